@@ -1,0 +1,7 @@
+// Entry point of kvadrix and kvadrix-legacy; the edition is chosen when the
+// program is built. Command-line arguments are not used.
+#include <cstdio>
+
+#include "Dialogue.h"
+
+int main() { return kvadrix::runDialogue(stdin); }

@@ -1,0 +1,120 @@
+// Circular moves: resolving the circle of an arc block and approximating the
+// arc by points whose chords stray at most kChordTolerance from it.
+#include <cmath>
+
+#include "Console.h"
+#include "Decoder.h"
+#include "Edition.h"
+#include "Quadrants.h"
+
+namespace kvadrix {
+
+namespace {
+
+void warnArcRefused(const char* blockText) {
+    say("\nВнимание!!! Окружность не разбита на четверти!!!\n");
+    sayBytes(blockText);
+    say("Полученный файл использовать нельзя!!!\n\n");
+}
+
+}  // namespace
+
+// Machines 1 and 3: I and J give the centre itself.
+ArcQuantities Decoder::absoluteArc() const {
+    ArcQuantities arc;
+    arc.centreX = centreI;
+    arc.centreY = centreJ;
+    arc.toCentreX = centreI - prevX;
+    arc.toCentreY = centreJ - prevY;
+    arc.radius = std::sqrt(arc.toCentreX * arc.toCentreX + arc.toCentreY * arc.toCentreY);
+    arc.chordX = curX - prevX;
+    arc.chordY = curY - prevY;
+    arc.fromCentreX = curX - centreI;
+    arc.fromCentreY = curY - centreJ;
+    arc.startOffset = std::fabs(std::atan(arc.toCentreY / arc.toCentreX));
+    arc.endOffset = std::fabs(std::atan(arc.fromCentreY / arc.fromCentreX));
+    return arc;
+}
+
+// Machine 2: I and J give the centre's offset from the start point.
+ArcQuantities Decoder::incrementalArc() const {
+    ArcQuantities arc;
+    arc.centreX = centreI + prevX;
+    arc.centreY = centreJ + prevY;
+    arc.toCentreX = centreI;
+    arc.toCentreY = centreJ;
+    arc.radius = std::sqrt(centreJ * centreJ + centreI * centreI);
+    arc.chordX = curX - prevX;
+    arc.chordY = curY - prevY;
+    arc.fromCentreX = curX - arc.centreX;
+    arc.fromCentreY = curY - arc.centreY;
+    arc.startOffset = std::fabs(std::atan(centreJ / centreI));
+    arc.endOffset = std::fabs(std::atan(arc.fromCentreY / arc.fromCentreX));
+    return arc;
+}
+
+int Decoder::arcAbsolute() {
+    return sweepResolved(absoluteArc(), motionMode == 3 ? kAbsoluteCounterClockwise : kAbsoluteClockwise);
+}
+
+int Decoder::arcIncremental() {
+    return sweepResolved(incrementalArc(), motionMode == 3 ? kIncrementalCounterClockwise : kIncrementalClockwise);
+}
+
+// A whole circle writes nothing and is refused with `refusal`. The current
+// edition hands the code to reportArcError; the earlier one warned on the spot.
+int Decoder::sweepResolved(const ArcQuantities& arc, int refusal) {
+    ArcAngles angles = resolveQuadrant(motionMode, arc);
+    if (!angles.resolved) {
+        if constexpr (kLegacyEdition) warnArcRefused(blockEcho);
+        return refusal;
+    }
+    sweepArc(arc.centreX, arc.centreY, arc.radius, angles.startAngle, angles.endAngle);
+    return kArcWritten;
+}
+
+int Decoder::reportArcError(int code) {
+    switch (code) {
+        case kAbsoluteCounterClockwise:
+        case kAbsoluteClockwise:
+        case kIncrementalCounterClockwise:
+        case kIncrementalClockwise:
+            warnArcRefused(blockEcho);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void Decoder::sweepArc(double centreX, double centreY, double radius, double startAngle, double endAngle) {
+    bool clockwise = motionMode == 2;
+
+    // 1. The circle, for the CAM systems that redraw it.
+    writeCircle(centreX, centreY, radius);
+
+    // 2. The angle of a chord whose sagitta is the tolerance. Below a radius
+    // of 0.01 acos is out of its domain and the step is NaN: no points.
+    double angleStep = std::fabs(2 * std::acos((radius - kChordTolerance) / radius));
+    if (clockwise) angleStep = -angleStep;
+    double remaining = clockwise ? startAngle - endAngle : endAngle - startAngle;
+
+    // 3. Past a radius of about 1e14 the step rounds to nothing and the
+    // running angle would never move: such an arc gets no points either.
+    if (startAngle + angleStep == startAngle || endAngle + angleStep == endAngle) remaining = 0;
+
+    // 4. Points strictly short of the end angle; a NaN angle writes none.
+    while (remaining > 0) {
+        startAngle += angleStep;
+        if ((motionMode == 3 && startAngle < endAngle) || (motionMode == 2 && startAngle > endAngle)) {
+            writePoint("      GOTO/", centreX + radius * std::cos(startAngle),
+                       centreY + radius * std::sin(startAngle), curZ);
+        }
+        remaining = clockwise ? startAngle - endAngle : endAngle - startAngle;
+    }
+
+    // 5. The programmed end point closes the arc, whatever its distance from the centre.
+    writePoint("      GOTO/", curX, curY, curZ);
+}
+
+}  // namespace kvadrix

@@ -1,0 +1,117 @@
+// Block interpretation: the words of one block become the target position,
+// the centre values, the feed, the motion mode and the per-block flags.
+#include <charconv>
+
+#include "Decoder.h"
+
+namespace kvadrix {
+
+namespace {
+
+constexpr int kWordCapacity = 20;   // X, Y, Z, I, J, F: 19 characters and a terminator
+constexpr int kGWordCapacity = 10;  // G: 9 characters and a terminator
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The leading decimal number of a value text (blanks, an optional sign,
+// digits with an optional point), correctly rounded to single precision and
+// independent of the locale. A text without a number leaves `value` alone.
+void readFloat(const char* text, float& value) {
+    while (*text == ' ' || *text == '\n') ++text;
+    bool negative = *text == '-';
+    if (*text == '+' || *text == '-') ++text;
+    if (!isDigit(*text) && !(*text == '.' && isDigit(text[1]))) return;
+    const char* end = text;
+    while (isDigit(*end) || *end == '.') ++end;
+    float parsed = 0;
+    auto [stop, error] = std::from_chars(text, end, parsed, std::chars_format::fixed);
+    if (error != std::errc() || stop == text) return;
+    value = negative ? -parsed : parsed;
+}
+
+// The leading integer of a G value text; at most nine digits, so it fits.
+void readInt(const char* text, int& value) {
+    while (*text == ' ' || *text == '\n') ++text;
+    bool negative = *text == '-';
+    if (*text == '+' || *text == '-') ++text;
+    if (!isDigit(*text)) return;
+    int parsed = 0;
+    while (isDigit(*text)) parsed = parsed * 10 + (*text++ - '0');
+    value = negative ? -parsed : parsed;
+}
+
+}  // namespace
+
+void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
+    char word[kWordCapacity];
+    auto scaled = [this](float raw) {
+        return machineNumber == kMachineThousandths ? double(raw) * scale : double(raw);
+    };
+    // X, Y and Z in this order; a sentinel ends the block's reading at once,
+    // leaving every later word unread.
+    auto coordinate = [&](char letter, float& raw, double& position, int& absent) {
+        if (extractWord(block, letter, word, kWordCapacity) == 0) {
+            absent = 1;
+            return true;
+        }
+        readFloat(word, raw);
+        if (raw == kCoordinateSentinel) {
+            sentinelSeen = 1;
+            return false;
+        }
+        position = scaled(raw);
+        return true;
+    };
+
+    savedX = curX;
+    if (!coordinate('X', wordX, curX, noX)) return;
+    if (!coordinate('Y', wordY, curY, noY)) return;
+    if (!coordinate('Z', wordZ, curZ, noZ)) return;
+
+    // Centre values are modal: a block without I (J) keeps the last one.
+    wordI = 0;
+    if (extractWord(block, 'I', word, kWordCapacity) != 0) {
+        readFloat(word, wordI);
+        centreI = scaled(wordI);
+    }
+    wordJ = 0;
+    if (extractWord(block, 'J', word, kWordCapacity) != 0) {
+        readFloat(word, wordJ);
+        centreJ = scaled(wordJ);
+    }
+
+    feedPending = 0;
+    if (extractWord(block, 'F', word, kWordCapacity) != 0) {
+        readFloat(word, feed);
+        feedPending = 1;
+    }
+
+    // Every G word, left to right, each read from its own text; a G word
+    // without a number acts with the number the previous one had. The block
+    // text ends before its first G afterwards.
+    char* firstG = nullptr;
+    for (char* at = block; *at != '\0'; ++at) {
+        if (*at != 'G') continue;
+        if (firstG == nullptr) firstG = at;
+        char gWord[kGWordCapacity];
+        if (extractWord(at, 'G', gWord, kGWordCapacity) == 0) continue;
+        readInt(gWord, gNumber);
+        applyGWord();
+    }
+    if (firstG != nullptr) *firstG = '\0';
+}
+
+void Decoder::applyGWord() {
+    switch (gNumber) {
+        case 0: positioning = 2; break;
+        case 1: motionMode = 1; break;
+        case 2: motionMode = 2; break;
+        case 3: motionMode = 3; break;
+        case 4: dwell = 4; curX = savedX; break;
+        case 58: positioning = 1; break;
+        case 90: positioning = 2; break;
+        default: break;
+    }
+}
+
+}  // namespace kvadrix

@@ -1,0 +1,65 @@
+// CLDATA records. Every record but FINI ends in carriage return and line
+// feed, written here byte for byte; each record is composed in a local
+// buffer and leaves in one write.
+#include <cstring>
+
+#include "Decoder.h"
+#include "Number.h"
+
+namespace kvadrix {
+
+namespace {
+
+constexpr char kLineEnd[] = "\r\n";
+
+// Room for a keyword, four numbers, the axis text and the separators.
+constexpr int kRecordCapacity = 64 + 4 * kMaxFixedLength;
+
+char* append(char* out, const char* text) {
+    std::size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+}  // namespace
+
+void Decoder::writeText(const char* text) {
+    std::fwrite(text, 1, std::strlen(text), outputFile);
+}
+
+void Decoder::writeFeed() {
+    char record[kRecordCapacity];
+    char* out = append(record, "      FEDRAT/");
+    out = writeFixed(out, feed, 1);
+    out = append(out, kLineEnd);
+    std::fwrite(record, 1, out - record, outputFile);
+}
+
+void Decoder::writePoint(const char* keyword, double x, double y, double z) {
+    char record[kRecordCapacity];
+    char* out = append(record, keyword);
+    out = writeFixed(out, x, 3);
+    *out++ = ',';
+    out = writeFixed(out, y, 3);
+    *out++ = ',';
+    out = writeFixed(out, z, 3);
+    out = append(out, kLineEnd);
+    std::fwrite(record, 1, out - record, outputFile);
+}
+
+// The circle's axis is -Z for clockwise travel (G2), +Z otherwise.
+void Decoder::writeCircle(double centreX, double centreY, double radius) {
+    char record[kRecordCapacity];
+    char* out = append(record, "      SURFACE/");
+    out = writeFixed(out, centreX, 3);
+    *out++ = ',';
+    out = writeFixed(out, centreY, 3);
+    *out++ = ',';
+    out = writeFixed(out, curZ, 3);
+    out = append(out, motionMode == 2 ? ",0.00,0.00,-1.00," : ",0.00,0.00,1.00,");
+    out = writeFixed(out, radius, 3);
+    out = append(out, kLineEnd);
+    std::fwrite(record, 1, out - record, outputFile);
+}
+
+}  // namespace kvadrix

@@ -1,0 +1,81 @@
+// The conversion loop: one block per line, with one line of look-ahead that
+// only tells whether the block in hand is the last.
+#include <cstring>
+
+#include "Decoder.h"
+
+namespace kvadrix {
+
+// Reads one line of at most 98 characters, its line end included. A carriage
+// return right before a line feed is dropped first, so CR LF counts as one
+// character. Returns false when not a single character could be read.
+bool Decoder::readLine(char* buffer) {
+    int length = 0;
+    while (length < kBlockTextLimit) {
+        int c = getc_unlocked(inputFile);
+        if (c == EOF) break;
+        if (c == '\r') {
+            int next = getc_unlocked(inputFile);
+            if (next == '\n') {
+                c = '\n';
+            } else if (next != EOF) {
+                ungetc(next, inputFile);
+            }
+        }
+        buffer[length++] = char(c);
+        if (c == '\n') break;
+    }
+    buffer[length] = '\0';
+    return length > 0;
+}
+
+// The per-block fields, cleared in this order between blocks.
+void Decoder::clearBlockState() {
+    noX = 0;
+    noY = 0;
+    noZ = 0;
+    positioning = 0;
+    dwell = 0;
+    feedPending = 0;
+    feed = 0;
+    wordX = 0;
+    wordY = 0;
+    wordZ = 0;
+    wordI = 0;
+    wordJ = 0;
+    sentinelSeen = 0;
+    gNumber = 0;
+}
+
+void Decoder::run() {
+    writeText("3 3##\r\n");
+    writeText("      TOOLNO/");
+    writeText(toolName);
+    writeText("\r\n");
+
+    // The first move starts from the origin.
+    prevX = curX;
+    prevY = curY;
+    prevZ = curZ;
+
+    currentBlock = readLine(currentBuffer) ? currentBuffer : nullptr;
+    if (currentBlock != nullptr) std::strcpy(blockEcho, currentBuffer);
+    nextBlock = readLine(nextBuffer) ? nextBuffer : nullptr;
+
+    while (currentBlock != nullptr) {
+        interpretBlock(currentBuffer, nextBlock);
+        dispatchMotion();
+        if (nextBlock != nullptr) {
+            std::strcpy(currentBuffer, nextBuffer);
+            std::strcpy(blockEcho, currentBuffer);
+            clearBlockState();
+        } else {
+            currentBlock = nullptr;
+        }
+        nextBlock = readLine(nextBuffer) ? nextBuffer : nullptr;
+    }
+
+    writeText("      FINI");
+}
+
+}  // namespace kvadrix

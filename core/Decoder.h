@@ -1,0 +1,116 @@
+// The conversion state of one part program and the operations that work on it.
+#pragma once
+
+#include <cstdio>
+
+#include "Quadrants.h"
+
+namespace kvadrix {
+
+// Result of the arc routines: 0 when the arc was written, otherwise the
+// reason it was refused (the end point equals the start point).
+enum ArcError : int {
+    kArcWritten = 0,
+    kAbsoluteCounterClockwise = -11,
+    kAbsoluteClockwise = -12,
+    kIncrementalCounterClockwise = -21,
+    kIncrementalClockwise = -22,
+};
+
+// Machine numbers the operator types.
+inline constexpr int kMachineNeuron = 1;       // ВФ11-М8 with the НЕЙРОН controller
+inline constexpr int kMachineIncremental = 2;  // FCQV-83NC with NS-720: I, J relative to the start point
+inline constexpr int kMachineThousandths = 3;  // MA655A3 with 2U-32: coordinates in thousandths
+
+// An X, Y or Z word with this value marks a block that is passed over.
+inline constexpr float kCoordinateSentinel = 9999999.0f;
+
+// Largest sagitta allowed between an arc and the chords that replace it.
+inline constexpr double kChordTolerance = 0.02;
+
+// One block is one line of at most 98 characters, its line end included.
+inline constexpr int kBlockBufferSize = 100;
+inline constexpr int kBlockTextLimit = 98;
+inline constexpr int kToolNameLimit = 39;
+
+// The "current" position is the target of the block in hand, the "previous"
+// one the start of its move; both are in output units (machine 3 scaled).
+// Per-block fields are cleared by clearBlockState between blocks; all the
+// others carry over for the whole run.
+class Decoder {
+public:
+    Decoder() = default;
+    virtual ~Decoder() = default;
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // --- set by the dialogue before run; the streams belong to the dialogue
+    std::FILE* inputFile = nullptr;
+    std::FILE* outputFile = nullptr;
+    char toolName[kToolNameLimit + 1] = {};  // as typed, written into TOOLNO/
+
+    // --- block buffers: the block in hand, its unedited copy, the look-ahead
+    char* currentBlock = nullptr;  // currentBuffer while a block is in hand, else null
+    char* nextBlock = nullptr;     // nextBuffer when the look-ahead found a line, else null
+    char currentBuffer[kBlockBufferSize] = {};
+    char blockEcho[kBlockBufferSize] = {};  // printed by the arc warning
+    char nextBuffer[kBlockBufferSize] = {};
+
+    int machineNumber = 0;  // 1, 2, 3 (see above); any other value converts like 1
+
+    // --- positions and modal values, carried from block to block
+    double curX = 0, curY = 0, curZ = 0;
+    double prevX = 0, prevY = 0, prevZ = 0;
+    double scale = 0.001;          // applied to X, Y, Z, I, J on machine 3
+    double centreI = 0, centreJ = 0;  // last I and J words, scaled like coordinates
+    double savedX = 0;             // curX before the block in hand; G4 restores it
+
+    // --- this block only
+    int gNumber = 0;           // number of the G word being applied
+    int noX = 0, noY = 0, noZ = 0;  // 1 when the block has no X (Y, Z) word
+    int dwell = 0;             // 4 when the block holds G4
+    int motionMode = 1;        // modal: 1 G1 linear, 2 G2 clockwise, 3 G3 counter-clockwise
+    int feedPending = 0;       // 1 when the block's F word still needs its FEDRAT/ record
+    int sentinelSeen = 0;      // 1 when an X, Y or Z word equals the sentinel
+    int firstMove = 1;         // modal: 1 until the FROM/ record is written
+    int positioning = 0;       // 1 G58 (no motion), 2 G0 or G90
+    float wordX = 0, wordY = 0, wordZ = 0, wordI = 0, wordJ = 0;  // values as read, unscaled
+    float feed = 0;            // value of the F word
+
+    // Conversion loop: header, TOOLNO/, every block, FINI.
+    void run();
+
+    // Block reading.
+    void interpretBlock(char* block, const char* lookAhead);
+
+    // Output of one block.
+    int dispatchMotion();
+    void writeLinearMove();
+
+    // Circular moves: the circle of the block in hand, resolved and swept.
+    int arcAbsolute();
+    int arcIncremental();
+    ArcQuantities absoluteArc() const;
+    ArcQuantities incrementalArc() const;
+    void sweepArc(double centreX, double centreY, double radius, double startAngle, double endAngle);
+    int reportArcError(int code);
+
+private:
+    bool readLine(char* buffer);
+    int sweepResolved(const ArcQuantities& arc, int refusal);
+    void clearBlockState();
+    void applyGWord();
+
+    // CLDATA records.
+    void writeText(const char* text);
+    void writeFeed();
+    void writePoint(const char* keyword, double x, double y, double z);
+    void writeCircle(double centreX, double centreY, double radius);
+};
+
+// Finds the first `letter` in `block` and copies the characters of its word
+// into `word` (at most capacity - 1 of them, then a terminator). Returns the
+// count copied; 0 means no usable word, and then `word` is left untouched.
+int extractWord(const char* block, char letter, char* word, int capacity);
+
+}  // namespace kvadrix

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Decoder.h"
+
+namespace kvadrix {
+namespace {
+
+// Every case starts from the position (40, 50, 60), the centre (5, 6) and linear motion.
+struct BlockCase {
+    const char* block;
+    int machine;
+    double curX, curY, curZ;
+    int noX, noY, noZ;
+    float feed;
+    int feedPending;
+    int motionMode;
+    int positioning;
+    int dwell;
+    int sentinelSeen;
+};
+
+void interpret(Decoder& decoder, const char* text, int machine) {
+    decoder.machineNumber = machine;
+    decoder.curX = 40;
+    decoder.curY = 50;
+    decoder.curZ = 60;
+    decoder.centreI = 5;
+    decoder.centreJ = 6;
+    char block[kBlockBufferSize] = {};
+    std::strncpy(block, text, kBlockTextLimit);
+    decoder.interpretBlock(block, nullptr);
+}
+
+TEST(InterpretBlock, SetsPositionFeedModeAndFlags) {
+    const BlockCase cases[] = {
+        // block                      machine  curX      curY   curZ  noX noY noZ  feed  fp mode pos dwell sent
+        // --- coordinates, scaling and the feed
+        {"G1 X10 Y20 F150\n",            1,   10,       20,    60,   0, 0, 1,   150,  1, 1, 0, 0, 0},
+        {"X12345 Y-500 F1000\n",         3,   12.345,   -0.5,  60,   0, 0, 1,   1000, 1, 1, 0, 0, 0},
+        {"X98765.4321\n",                1,   98765.4296875, 50, 60,  0, 1, 1,   0,    0, 1, 0, 0, 0},
+        {"XY5\n",                        1,   0,        5,     60,   0, 0, 1,   0,    0, 1, 0, 0, 0},
+        {"X-0 Z.5\n",                    1,   0,        50,    0.5,  0, 1, 0,   0,    0, 1, 0, 0, 0},
+        {"F Y1\n",                       1,   40,       1,     60,   1, 0, 1,   0,    1, 1, 0, 0, 0},
+        {"x10 y20 f5 g2\n",              1,   40,       50,    60,   1, 1, 1,   0,    0, 1, 0, 0, 0},
+        // --- the sentinel stops the reading of the block
+        {"X9999999 Y5 F300 G2\n",        1,   40,       50,    60,   0, 0, 0,   0,    0, 1, 0, 0, 1},
+        {"X5 Y9999999 F300\n",           1,   5,        50,    60,   0, 0, 0,   0,    0, 1, 0, 0, 1},
+        {"Z9999999.3\n",                 3,   40,       50,    60,   1, 1, 0,   0,    0, 1, 0, 0, 1},
+        {"X-9999999\n",                  1,   -9999999, 50,    60,   0, 1, 1,   0,    0, 1, 0, 0, 0},
+        {"X9999998\n",                   1,   9999998,  50,    60,   0, 1, 1,   0,    0, 1, 0, 0, 0},
+        // --- the G table, later words overriding earlier ones
+        {"G4 X2.5 Y7\n",                 1,   40,       7,     60,   0, 0, 1,   0,    0, 1, 0, 4, 0},
+        {"G58 X100\n",                   1,   100,      50,    60,   0, 1, 1,   0,    0, 1, 1, 0, 0},
+        {"G90 G58\n",                    1,   40,       50,    60,   1, 1, 1,   0,    0, 1, 1, 0, 0},
+        {"G58 G90\n",                    1,   40,       50,    60,   1, 1, 1,   0,    0, 1, 2, 0, 0},
+        {"G1 G2\n",                      1,   40,       50,    60,   1, 1, 1,   0,    0, 2, 0, 0, 0},
+        {"G03\n",                        1,   40,       50,    60,   1, 1, 1,   0,    0, 3, 0, 0, 0},
+        {"G17 G-1 G+2\n",                1,   40,       50,    60,   1, 1, 1,   0,    0, 2, 0, 0, 0},
+        {"G\n",                          1,   40,       50,    60,   1, 1, 1,   0,    0, 1, 2, 0, 0},
+        {"G1 G\n",                       1,   40,       50,    60,   1, 1, 1,   0,    0, 1, 0, 0, 0},
+        {"G90G0X0\n",                    1,   0,        50,    60,   0, 1, 1,   0,    0, 1, 2, 0, 0},
+        {"G2 GX1\n",                     1,   1,        50,    60,   0, 1, 1,   0,    0, 2, 0, 0, 0},
+    };
+    for (const BlockCase& c : cases) {
+        Decoder d;
+        interpret(d, c.block, c.machine);
+        SCOPED_TRACE(c.block);
+        EXPECT_DOUBLE_EQ(c.curX, d.curX);
+        EXPECT_DOUBLE_EQ(c.curY, d.curY);
+        EXPECT_DOUBLE_EQ(c.curZ, d.curZ);
+        EXPECT_EQ(c.noX, d.noX);
+        EXPECT_EQ(c.noY, d.noY);
+        EXPECT_EQ(c.noZ, d.noZ);
+        EXPECT_EQ(c.feed, d.feed);
+        EXPECT_EQ(c.feedPending, d.feedPending);
+        EXPECT_EQ(c.motionMode, d.motionMode);
+        EXPECT_EQ(c.positioning, d.positioning);
+        EXPECT_EQ(c.dwell, d.dwell);
+        EXPECT_EQ(c.sentinelSeen, d.sentinelSeen);
+    }
+}
+
+TEST(InterpretBlock, ReadsWordsInSinglePrecisionAndScalesOnlyMachine3) {
+    Decoder d;
+    interpret(d, "X98765.4321 Y0.1\n", 1);
+    EXPECT_EQ(98765.4296875f, d.wordX);
+    EXPECT_EQ(double(0.1f), d.curY);  // widened, not re-read in double precision
+
+    interpret(d, "X0.1 I9999999 F0.1\n", 3);
+    EXPECT_EQ(double(0.1f) * 0.001, d.curX);
+    EXPECT_DOUBLE_EQ(9999.999, d.centreI);  // I is never the sentinel
+    EXPECT_EQ(0.1f, d.feed);                // the feed is never scaled
+}
+
+TEST(InterpretBlock, KeepsCentreValuesFromBlockToBlock) {
+    struct CentreCase {
+        const char* block;
+        int machine;
+        double centreI, centreJ;
+        float wordI, wordJ;
+    } const cases[] = {
+        {"G2 X1000 Y0 I500 J0\n", 3, 0.5, 0, 500, 0},
+        {"G2 X10\n", 1, 5, 6, 0, 0},
+        {"I J5\n", 1, 0, 5, 0, 5},
+        {"I-2.5\n", 2, -2.5, 6, -2.5, 0},
+    };
+    for (const CentreCase& c : cases) {
+        Decoder d;
+        interpret(d, c.block, c.machine);
+        SCOPED_TRACE(c.block);
+        EXPECT_DOUBLE_EQ(c.centreI, d.centreI);
+        EXPECT_DOUBLE_EQ(c.centreJ, d.centreJ);
+        EXPECT_EQ(c.wordI, d.wordI);
+        EXPECT_EQ(c.wordJ, d.wordJ);
+    }
+}
+
+TEST(InterpretBlock, CutsTheBlockTextBeforeItsFirstG) {
+    Decoder d;
+    char block[kBlockBufferSize] = "N5 G1 X3 G2 Y4\n";
+    d.interpretBlock(block, nullptr);
+    EXPECT_STREQ("N5 ", block);
+    EXPECT_EQ(2, d.motionMode);
+    EXPECT_EQ(3, d.curX);
+    EXPECT_EQ(4, d.curY);
+}
+
+TEST(InterpretBlock, ReadsOnlyTheLeadingNumberOfALongValue) {
+    // 60 digits: the word buffer keeps 19 of them, and that is the number read.
+    Decoder d;
+    interpret(d, ("X" + std::string(60, '1') + "\n").c_str(), 1);
+    EXPECT_EQ(1111111111111111111.0f, d.wordX);
+    interpret(d, ("G" + std::string(30, '0') + "1\n").c_str(), 1);
+    EXPECT_EQ(0, d.gNumber);
+    EXPECT_EQ(2, d.positioning);  // the cut value reads as G0
+}
+
+}  // namespace
+}  // namespace kvadrix

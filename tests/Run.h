@@ -1,0 +1,36 @@
+// Runs a built program the way an operator's session would not: answers on
+// standard input, standard output captured, and no controlling terminal
+// (a new session), so the final key wait returns at once.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace kvadrix::test {
+
+struct RunResult {
+    std::string console;  // standard output, byte for byte
+    int status = -1;      // exit status as a shell sees it; 128 + signal when killed
+    bool timedOut = false;
+};
+
+RunResult runProgram(const std::filesystem::path& program, const std::filesystem::path& workDir,
+                     const std::string& answers, int timeoutSeconds = 60);
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// A fresh, empty folder under the system's temporary folder; removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace kvadrix::test
