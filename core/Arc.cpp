@@ -104,7 +104,8 @@ void Decoder::sweepArc(double centreX, double centreY, double radius, double sta
     if (startAngle + angleStep == startAngle || endAngle + angleStep == endAngle) remaining = 0;
 
     // 4. Points strictly short of the end angle; a NaN angle writes none.
-    while (remaining > 0) {
+    // A failed output (a full disk) ends the sweep: nothing more can land.
+    while (remaining > 0 && !ferror_unlocked(outputFile)) {
         startAngle += angleStep;
         if ((motionMode == 3 && startAngle < endAngle) || (motionMode == 2 && startAngle > endAngle)) {
             writePoint("      GOTO/", centreX + radius * std::cos(startAngle),

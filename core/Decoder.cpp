@@ -62,7 +62,8 @@ void Decoder::run() {
     if (currentBlock != nullptr) std::strcpy(blockEcho, currentBuffer);
     nextBlock = readLine(nextBuffer) ? nextBuffer : nullptr;
 
-    while (currentBlock != nullptr) {
+    // A failed output ends the conversion early; the dialogue reports it.
+    while (currentBlock != nullptr && !ferror_unlocked(outputFile)) {
         interpretBlock(currentBuffer, nextBlock);
         dispatchMotion();
         if (nextBlock != nullptr) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <sstream>
 #include <vector>
@@ -266,6 +267,51 @@ TEST(ArcBlocks, ReportArcErrorSpeaksOnlyForTheFourCodes) {
         bool warned = code == -11 || code == -12 || code == -21 || code == -22;
         EXPECT_EQ(warned, console.text().find("G3 X1\n") != std::string::npos) << code;
     }
+}
+
+}  // namespace
+}  // namespace kvadrix::test
+
+namespace kvadrix::test {
+namespace {
+
+// An output that takes `capacity` bytes and then fails like a full disk.
+struct FullDisk {
+    std::size_t capacity;
+    std::size_t offered = 0;
+    int writes = 0;
+};
+
+ssize_t writeToFullDisk(void* cookie, const char*, size_t size) {
+    auto* disk = static_cast<FullDisk*>(cookie);
+    ++disk->writes;
+    disk->offered += size;
+    if (disk->offered > disk->capacity) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return static_cast<ssize_t>(size);
+}
+
+TEST(ArcBlocks, AFullDiskEndsTheConversion) {
+    // A radius of 1e12 asks for millions of points; once the output has
+    // failed, none of them is computed any more.
+    FullDisk disk{4096};
+    cookie_io_functions_t functions{nullptr, writeToFullDisk, nullptr, nullptr};
+    std::FILE* output = fopencookie(&disk, "w", functions);
+    std::setvbuf(output, nullptr, _IOFBF, 1024);
+    std::FILE* input = std::tmpfile();
+    std::fputs("G1 X1000000000000 Y0\nG3 X0 Y1000000000000 I0 J0\nG1 X5\nX6\n", input);
+    std::rewind(input);
+    Decoder d;
+    d.inputFile = input;
+    d.outputFile = output;
+    d.machineNumber = 1;
+    d.run();
+    EXPECT_TRUE(std::ferror(output));
+    EXPECT_LT(disk.writes, 16);
+    std::fclose(input);
+    std::fclose(output);
 }
 
 }  // namespace

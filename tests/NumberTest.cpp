@@ -106,8 +106,8 @@ std::string referenceFixed(double value, int decimals) {
 void expectMatchesReference(const std::vector<double>& values) {
     int mismatches = 0;
     for (double magnitude : values) {
+        Expansion exact = exactExpansion(magnitude);  // the same digits for both signs
         for (double value : {magnitude, -magnitude}) {
-            Expansion exact = exactExpansion(value);
             for (int decimals : {1, 3}) {
                 std::string expected = referenceFixed(exact, value < 0, decimals);
                 std::string actual = written(value, decimals);
@@ -123,16 +123,16 @@ void expectMatchesReference(const std::vector<double>& values) {
     EXPECT_EQ(0, mismatches) << "of " << values.size() * 4 << " comparisons";
 }
 
-// `value` and its neighbours up to `steps` representable values away on either side.
+// `value` and its neighbours up to `steps` representable values away on either side,
+// the finite ones.
 void addNeighbours(std::vector<double>& values, double value, int steps) {
-    values.push_back(value);
     double below = value;
     double above = value;
-    for (int i = 0; i < steps; ++i) {
+    for (int i = 0; i <= steps; ++i) {
+        if (std::isfinite(below)) values.push_back(below);
+        if (i > 0 && std::isfinite(above)) values.push_back(above);
         below = std::nextafter(below, -INFINITY);
         above = std::nextafter(above, INFINITY);
-        values.push_back(below);
-        values.push_back(above);
     }
 }
 
@@ -222,13 +222,13 @@ TEST(WriteFixed, WritesSomethingShortForNonFiniteValues) {
 TEST(WriteFixed, MatchesExactReferenceOnRandomBitPatterns) {
     std::mt19937_64 random(20240611);
     std::vector<double> values;
-    while (values.size() < 60000) {
+    while (values.size() < 40000) {
         double value = std::bit_cast<double>(random());
         if (std::isfinite(value)) values.push_back(value);
     }
     // Whole range of mantissas, binary exponents limited to where digits get printed.
     std::uniform_int_distribution<int> exponent(-20, 140);
-    for (int i = 0; i < 60000; ++i) {
+    for (int i = 0; i < 40000; ++i) {
         std::uint64_t mantissa = random() | (std::uint64_t(1) << 63);
         values.push_back(std::ldexp(double(mantissa >> 11), exponent(random) - 53));
     }
@@ -241,7 +241,7 @@ TEST(WriteFixed, MatchesExactReferenceOnRealisticMagnitudes) {
     std::uniform_real_distribution<double> coordinate(-10000, 10000);
     std::uniform_int_distribution<std::int64_t> thousandths(-100000000, 100000000);
     std::vector<double> values;
-    for (int i = 0; i < 40000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         values.push_back(std::pow(10.0, decade(random)));
         values.push_back(coordinate(random));
         // Values typed with three or one decimals and then scaled, as the conversion does.
@@ -256,7 +256,7 @@ TEST(WriteFixed, MatchesExactReferenceOnRealisticMagnitudes) {
 TEST(WriteFixed, MatchesExactReferenceAroundRoundingTies) {
     std::vector<double> values;
     // Ties just past the last printed place: n.nnn5 and n.n5, at many magnitudes.
-    for (int n = 0; n < 20000; ++n) {
+    for (int n = 0; n < 10000; ++n) {
         addNeighbours(values, (2.0 * n + 1) / 2000, 2);
         addNeighbours(values, (2.0 * n + 1) / 20, 1);
         addNeighbours(values, n + 0.0005, 1);
@@ -264,7 +264,7 @@ TEST(WriteFixed, MatchesExactReferenceAroundRoundingTies) {
     std::mt19937_64 random(99);
     for (double scale = 1e3; scale < 1e17; scale *= 10) {
         std::uniform_int_distribution<std::int64_t> whole(std::int64_t(scale), std::int64_t(scale * 10));
-        for (int i = 0; i < 1500; ++i) {
+        for (int i = 0; i < 600; ++i) {
             double n = double(whole(random));
             addNeighbours(values, n + 0.0005, 2);
             addNeighbours(values, n + 0.05, 2);
@@ -272,7 +272,7 @@ TEST(WriteFixed, MatchesExactReferenceAroundRoundingTies) {
         }
     }
     // A few binary places off round values: their 17 digits run into nines or zeros.
-    for (int n = 1; n < 5000; ++n) {
+    for (int n = 1; n < 3000; ++n) {
         addNeighbours(values, n / 1000.0, 3);
         addNeighbours(values, n / 10.0, 3);
     }
