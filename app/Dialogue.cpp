@@ -186,14 +186,15 @@ int runDialogue(std::FILE* answers) {
     // 3. The machine number; an answer that is no number is the tool name.
     say(kMachinePrompt);
     flushConsole();
-    Decoder decoder;
-    decoder.machineNumber = reader.readNumber(0);
+    int machineNumber = reader.readNumber(0);
     say(kToolPrompt);
     flushConsole();
     std::string tool = reader.readToken();
-    std::strncpy(decoder.toolName, tool.c_str(), kToolNameLimit);
 
     // 4. The conversion, and the checks that it reached the disk whole.
+    Decoder decoder;
+    decoder.machineNumber = machineNumber;
+    std::strncpy(decoder.toolName, tool.c_str(), kToolNameLimit);  // longer names are cut to 39
     decoder.inputFile = input;
     decoder.outputFile = output;
     decoder.run();
