@@ -27,11 +27,7 @@ struct ArcRun {
     int result;
 };
 
-ArcRun runArc(int machine, int motionMode, Point start, Point end, Point centreWords, double z = 0) {
-    OutputCapture output;
-    Decoder d;
-    d.outputFile = output.stream;
-    d.machineNumber = machine;
+void placeArc(Decoder& d, int motionMode, Point start, Point end, Point centreWords, double z = 0) {
     d.motionMode = motionMode;
     d.prevX = start.x;
     d.prevY = start.y;
@@ -40,6 +36,14 @@ ArcRun runArc(int machine, int motionMode, Point start, Point end, Point centreW
     d.curZ = z;
     d.centreI = centreWords.x;
     d.centreJ = centreWords.y;
+}
+
+ArcRun runArc(int machine, int motionMode, Point start, Point end, Point centreWords, double z = 0) {
+    OutputCapture output;
+    Decoder d;
+    d.outputFile = output.stream;
+    d.machineNumber = machine;
+    placeArc(d, motionMode, start, end, centreWords, z);
     ArcRun run;
     run.result = machine == kMachineIncremental ? d.arcIncremental() : d.arcAbsolute();
     std::istringstream lines(records("3 3##\r\n      TOOLNO/\r\n" + output.text() + "      FINI"));
@@ -81,11 +85,7 @@ TEST(QuarterArcs, AbsoluteCentreResolvesByTheChord) {
     for (const QuarterCase& c : kQuarterArcs) {
         SCOPED_TRACE(where(c));
         Decoder d;
-        d.motionMode = c.motionMode;
-        d.prevX = c.start.x;
-        d.prevY = c.start.y;
-        d.curX = c.end.x;
-        d.curY = c.end.y;
+        placeArc(d, c.motionMode, c.start, c.end, {0, 0});
         ArcQuantities arc = d.absoluteArc();
         EXPECT_EQ(c.quadrant, selectQuadrant(c.motionMode, arc));
         ArcAngles angles = resolveQuadrant(c.motionMode, arc);
@@ -105,13 +105,7 @@ TEST(QuarterArcs, IncrementalCentreResolvesWithTheSameTables) {
     for (const QuarterCase& c : kQuarterArcs) {
         SCOPED_TRACE(where(c));
         Decoder d;
-        d.motionMode = c.motionMode;
-        d.prevX = c.start.x;
-        d.prevY = c.start.y;
-        d.curX = c.end.x;
-        d.curY = c.end.y;
-        d.centreI = c.incrementalWords.x;
-        d.centreJ = c.incrementalWords.y;
+        placeArc(d, c.motionMode, c.start, c.end, c.incrementalWords);
         ArcQuantities arc = d.incrementalArc();
         EXPECT_EQ(0, arc.centreX);
         EXPECT_EQ(0, arc.centreY);
