@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Arcs.h"
@@ -59,6 +60,13 @@ bool writeAll(std::FILE* file, const std::string& bytes) {
     errno = 0;
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fflush(file) == 0 && written && !std::ferror(file);
+}
+
+// A picture that could not be written whole is removed; only a regular
+// file, never a device such as /dev/full or what a link points to.
+void removePicture(const std::string& name) {
+    struct stat status;
+    if (lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) unlink(name.c_str());
 }
 
 void listReview(const kvadrix::plot::Cldata& data, const std::vector<kvadrix::plot::Arc>& arcs,
@@ -151,7 +159,7 @@ int main(int argc, char** argv) {
         if (std::fclose(file) != 0 || !written) {
             std::fprintf(stderr, "kvadrix-plot: cannot write %s: %s\n", output.c_str(),
                          std::strerror(written ? errno : error));
-            unlink(output.c_str());
+            removePicture(output);
             return kFailed;
         }
         return kDrawn;
