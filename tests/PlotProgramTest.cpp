@@ -72,6 +72,14 @@ TEST_F(Plot, DrawsEveryBundledExampleWithNothingToReview) {
     }
 }
 
+// The picture in the README is the one kvadrix-plot draws now.
+TEST_F(Plot, TheReadmePictureIsCurrent) {
+    RunResult run = plot({exampleOutput("vf11-bracket").string()});
+    EXPECT_EQ(0, run.status);
+    EXPECT_TRUE(readFile(KVADRIX_DOCS_DIR "/example.svg") == run.console)
+        << "docs/example.svg is stale: kvadrix-plot -o docs/example.svg examples/vf11-bracket_t.dat";
+}
+
 TEST_F(Plot, WritesTheSamePictureToAFile) {
     RunResult toOutput = plot({exampleOutput("fcqv-plate").string()});
     for (const std::vector<std::string>& arguments :

@@ -205,7 +205,9 @@ class QuarterArcs : public testing::TestWithParam<QuarterArc> {};
 // the programmed end point closes the arc, and the straight move after it,
 // even to another point of the same circle, is no part of it.
 TEST_P(QuarterArcs, PointsEndAtTheProgrammedEndPoint) {
-    const auto [machine, r, centre] = GetParam();
+    const int machine = GetParam().machine;
+    const double r = GetParam().radius;
+    const XY centre = GetParam().centre;
     auto onCircle = [&](int quarter) {
         double angle = quarter * M_PI / 2;
         return XY{centre.x + r * std::round(std::cos(angle)), centre.y + r * std::round(std::sin(angle))};
