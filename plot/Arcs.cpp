@@ -11,6 +11,27 @@ namespace {
 // start angle by up to about 1e-7 radians.
 double matchTolerance(double radius) { return 0.004 + 2.5e-7 * radius; }
 
+struct Sweep {
+    double cx, cy, r;
+    double step;       // signed: negative for a clockwise arc
+    double tolerance;
+};
+
+// How many of the points from `first` on, short of `end`, lie one chord angle
+// after the other from `startAngle`.
+std::size_t countPoints(const Cldata& data, std::size_t first, std::size_t end, const Sweep& sweep, double startAngle) {
+    std::size_t count = 0;
+    while (first + count < end) {
+        double angle = startAngle + double(count + 1) * sweep.step;
+        const Point& p = data.points[first + count];
+        double dx = p.x.value - (sweep.cx + sweep.r * std::cos(angle));
+        double dy = p.y.value - (sweep.cy + sweep.r * std::sin(angle));
+        if (std::hypot(dx, dy) > sweep.tolerance) break;
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 double chordAngle(double radius) { return std::fabs(2 * std::acos((radius - kChordTolerance) / radius)); }
@@ -29,28 +50,32 @@ std::vector<Arc> readArcs(const Cldata& data) {
         }
         arc.firstPoint = circle.nextPoint;
 
-        // The GOTO/ records right after the circle; the reader makes sure there is one.
+        // The GOTO/ records right after the circle; the reader makes sure there
+        // is one. Every record but the last of them may be an approximation point.
         std::size_t end = circle.nextPoint + 1;
         while (end < data.points.size() && data.points[end].followsPoint && !data.points[end].from) ++end;
+        std::size_t last = end - 1;
 
-        double cx = circle.centreX.value, cy = circle.centreY.value, r = circle.radius.value;
-        double start = std::atan2(arc.startY - cy, arc.startX - cx);
-        double step = chordAngle(r) * (circle.clockwise ? -1 : 1);
-        double tolerance = matchTolerance(r);
-        // Every record but the last of the run may be an approximation point.
+        Sweep sweep{circle.centreX.value, circle.centreY.value, circle.radius.value, 0, 0};
+        sweep.step = chordAngle(sweep.r) * (circle.clockwise ? -1 : 1);
+        sweep.tolerance = matchTolerance(sweep.r);
         std::size_t count = 0;
-        while (std::isfinite(step) && circle.nextPoint + count + 1 < end) {
-            double angle = start + double(count + 1) * step;
-            const Point& p = data.points[circle.nextPoint + count];
-            if (std::hypot(p.x.value - (cx + r * std::cos(angle)), p.y.value - (cy + r * std::sin(angle))) > tolerance) {
-                break;
+        if (std::isfinite(sweep.step)) {
+            count = countPoints(data, circle.nextPoint, last, sweep, std::atan2(arc.startY - sweep.cy, arc.startX - sweep.cx));
+            // An arc over more than a quadrant can be swept from another point of
+            // its circle than its start. Two points or more one chord angle apart
+            // on the circle are taken for its points then.
+            if (count == 0) {
+                const Point& first = data.points[circle.nextPoint];
+                double angle = std::atan2(first.y.value - sweep.cy, first.x.value - sweep.cx);
+                std::size_t swept = countPoints(data, circle.nextPoint, last, sweep, angle - sweep.step);
+                if (swept >= 2) count = swept;
             }
-            ++count;
         }
         arc.pointCount = count;
         arc.closing = circle.nextPoint + count;
         const Point& closing = data.points[arc.closing];
-        arc.closingOffset = std::fabs(std::hypot(closing.x.value - cx, closing.y.value - cy) - r);
+        arc.closingOffset = std::fabs(std::hypot(closing.x.value - sweep.cx, closing.y.value - sweep.cy) - sweep.r);
         arcs.push_back(arc);
     }
     return arcs;

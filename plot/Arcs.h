@@ -8,6 +8,8 @@
 // the SURFACE/ record, or the origin for the first move), one chord angle
 // after the other in the arc's direction, the chord angle being the one whose
 // sagitta is 0.02. The first GOTO/ that is not such a point is the closing point.
+// An arc over more than a quadrant may be swept from another point of its
+// circle; two or more points a chord angle apart on the circle count then.
 #pragma once
 
 #include <cstddef>

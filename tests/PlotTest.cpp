@@ -280,6 +280,22 @@ TEST(ArcPoints, AnEndPointOnAChordStepClosesTheArc) {
     }
 }
 
+// A G0 block after an arc is another arc: this one goes from (0, 10) to
+// (50, 50) and is swept from (0, -10), the wrong side of its circle. Its
+// points are still found, and the far end point is what is wrong with it.
+TEST(ArcPoints, PointsSweptFromAnotherPointOfTheCircleAreTheArcs) {
+    Conversion run = convert("G1 X10 Y0 F100\nG3 X0 Y10 I0 J0\nG0 X50 Y50\nG1 X60\n", 1);
+    Cldata data = plot::parseCldata(run.output);
+    std::vector<Arc> arcs = plot::readArcs(data);
+    ASSERT_EQ(2u, arcs.size()) << run.output;
+    EXPECT_FALSE(arcs[0].deservesLook(data));
+    EXPECT_EQ(data.points.size() - 2, arcs[1].closing) << run.output;
+    EXPECT_EQ(arcs[1].closing - arcs[1].firstPoint, arcs[1].pointCount);
+    EXPECT_GE(arcs[1].pointCount, 2u);
+    EXPECT_TRUE(arcs[1].closingOffCircle());
+    EXPECT_NEAR(std::hypot(50, 50) - 10, arcs[1].closingOffset, 0.001);
+}
+
 // ---------------------------------------------------------------------------
 // The arcs that deserve a second look, from real conversions on machine 1.
 
