@@ -1,7 +1,9 @@
 #!/bin/sh
-# Builds and runs every test: the normal build (GCC), then the same suites
-# under AddressSanitizer and UndefinedBehaviorSanitizer (Clang).
+# Builds and runs every test: the normal build (GCC), its Debian package
+# unpacked and used, then the same suites under AddressSanitizer and
+# UndefinedBehaviorSanitizer (Clang).
 set -eu
 cd "$(dirname "$0")/.."
 cmake --workflow --preset default
+scripts/package-check.sh
 cmake --workflow --preset sanitize

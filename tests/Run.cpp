@@ -37,22 +37,35 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ignored);
 }
 
-RunResult runProgram(const fs::path& program, const fs::path& workDir, const std::string& answers,
-                     int timeoutSeconds) {
-    // Answers and console go through files: no pipe can fill up and stall either side.
-    fs::path answersFile = workDir.parent_path() / (workDir.filename().string() + ".answers");
-    fs::path consoleFile = workDir.parent_path() / (workDir.filename().string() + ".console");
-    writeFile(answersFile, answers);
+namespace {
+
+RunResult run(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& workDir,
+              const std::string& input, bool separateErrors, int timeoutSeconds) {
+    // Input and output go through files: no pipe can fill up and stall either side.
+    std::string stem = (workDir.parent_path() / workDir.filename()).string();
+    fs::path inputFile = stem + ".answers";
+    fs::path consoleFile = stem + ".console";
+    fs::path errorsFile = stem + ".errors";
+    writeFile(inputFile, input);
+
+    std::vector<char*> argv;
+    std::string name = program.filename().string();
+    argv.push_back(name.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
     pid_t child = fork();
     if (child == 0) {
         setsid();
-        int in = open(answersFile.c_str(), O_RDONLY);
+        int in = open(inputFile.c_str(), O_RDONLY);
         int out = open(consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || chdir(workDir.c_str()) != 0) _exit(126);
+        int err = separateErrors ? open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : STDERR_FILENO;
+        if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0) _exit(126);
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
-        execl(program.c_str(), program.filename().c_str(), static_cast<char*>(nullptr));
+        dup2(err, STDERR_FILENO);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
 
@@ -70,9 +83,25 @@ RunResult runProgram(const fs::path& program, const fs::path& workDir, const std
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.console = readFile(consoleFile);
-    fs::remove(answersFile);
+    fs::remove(inputFile);
     fs::remove(consoleFile);
+    if (separateErrors) {
+        result.errors = readFile(errorsFile);
+        fs::remove(errorsFile);
+    }
     return result;
+}
+
+}  // namespace
+
+RunResult runProgram(const fs::path& program, const fs::path& workDir, const std::string& answers,
+                     int timeoutSeconds) {
+    return run(program, {}, workDir, answers, false, timeoutSeconds);
+}
+
+RunResult runCommand(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& workDir,
+                     const std::string& input, int timeoutSeconds) {
+    return run(program, arguments, workDir, input, true, timeoutSeconds);
 }
 
 }  // namespace kvadrix::test

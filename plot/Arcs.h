@@ -1,0 +1,48 @@
+// The arcs of a CLDATA file and the ones that deserve a second look.
+//
+// Kvadrix writes an arc as its SURFACE/ circle, then GOTO/ records for the
+// approximation points on it, then one GOTO/ for the programmed end point
+// (the closing point); the GOTO/ records after that are straight moves
+// again. Nothing in the file marks where an arc ends, so the points are told
+// apart by where Kvadrix puts them: from the arc's start (the point before
+// the SURFACE/ record, or the origin for the first move), one chord angle
+// after the other in the arc's direction, the chord angle being the one whose
+// sagitta is 0.02. The first GOTO/ that is not such a point is the closing point.
+// An arc over more than a quadrant may be swept from another point of its
+// circle; two or more points a chord angle apart on the circle count then.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "Cldata.h"
+
+namespace kvadrix::plot {
+
+// Kvadrix's largest sagitta between an arc and its chords.
+inline constexpr double kChordTolerance = 0.02;
+// A closing point farther than this from its circle: the end point is off the circle.
+inline constexpr double kOffCircleLimit = 0.02;
+// A circle at least this large always gets approximation points on a quarter arc.
+inline constexpr double kBareArcRadius = 1.0;
+
+struct Arc {
+    std::size_t circle = 0;       // index in Cldata::circles
+    double startX = 0, startY = 0;
+    std::size_t firstPoint = 0;   // index in Cldata::points of the first approximation point
+    std::size_t pointCount = 0;   // approximation points
+    std::size_t closing = 0;      // index in Cldata::points of the closing point
+    double closingOffset = 0;     // distance of the closing point from the circle
+
+    bool closingOffCircle() const { return closingOffset > kOffCircleLimit; }
+    bool bare(const Cldata& data) const { return pointCount == 0 && data.circles[circle].radius.value >= kBareArcRadius; }
+    bool deservesLook(const Cldata& data) const { return closingOffCircle() || bare(data); }
+};
+
+// The angle between two approximation points of a circle; NaN below a radius of 0.01.
+double chordAngle(double radius);
+
+// One Arc per SURFACE/ record, in the order of the file.
+std::vector<Arc> readArcs(const Cldata& data);
+
+}  // namespace kvadrix::plot

@@ -1,0 +1,239 @@
+#include "Cldata.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace kvadrix::plot {
+
+namespace {
+
+constexpr std::string_view kHeader = "3 3##";
+constexpr std::string_view kNotKvadrix = "not a CLDATA file written by Kvadrix";
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The reader of one file's text, line by line.
+class Parser {
+public:
+    explicit Parser(Cldata& data) : data_(data), text_(data.text) {}
+
+    void run() {
+        if (text_.empty()) throw FormatError(0, std::string("the file is empty: ") + std::string(kNotKvadrix));
+        std::string_view line;
+        if (!nextLine(line) || trimmed(line) != kHeader) {
+            throw FormatError(1, std::string(kNotKvadrix) + ": its first line is " + quote(line) + ", not \"3 3##\"");
+        }
+        if (!nextLine(line) || !trimmed(line).starts_with("TOOLNO/")) {
+            throw FormatError(lineNumber_, "the second line must be the TOOLNO/ record, not " + quote(line));
+        }
+        data_.tool = std::string(trimmed(line).substr(7));
+
+        bool finished = false;
+        while (nextLine(line)) {
+            std::string_view record = trimmed(line);
+            if (record.empty()) continue;
+            if (finished) throw FormatError(lineNumber_, "there is text after FINI: " + quote(record));
+            if (record == "FINI") {
+                finished = true;
+                closeArc("FINI");
+                continue;
+            }
+            readRecord(record);
+        }
+        if (!finished) {
+            throw FormatError(lineNumber_, "the file ends without FINI: it is cut short or was not written by Kvadrix");
+        }
+    }
+
+private:
+    // The next line without its line end (LF or CR LF).
+    bool nextLine(std::string_view& line) {
+        if (at_ >= text_.size()) return false;
+        std::size_t end = text_.find('\n', at_);
+        if (end == std::string_view::npos) end = text_.size();
+        line = text_.substr(at_, end - at_);
+        at_ = end + 1;
+        ++lineNumber_;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() > kMaxLineLength) {
+            throw FormatError(lineNumber_, "the line is longer than any record Kvadrix writes (" +
+                                               std::to_string(line.size()) + " characters): " + std::string(kNotKvadrix));
+        }
+        return true;
+    }
+
+    // A SURFACE/ record must be followed by the GOTO/ records of its arc.
+    void closeArc(std::string_view keyword) {
+        if (openArcLine_ != 0 && keyword != "GOTO") {
+            throw FormatError(openArcLine_, "the SURFACE/ record is not followed by the GOTO/ records of its arc (" +
+                                                std::string(keyword) + " comes next)");
+        }
+        openArcLine_ = 0;
+    }
+
+    void readRecord(std::string_view record) {
+        std::size_t slash = record.find('/');
+        std::string_view keyword = record.substr(0, slash);
+        if (slash == std::string_view::npos ||
+            (keyword != "GOTO" && keyword != "FROM" && keyword != "SURFACE" && keyword != "FEDRAT")) {
+            if (keyword == "TOOLNO") throw FormatError(lineNumber_, "a second TOOLNO/ record");
+            throw FormatError(lineNumber_, quote(record) + " is not a record Kvadrix writes");
+        }
+        std::string_view values = record.substr(slash + 1);
+        closeArc(keyword);
+        if (keyword == "FEDRAT") {
+            readNumbers(keyword, values, 1);
+            ++data_.feedCount;
+        } else if (keyword == "SURFACE") {
+            readNumbers(keyword, values, 7);
+            Circle circle{numbers_[0], numbers_[1], numbers_[2], numbers_[6]};
+            if (numbers_[3].value != 0 || numbers_[4].value != 0 || std::fabs(numbers_[5].value) != 1) {
+                throw FormatError(lineNumber_, "the axis of a SURFACE/ circle must be 0,0,1 or 0,0,-1");
+            }
+            if (circle.radius.value < 0) throw FormatError(lineNumber_, "the radius of a SURFACE/ circle is negative");
+            circle.clockwise = numbers_[5].value < 0;
+            circle.line = lineNumber_;
+            circle.nextPoint = data_.points.size();
+            data_.circles.push_back(circle);
+            openArcLine_ = lineNumber_;
+        } else {
+            readNumbers(keyword, values, 3);
+            data_.points.push_back({numbers_[0], numbers_[1], numbers_[2], lineNumber_, keyword == "FROM", lastWasPoint_});
+        }
+        lastWasPoint_ = keyword == "GOTO" || keyword == "FROM";
+    }
+
+    // Exactly `count` comma-separated numbers in the fixed notation Kvadrix
+    // writes: an optional sign, digits and an optional decimal point.
+    void readNumbers(std::string_view keyword, std::string_view values, std::size_t count) {
+        auto what = [&] {
+            return std::string(keyword) + "/ needs " + std::to_string(count) +
+                   (count == 1 ? " number" : " numbers separated by commas");
+        };
+        numbers_.clear();
+        std::size_t start = 0;
+        while (true) {
+            std::size_t comma = values.find(',', start);
+            std::string_view field = trimmed(values.substr(start, comma == std::string_view::npos ? comma : comma - start));
+            if (numbers_.size() == count) throw FormatError(lineNumber_, what() + ", and there are more");
+            numbers_.push_back(readNumber(field, what));
+            if (comma == std::string_view::npos) break;
+            start = comma + 1;
+        }
+        if (numbers_.size() != count) {
+            throw FormatError(lineNumber_, what() + ", not " + std::to_string(numbers_.size()));
+        }
+    }
+
+    template <typename What>
+    Number readNumber(std::string_view field, const What& what) {
+        std::size_t i = 0;
+        if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
+        std::size_t digits = 0;
+        std::size_t j = i;
+        for (; j < field.size() && isDigit(field[j]); ++j) ++digits;
+        if (j < field.size() && field[j] == '.') {
+            for (++j; j < field.size() && isDigit(field[j]); ++j) ++digits;
+        }
+        if (digits == 0 || j != field.size()) {
+            throw FormatError(lineNumber_, what() + ": " + quote(field) + " is not a number in the form Kvadrix writes");
+        }
+        std::size_t skip = field[0] == '+' ? 1 : 0;  // from_chars takes a minus sign only
+        Number number;
+        auto [end, error] = std::from_chars(field.data() + skip, field.data() + field.size(), number.value,
+                                            std::chars_format::fixed);
+        if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(number.value) ||
+            std::fabs(number.value) > kMaxMagnitude) {
+            throw FormatError(lineNumber_, what() + ": " + quote(field) + " is out of the range of the numbers Kvadrix writes");
+        }
+        number.offset = std::uint32_t(field.data() - text_.data());
+        number.length = std::uint32_t(field.size());
+        return number;
+    }
+
+    Cldata& data_;
+    std::string_view text_;
+    std::size_t at_ = 0;
+    int lineNumber_ = 0;
+    int openArcLine_ = 0;
+    bool lastWasPoint_ = false;  // line of a SURFACE/ record still waiting for its GOTO/ records
+    std::vector<Number> numbers_;
+};
+
+std::string systemError(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+std::string quote(std::string_view bytes) {
+    constexpr std::size_t kShown = 40;
+    std::string text = "\"";
+    for (std::size_t i = 0; i < bytes.size() && i < kShown; ++i) {
+        auto c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+            text += char(c);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            text += escape;
+        }
+    }
+    if (bytes.size() > kShown) text += "...";
+    return text + "\"";
+}
+
+Cldata parseCldata(std::string text) {
+    if (text.size() > kMaxFileSize) throw FormatError(0, "the file is larger than 256 MiB: too large to draw");
+    Cldata data;
+    data.text = std::move(text);
+    Parser(data).run();
+    return data;
+}
+
+Cldata readCldataFile(const std::string& path) {
+    bool standardInput = path == "-";
+    if (!standardInput) {
+        struct stat status;
+        if (stat(path.c_str(), &status) != 0) throw std::runtime_error(systemError("cannot open", path));
+        if (S_ISDIR(status.st_mode)) throw std::runtime_error(path + " is a directory, not a CLDATA file");
+    }
+    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) throw std::runtime_error(systemError("cannot open", path));
+
+    // Read in pieces; a file that does not begin like CLDATA is refused
+    // after its first piece, however large it is.
+    std::string text;
+    char piece[1 << 16];
+    bool failed = false;
+    while (text.size() <= kMaxFileSize) {
+        std::size_t got = std::fread(piece, 1, sizeof piece, file);
+        text.append(piece, got);
+        if (got < sizeof piece) {
+            failed = std::ferror(file) != 0;
+            break;
+        }
+        if (!text.starts_with(kHeader)) break;
+    }
+    int readError = errno;
+    if (!standardInput) std::fclose(file);
+    if (failed) {
+        errno = readError;
+        throw std::runtime_error(systemError("cannot read", path));
+    }
+    return parseCldata(std::move(text));
+}
+
+}  // namespace kvadrix::plot

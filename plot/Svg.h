@@ -1,0 +1,29 @@
+// The SVG picture of a cutter path in the XY plane.
+//
+// The drawing is one group flipped upside down (Y grows upwards, as on the
+// machine), so every coordinate of the cutter path, the approximation points
+// and the SURFACE/ circles is the number's text from the CLDATA file itself.
+// Elements by id: `cutter-path` (every FROM/ and GOTO/ point in file order),
+// `arc-points`, `circles`, `review` (the arcs that deserve a second look),
+// `start`, `scale-bar`.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Arcs.h"
+#include "Cldata.h"
+
+namespace kvadrix::plot {
+
+// `name` is shown in the title: the file's name, as bytes.
+std::string renderSvg(const Cldata& data, const std::vector<Arc>& arcs, std::string_view name);
+
+// Bytes as XML character data: a text that is UTF-8 is kept, any other is
+// read as code page 866 (a tool name typed on a DOS console); control
+// characters and bytes that are no letter there become '?', and the markup
+// characters are escaped.
+std::string xmlText(std::string_view bytes);
+
+}  // namespace kvadrix::plot

@@ -1,0 +1,79 @@
+#!/bin/sh
+# Builds the Debian package of the release build, unpacks it into a temporary
+# root and uses what it holds as an installed copy would be used: every bundled
+# example converted by both editions and drawn by kvadrix-plot, and the manual
+# pages formatted. Run after the default build (scripts/check.sh does).
+set -eu
+cd "$(dirname "$0")/.."
+
+fail() {
+    echo "package check: $*" >&2
+    exit 1
+}
+
+cmake --build --preset default
+rm -f build/package/kvadrix_*.deb
+cpack --preset deb
+set -- build/package/kvadrix_*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || fail "no package was built"
+deb=$1
+
+# The package's metadata.
+control=$(dpkg-deb --field "$deb")
+printf '%s\n' "$control"
+for field in "Package: kvadrix" "Maintainer: Kvadrix team" "Section: utils" "Architecture: $(dpkg --print-architecture)"; do
+    printf '%s\n' "$control" | grep -qx "$field" || fail "the control file lacks '$field'"
+done
+depends=$(dpkg-deb --field "$deb" Depends)
+for library in libc6 libstdc++6; do
+    case "$depends" in *"$library "*) ;; *) fail "Depends ($depends) lacks $library" ;; esac
+done
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+doc=$root/usr/share/doc/kvadrix
+man1=$root/usr/share/man/man1
+for file in usr/bin/kvadrix usr/bin/kvadrix-legacy usr/bin/kvadrix-plot \
+    usr/share/man/man1/kvadrix.1.gz usr/share/man/man1/kvadrix-plot.1.gz \
+    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/docs/example.svg; do
+    [ -f "$root/$file" ] || fail "$file is not in the package"
+done
+[ -L "$man1/kvadrix-legacy.1.gz" ] && [ "$(readlink "$man1/kvadrix-legacy.1.gz")" = kvadrix.1.gz ] ||
+    fail "kvadrix-legacy.1.gz is not a link to kvadrix.1.gz"
+
+# Every bundled example, converted and drawn with the unpacked programs.
+examples=0
+for answers in "$doc"/examples/*.answers; do
+    name=$(basename "$answers" .answers)
+    for program in kvadrix kvadrix-legacy; do
+        work=$root/work-$program-$name
+        mkdir "$work"
+        cp "$doc/examples/$name.up" "$work/"
+        # A session of its own: no controlling terminal, so the final key wait returns at once.
+        (cd "$work" && setsid -w "$root/usr/bin/$program" < "$answers" > console) ||
+            fail "$program $name ended with status $?"
+        cmp "$work/${name}_t.dat" "$doc/examples/${name}_t.dat" || fail "$program converted $name differently"
+    done
+    "$root/usr/bin/kvadrix-plot" -o "$work/$name.svg" "$work/${name}_t.dat" 2> "$work/review" ||
+        fail "kvadrix-plot could not draw $name"
+    [ ! -s "$work/review" ] || fail "kvadrix-plot finds arcs to review in $name: $(cat "$work/review")"
+    grep -q 'id="cutter-path"' "$work/$name.svg" || fail "the picture of $name has no cutter path"
+    if command -v xmllint > /dev/null; then xmllint --noout "$work/$name.svg"; fi
+    examples=$((examples + 1))
+done
+[ "$examples" -ge 3 ] || fail "only $examples examples in the package"
+
+# The manual pages format without a warning.
+if command -v groff > /dev/null; then
+    for page in kvadrix kvadrix-legacy kvadrix-plot; do
+        warnings=$(gzip -dc "$man1/$page.1.gz" | groff -k -man -Tutf8 -ww -z 2>&1)
+        [ -z "$warnings" ] || fail "$page(1): $warnings"
+    done
+    gzip -dc "$man1/kvadrix.1.gz" | groff -k -man -Tutf8 -P-cbou 2> /dev/null | grep -q "^EXIT STATUS" ||
+        fail "kvadrix(1) has no EXIT STATUS section"
+else
+    echo "package check: groff is not installed, the manual pages were not formatted"
+fi
+
+echo "package check: $deb holds the programs, manual pages and $examples examples, and they work"

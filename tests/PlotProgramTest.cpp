@@ -1,0 +1,235 @@
+// The built kvadrix-plot: its command line, its pictures of the bundled
+// examples (well-formed XML, checked with xmllint when it is installed), the
+// list of arcs to review, and files that are not Kvadrix's CLDATA.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+
+#include "Run.h"
+#include "SvgPath.h"
+
+namespace kvadrix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kPlot = KVADRIX_PLOT_PROGRAM;
+const std::string kHead = "3 3##\r\n      TOOLNO/T1\r\n";
+const std::string kFini = "      FINI";
+const char* const kExamples[] = {"vf11-bracket", "fcqv-plate", "ma655-cover"};
+
+fs::path exampleOutput(const std::string& name) { return fs::path(KVADRIX_EXAMPLES_DIR) / (name + "_t.dat"); }
+
+// xmllint from the PATH, or empty.
+fs::path xmllint() {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        fs::path candidate = fs::path(folder) / "xmllint";
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+// Fails the test unless xmllint reads the file as well-formed XML.
+void expectWellFormed(const fs::path& svg) {
+    fs::path lint = xmllint();
+    if (lint.empty()) GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils): well-formedness unchecked";
+    RunResult run = runCommand(lint, {"--noout", svg.string()}, svg.parent_path());
+    EXPECT_EQ(0, run.status) << svg << ":\n" << run.errors;
+}
+
+class Plot : public testing::Test {
+protected:
+    Plot() {
+        work = temp.path() / "work";
+        fs::create_directory(work);
+    }
+    RunResult plot(const std::vector<std::string>& arguments, const std::string& input = "") {
+        RunResult run = runCommand(kPlot, arguments, work, input);
+        EXPECT_FALSE(run.timedOut);
+        return run;
+    }
+    TempDir temp;
+    fs::path work;
+};
+
+TEST_F(Plot, DrawsEveryBundledExampleWithNothingToReview) {
+    for (const char* example : kExamples) {
+        SCOPED_TRACE(example);
+        std::string cldata = readFile(exampleOutput(example));
+        RunResult run = plot({exampleOutput(example).string()});
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ("", run.errors);
+        EXPECT_EQ(cldataPoints(cldata), pathPoints(run.console, "cutter-path"));
+        writeFile(work / "picture.svg", run.console);
+        expectWellFormed(work / "picture.svg");
+    }
+}
+
+// The picture in the README is the one kvadrix-plot draws now.
+TEST_F(Plot, TheReadmePictureIsCurrent) {
+    RunResult run = plot({exampleOutput("vf11-bracket").string()});
+    EXPECT_EQ(0, run.status);
+    EXPECT_TRUE(readFile(KVADRIX_DOCS_DIR "/example.svg") == run.console)
+        << "docs/example.svg is stale: kvadrix-plot -o docs/example.svg examples/vf11-bracket_t.dat";
+}
+
+TEST_F(Plot, WritesTheSamePictureToAFile) {
+    RunResult toOutput = plot({exampleOutput("fcqv-plate").string()});
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-o", "a.svg", exampleOutput("fcqv-plate").string()},
+          std::vector<std::string>{exampleOutput("fcqv-plate").string(), "--output=b.svg"},
+          std::vector<std::string>{"--output", "c.svg", "--", exampleOutput("fcqv-plate").string()}}) {
+        RunResult run = plot(arguments);
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ("", run.console);
+    }
+    for (const char* name : {"a.svg", "b.svg", "c.svg"}) EXPECT_EQ(toOutput.console, readFile(work / name)) << name;
+    RunResult fromInput = plot({"-"}, readFile(exampleOutput("fcqv-plate")));
+    EXPECT_EQ(0, fromInput.status);
+    EXPECT_EQ(pathPoints(toOutput.console, "cutter-path"), pathPoints(fromInput.console, "cutter-path"));
+}
+
+TEST_F(Plot, ListsTheArcsToReviewOnStandardError) {
+    // A quarter arc whose end point is 0.5 off its circle, then a semicircle in one block.
+    writeFile(work / "b_t.dat",
+              kHead +
+                  "      FROM/0.000,0.000,0.000\r\n"
+                  "      GOTO/20.000,0.000,0.000\r\n"
+                  "      SURFACE/20.000,10.000,0.000,0.00,0.00,1.00,10.000\r\n"
+                  "      GOTO/21.262,0.080,0.000\r\n      GOTO/22.503,0.318,0.000\r\n      GOTO/23.705,0.712,0.000\r\n"
+                  "      GOTO/24.847,1.253,0.000\r\n      GOTO/25.912,1.935,0.000\r\n      GOTO/26.882,2.745,0.000\r\n"
+                  "      GOTO/27.743,3.672,0.000\r\n      GOTO/28.479,4.699,0.000\r\n      GOTO/29.081,5.811,0.000\r\n"
+                  "      GOTO/29.536,6.991,0.000\r\n      GOTO/29.840,8.218,0.000\r\n      GOTO/29.986,9.474,0.000\r\n"
+                  "      GOTO/30.500,10.000,0.000\r\n"
+                  "      GOTO/30.500,30.000,0.000\r\n"
+                  "      SURFACE/20.500,30.000,0.000,0.00,0.00,1.00,10.000\r\n"
+                  "      GOTO/10.500,30.000,0.000\r\n"
+                  "      GOTO/0.000,0.000,0.000\r\n" +
+                  kFini);
+    RunResult run = plot({"-o", "b.svg", "b_t.dat"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(
+        "kvadrix-plot: b_t.dat: 2 arcs deserve a second look:\n"
+        "  line 5: G3 arc about 20.000,10.000 radius 10.000: its closing point 30.500,10.000 (line 18) is 0.500 off "
+        "the circle\n"
+        "  line 20: G3 arc about 20.500,30.000 radius 10.000: no approximation point before its closing point "
+        "10.500,30.000 (line 21); an arc over more than one quadrant?\n",
+        run.errors);
+    std::string svg = readFile(work / "b.svg");
+    EXPECT_NE(std::string::npos, svg.find(">line 5</text>"));
+    EXPECT_NE(std::string::npos, svg.find(">line 20</text>"));
+    expectWellFormed(work / "b.svg");
+}
+
+TEST_F(Plot, KeepsAnyToolNameWellFormed) {
+    writeFile(work / "a&<b>_t.dat", "3 3##\r\n      TOOLNO/<&\x94\xe0\xa5\xa7\xa0\x01]]>\"'\r\n      FROM/1.000,2.000,3.000\r\n" + kFini);
+    RunResult run = plot({"-o", "&<odd>.svg", "a&<b>_t.dat"});
+    EXPECT_EQ(0, run.status) << run.errors;
+    expectWellFormed(work / "&<odd>.svg");
+}
+
+TEST_F(Plot, DrawsAMillionPoints) {
+    std::string text = kHead;
+    text.reserve(40u << 20);
+    char record[64];
+    constexpr int kPoints = 1000000;
+    for (int i = 0; i < kPoints; ++i) {
+        std::snprintf(record, sizeof record, "      GOTO/%d.000,%d.500,-1.000\r\n", i % 1000, i / 1000);
+        text += record;
+    }
+    writeFile(work / "m_t.dat", text + kFini);
+    RunResult run = plot({"-o", "m.svg", "m_t.dat"});
+    EXPECT_EQ(0, run.status) << run.errors;
+    std::vector<PointText> path = pathPoints(readFile(work / "m.svg"), "cutter-path");
+    ASSERT_EQ(std::size_t(kPoints), path.size());
+    EXPECT_EQ(PointText("999.000", "999.500"), path.back());
+}
+
+TEST_F(Plot, ExplainsItselfAndRefusesAWrongCommandLine) {
+    RunResult help = plot({"--help"});
+    EXPECT_EQ(0, help.status);
+    EXPECT_NE(std::string::npos, help.console.find("Usage: kvadrix-plot [-o PICTURE.svg] FILE_t.dat"));
+    EXPECT_NE(std::string::npos, help.console.find("Exit status"));
+    EXPECT_EQ(0, plot({"-h"}).status);
+
+    struct Wrong {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Wrong wrongs[] = {
+        {{}, "no CLDATA file named"},
+        {{"-x", "a_t.dat"}, "unknown option -x"},
+        {{"a_t.dat", "b_t.dat"}, "only one CLDATA file"},
+        {{"a_t.dat", "-o"}, "needs a file name"},
+        {{"-o", "a.svg", "-o", "b.svg", "a_t.dat"}, "named twice"},
+        {{"--output=", "a_t.dat"}, "empty"},
+    };
+    for (const Wrong& wrong : wrongs) {
+        RunResult run = plot(wrong.arguments);
+        EXPECT_EQ(2, run.status) << wrong.message;
+        EXPECT_NE(std::string::npos, run.errors.find(wrong.message)) << run.errors;
+        EXPECT_NE(std::string::npos, run.errors.find("--help")) << run.errors;
+        EXPECT_EQ("", run.console);
+    }
+}
+
+std::string randomBytes(std::size_t size) {
+    std::mt19937 random(99);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = char(random());
+    return bytes;
+}
+
+TEST_F(Plot, RefusesWhatIsNotKvadrixCldataWithAClearMessage) {
+    struct Bad {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    std::string whole = readFile(exampleOutput("ma655-cover"));
+    const Bad bads[] = {
+        {"empty_t.dat", "", "empty_t.dat: the file is empty"},
+        {"garbage_t.dat", randomBytes(3 << 20), "garbage_t.dat: line 1:"},
+        {"part.up", "%\r\nN1 G1 X10 F100\r\n", "part.up: line 1: not a CLDATA file written by Kvadrix"},
+        {"cut_t.dat", whole.substr(0, whole.size() / 2), "cut_t.dat: line "},
+        {"nofini_t.dat", whole.substr(0, whole.rfind("FINI")), "ends without FINI"},
+        {"huge_t.dat", kHead + "      GOTO/9" + std::string(500, '9') + ".000,0.000,0.000\r\n" + kFini, "out of the range"},
+    };
+    for (const Bad& bad : bads) {
+        writeFile(work / bad.name, bad.bytes);
+        RunResult run = plot({"-o", "never.svg", bad.name});
+        EXPECT_EQ(1, run.status) << bad.name;
+        EXPECT_EQ(0u, run.errors.find("kvadrix-plot: ")) << run.errors;
+        EXPECT_NE(std::string::npos, run.errors.find(bad.message)) << run.errors;
+        EXPECT_EQ(1, std::count(run.errors.begin(), run.errors.end(), '\n')) << "one line: " << run.errors;
+        EXPECT_FALSE(fs::exists(work / "never.svg")) << bad.name;
+    }
+    fs::create_directory(work / "folder_t.dat");
+    RunResult folder = plot({"folder_t.dat"});
+    EXPECT_EQ(1, folder.status);
+    EXPECT_NE(std::string::npos, folder.errors.find("folder_t.dat is a directory")) << folder.errors;
+    RunResult missing = plot({"missing_t.dat"});
+    EXPECT_EQ(1, missing.status);
+    EXPECT_NE(std::string::npos, missing.errors.find("cannot open missing_t.dat: No such file")) << missing.errors;
+    EXPECT_EQ("", missing.console);
+}
+
+TEST_F(Plot, ReportsAPictureThatCannotBeWritten) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    RunResult run = plot({"-o", "/dev/full", exampleOutput("vf11-bracket").string()});
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.errors.find("cannot write /dev/full")) << run.errors;
+    RunResult folder = plot({"-o", work.string(), exampleOutput("vf11-bracket").string()});
+    EXPECT_EQ(1, folder.status);
+    EXPECT_NE(std::string::npos, folder.errors.find("cannot create")) << folder.errors;
+}
+
+}  // namespace
+}  // namespace kvadrix::test
