@@ -56,7 +56,8 @@ public:
     char blockEcho[kBlockBufferSize] = {};  // printed by the arc warning
     char nextBuffer[kBlockBufferSize] = {};
 
-    int machineNumber = 0;  // 1, 2, 3 (see above); any other value converts like 1
+    int machineNumber = 0;  // 1, 2, 3 (see above); any other value takes absolute centres and no
+                            // scale like 1, but its G0/G90 moves to the origin are not passed over
 
     // --- positions and modal values, carried from block to block
     double curX = 0, curY = 0, curZ = 0;
