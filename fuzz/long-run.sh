@@ -24,7 +24,7 @@ sh fuzz/seeds.sh tests/golden "$work/seeds" 0 1 2 3 4
 for edition in kvadrix kvadrix-legacy; do
     mkdir -p "$work/$edition/corpus" "$work/$edition/findings"
     "$work/bin/$edition-fuzz" -fork="$per_edition" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-        -max_total_time="$seconds" -timeout=2 -rss_limit_mb=2048 -dict=fuzz/kvadrix.dict \
+        -max_total_time="$seconds" -timeout=2 -rss_limit_mb=2048 -max_len=4096 -dict=fuzz/kvadrix.dict \
         -artifact_prefix="$work/$edition/findings/" \
         "$work/$edition/corpus" "$work/seeds" fuzz/regressions >"$work/$edition.log" 2>&1 &
 done
