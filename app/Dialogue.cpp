@@ -21,6 +21,7 @@ bool isDigit(int c) { return c >= '0' && c <= '9'; }
 // Exit statuses. The earlier edition ends every failure with 1.
 constexpr int kInputFailed = kLegacyEdition ? 1 : -1;
 constexpr int kOutputFailed = kLegacyEdition ? 1 : -2;
+constexpr int kConsoleFailed = kLegacyEdition ? 1 : -3;
 
 constexpr int kBaseNameLimit = 15;
 
@@ -156,7 +157,9 @@ std::string outputName(const std::string& typed) {
     return base + "_t.dat";
 }
 
-int runDialogue(std::FILE* answers) {
+namespace {
+
+int converse(std::FILE* answers) {
     console.encoding = terminalIsUtf8() ? ConsoleEncoding::kUtf8 : ConsoleEncoding::kCodePage866;
     AnswerReader reader(answers);
 
@@ -232,6 +235,18 @@ int runDialogue(std::FILE* answers) {
     flushConsole();
     waitForKey();
     return 0;
+}
+
+}  // namespace
+
+// A dialogue whose texts never reached standard output (a full device, a
+// closed pipe when SIGPIPE is ignored) did not tell the operator its result,
+// so it does not end as done; a failed input or output keeps its own status.
+int runDialogue(std::FILE* answers) {
+    int status = converse(answers);
+    bool consoleWritten = std::fflush(console.stream) == 0 && !std::ferror(console.stream);
+    if (consoleWritten || status == kInputFailed || status == kOutputFailed) return status;
+    return kConsoleFailed;
 }
 
 }  // namespace kvadrix
