@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kvadrix::test {
 
@@ -14,8 +15,30 @@ struct RunResult {
     bool timedOut = false;
 };
 
+// Where the program's standard output goes.
+enum class ConsoleTarget {
+    kCaptured,    // a file, read back into RunResult::console
+    kClosedPipe,  // a pipe whose reading end is already closed
+    kPath,        // RunOptions::consolePath, e.g. /dev/full
+};
+
+struct RunOptions {
+    int timeoutSeconds = 60;                // a hang guard, not a performance limit
+    std::vector<std::string> environment;   // "NAME=value", over the test's own environment
+    ConsoleTarget console = ConsoleTarget::kCaptured;
+    std::filesystem::path consolePath;
+    bool ignoreBrokenPipe = false;          // start the program with SIGPIPE ignored
+};
+
+// When KVADRIX_TEST_WRAPPER is set (e.g. "valgrind --error-exitcode=99"), its
+// words are put in front of the program.
+RunResult runProgram(const std::filesystem::path& program, const std::filesystem::path& workDir,
+                     const std::string& answers, const RunOptions& options);
 RunResult runProgram(const std::filesystem::path& program, const std::filesystem::path& workDir,
                      const std::string& answers, int timeoutSeconds = 60);
+
+// The words of KVADRIX_TEST_WRAPPER; empty when the programs run as they are.
+std::vector<std::string> testWrapper();
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
