@@ -1,7 +1,9 @@
 #!/bin/sh
-# Builds and runs every test: the normal build (GCC), then the same suites
-# under AddressSanitizer and UndefinedBehaviorSanitizer (Clang).
+# Builds and runs every test: the normal build (GCC; the hostile cases once
+# more under valgrind), the same suites under AddressSanitizer and
+# UndefinedBehaviorSanitizer (Clang), then a two-minute fuzz run of both editions.
 set -eu
 cd "$(dirname "$0")/.."
 cmake --workflow --preset default
 cmake --workflow --preset sanitize
+fuzz/smoke.sh
