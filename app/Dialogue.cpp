@@ -63,6 +63,14 @@ std::FILE* openInput(const std::string& name) {
     return file;
 }
 
+// Whether `name` is the open file itself (a link to it): opening it for
+// writing would empty the part program before it is read.
+bool isSameFile(std::FILE* file, const std::string& name) {
+    struct stat open, named;
+    return fstat(fileno(file), &open) == 0 && stat(name.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
 // Everything written must have reached the file: buffered writes succeed on
 // a full disk, so the flush and the stream's error flag decide.
 bool finishOutput(std::FILE* file) { return std::fflush(file) == 0 && !std::ferror(file); }
@@ -177,7 +185,7 @@ int converse(std::FILE* answers) {
 
     // 2. The output file exists before the machine and the tool are asked for.
     std::string resultName = outputName(inputName);
-    std::FILE* output = std::fopen(resultName.c_str(), "w");
+    std::FILE* output = isSameFile(input, resultName) ? nullptr : std::fopen(resultName.c_str(), "w");
     if (output == nullptr) {
         std::fclose(input);
         say(kOutputFailure);

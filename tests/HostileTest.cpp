@@ -207,6 +207,18 @@ TEST_P(Hostile, FileSystemSurprises) {
              fs::create_symlink("/dev/full", work / "PART_t.dat");
          },
          "PART.UP 1 T1\n", Outcome::kOutputFailed, kCannotWrite, {{"PART.UP", kPart}, {"PART_t.dat", "-> /dev/full"}}},
+        {"the output a link to the input",
+         [&](const fs::path& work) {
+             part(work);
+             fs::create_symlink("PART.UP", work / "PART_t.dat");
+         },
+         "PART.UP 1 T1\n", Outcome::kOutputFailed, kCannotWrite, {{"PART.UP", kPart}, {"PART_t.dat", "-> PART.UP"}}},
+        {"the output a second name of the input",
+         [&](const fs::path& work) {
+             part(work);
+             fs::create_hard_link(work / "PART.UP", work / "PART_t.dat");
+         },
+         "PART.UP 1 T1\n", Outcome::kOutputFailed, kCannotWrite, {{"PART.UP", kPart}, {"PART_t.dat", kPart}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
