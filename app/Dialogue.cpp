@@ -21,6 +21,7 @@ bool isDigit(int c) { return c >= '0' && c <= '9'; }
 // Exit statuses. The earlier edition ends every failure with 1.
 constexpr int kInputFailed = kLegacyEdition ? 1 : -1;
 constexpr int kOutputFailed = kLegacyEdition ? 1 : -2;
+constexpr int kConsoleFailed = kLegacyEdition ? 1 : -3;
 
 constexpr int kBaseNameLimit = 15;
 
@@ -60,6 +61,14 @@ std::FILE* openInput(const std::string& name) {
         return nullptr;
     }
     return file;
+}
+
+// Whether `name` is the open file itself (a link to it): opening it for
+// writing would empty the part program before it is read.
+bool isSameFile(std::FILE* file, const std::string& name) {
+    struct stat open, named;
+    return fstat(fileno(file), &open) == 0 && stat(name.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }
 
 // Everything written must have reached the file: buffered writes succeed on
@@ -156,7 +165,9 @@ std::string outputName(const std::string& typed) {
     return base + "_t.dat";
 }
 
-int runDialogue(std::FILE* answers) {
+namespace {
+
+int converse(std::FILE* answers) {
     console.encoding = terminalIsUtf8() ? ConsoleEncoding::kUtf8 : ConsoleEncoding::kCodePage866;
     AnswerReader reader(answers);
 
@@ -174,7 +185,7 @@ int runDialogue(std::FILE* answers) {
 
     // 2. The output file exists before the machine and the tool are asked for.
     std::string resultName = outputName(inputName);
-    std::FILE* output = std::fopen(resultName.c_str(), "w");
+    std::FILE* output = isSameFile(input, resultName) ? nullptr : std::fopen(resultName.c_str(), "w");
     if (output == nullptr) {
         std::fclose(input);
         say(kOutputFailure);
@@ -233,6 +244,18 @@ int runDialogue(std::FILE* answers) {
     flushConsole();
     waitForKey();
     return 0;
+}
+
+}  // namespace
+
+// A dialogue whose texts never reached standard output (a full device, a
+// closed pipe when SIGPIPE is ignored) did not tell the operator its result,
+// so it does not end as done; a failed input or output keeps its own status.
+int runDialogue(std::FILE* answers) {
+    int status = converse(answers);
+    bool consoleWritten = std::fflush(console.stream) == 0 && !std::ferror(console.stream);
+    if (consoleWritten || status == kInputFailed || status == kOutputFailed) return status;
+    return kConsoleFailed;
 }
 
 }  // namespace kvadrix

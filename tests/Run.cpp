@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -37,40 +38,90 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ignored);
 }
 
+std::vector<std::string> testWrapper() {
+    std::vector<std::string> words;
+    const char* wrapper = std::getenv("KVADRIX_TEST_WRAPPER");
+    if (wrapper == nullptr) return words;
+    std::istringstream in(wrapper);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
 namespace {
 
-RunResult run(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& workDir,
-              const std::string& input, bool separateErrors, int timeoutSeconds) {
-    // Input and output go through files: no pipe can fill up and stall either side.
-    std::string stem = (workDir.parent_path() / workDir.filename()).string();
-    fs::path inputFile = stem + ".answers";
-    fs::path consoleFile = stem + ".console";
-    fs::path errorsFile = stem + ".errors";
-    writeFile(inputFile, input);
+// The test's environment with `overrides` ("NAME=value") put over it.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& overrides) {
+    std::vector<std::string> result;
+    auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string text = *entry;
+        bool replaced = false;
+        for (const std::string& over : overrides) replaced = replaced || name(over) == name(text);
+        if (!replaced) result.push_back(text);
+    }
+    result.insert(result.end(), overrides.begin(), overrides.end());
+    return result;
+}
 
-    std::vector<char*> argv;
-    std::string name = program.filename().string();
-    argv.push_back(name.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+std::vector<char*> pointers(std::vector<std::string>& words) {
+    std::vector<char*> result;
+    for (std::string& word : words) result.push_back(word.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+}  // namespace
+
+RunResult runProgram(const fs::path& program, const fs::path& workDir, const std::string& answers,
+                     int timeoutSeconds) {
+    RunOptions options;
+    options.timeoutSeconds = timeoutSeconds;
+    return runProgram(program, workDir, answers, options);
+}
+
+RunResult runProgram(const fs::path& program, const fs::path& workDir, const std::string& answers,
+                     const RunOptions& options) {
+    // Answers and console go through files: no pipe can fill up and stall either side.
+    fs::path answersFile = workDir.parent_path() / (workDir.filename().string() + ".answers");
+    fs::path consoleFile = workDir.parent_path() / (workDir.filename().string() + ".console");
+    fs::path errorsFile = workDir.parent_path() / (workDir.filename().string() + ".errors");
+    writeFile(answersFile, answers);
+
+    // Everything the child needs is prepared before the fork.
+    std::vector<std::string> command = testWrapper();
+    command.push_back(program.string());
+    command.insert(command.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv = pointers(command);
+    std::vector<std::string> environment = childEnvironment(options.environment);
+    std::vector<char*> envp = pointers(environment);
+    bool captured = options.console == ConsoleTarget::kCaptured;
+    fs::path consolePath = captured ? consoleFile : options.consolePath;
+    int closedPipe[2] = {-1, -1};
+    if (options.console == ConsoleTarget::kClosedPipe) {
+        if (pipe(closedPipe) != 0) throw std::runtime_error("pipe failed");
+        close(closedPipe[0]);  // no reader, ever: every write fails
+    }
 
     pid_t child = fork();
     if (child == 0) {
         setsid();
-        int in = open(inputFile.c_str(), O_RDONLY);
-        int out = open(consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = separateErrors ? open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : STDERR_FILENO;
+        if (options.ignoreBrokenPipe) signal(SIGPIPE, SIG_IGN);
+        int in = open(answersFile.c_str(), O_RDONLY);
+        int out = options.console == ConsoleTarget::kClosedPipe
+                      ? closedPipe[1]
+                      : open(consolePath.c_str(), O_WRONLY | (captured ? O_CREAT | O_TRUNC : 0), 0644);
+        int err = options.captureErrors ? open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : STDERR_FILENO;
         if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0) _exit(126);
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
-        execv(program.c_str(), argv.data());
+        execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    if (closedPipe[1] >= 0) close(closedPipe[1]);
 
     RunResult result;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -82,26 +133,25 @@ RunResult run(const fs::path& program, const std::vector<std::string>& arguments
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.console = readFile(consoleFile);
-    fs::remove(inputFile);
-    fs::remove(consoleFile);
-    if (separateErrors) {
+    if (captured) {
+        result.console = readFile(consoleFile);
+        fs::remove(consoleFile);
+    }
+    if (options.captureErrors) {
         result.errors = readFile(errorsFile);
         fs::remove(errorsFile);
     }
+    fs::remove(answersFile);
     return result;
-}
-
-}  // namespace
-
-RunResult runProgram(const fs::path& program, const fs::path& workDir, const std::string& answers,
-                     int timeoutSeconds) {
-    return run(program, {}, workDir, answers, false, timeoutSeconds);
 }
 
 RunResult runCommand(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& workDir,
                      const std::string& input, int timeoutSeconds) {
-    return run(program, arguments, workDir, input, true, timeoutSeconds);
+    RunOptions options;
+    options.timeoutSeconds = timeoutSeconds;
+    options.arguments = arguments;
+    options.captureErrors = true;
+    return runProgram(program, workDir, input, options);
 }
 
 }  // namespace kvadrix::test

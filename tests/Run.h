@@ -11,11 +11,32 @@ namespace kvadrix::test {
 
 struct RunResult {
     std::string console;  // standard output, byte for byte
-    std::string errors;   // standard error (runCommand only)
+    std::string errors;   // standard error, when RunOptions::captureErrors
     int status = -1;      // exit status as a shell sees it; 128 + signal when killed
     bool timedOut = false;
 };
 
+// Where the program's standard output goes.
+enum class ConsoleTarget {
+    kCaptured,    // a file, read back into RunResult::console
+    kClosedPipe,  // a pipe whose reading end is already closed
+    kPath,        // RunOptions::consolePath, e.g. /dev/full
+};
+
+struct RunOptions {
+    int timeoutSeconds = 60;                // a hang guard, not a performance limit
+    std::vector<std::string> environment;   // "NAME=value", over the test's own environment
+    ConsoleTarget console = ConsoleTarget::kCaptured;
+    std::filesystem::path consolePath;
+    bool ignoreBrokenPipe = false;          // start the program with SIGPIPE ignored
+    std::vector<std::string> arguments;     // the command line after the program's name
+    bool captureErrors = false;             // standard error into RunResult::errors
+};
+
+// When KVADRIX_TEST_WRAPPER is set (e.g. "valgrind --error-exitcode=99"), its
+// words are put in front of the program.
+RunResult runProgram(const std::filesystem::path& program, const std::filesystem::path& workDir,
+                     const std::string& answers, const RunOptions& options);
 RunResult runProgram(const std::filesystem::path& program, const std::filesystem::path& workDir,
                      const std::string& answers, int timeoutSeconds = 60);
 
@@ -23,6 +44,9 @@ RunResult runProgram(const std::filesystem::path& program, const std::filesystem
 // standard input, and keeps standard error apart.
 RunResult runCommand(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                      const std::filesystem::path& workDir, const std::string& input = "", int timeoutSeconds = 60);
+
+// The words of KVADRIX_TEST_WRAPPER; empty when the programs run as they are.
+std::vector<std::string> testWrapper();
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);

@@ -1,0 +1,106 @@
+#include "Harness.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Console.h"
+#include "Decoder.h"
+
+namespace kvadrix::fuzz {
+
+namespace {
+
+// The output file: counts what arrives, checks its form on the way, and past
+// kDiskCapacity refuses every write like a full disk.
+struct Disk {
+    std::size_t written = 0;
+    int refusedWrites = 0;          // write calls refused once the disk was full
+    std::size_t laterBytes = 0;     // bytes offered by the refused calls after the first
+    std::uint32_t recent = 0;       // the last three bytes taken, the newest lowest
+    char tail[10] = {};             // the last ten bytes taken, oldest first
+    std::size_t bareLineFeeds = 0;  // LF bytes not preceded by CR
+    std::size_t nulBytes = 0;
+    bool notANumber = false;        // "nan" or "inf" in a record
+
+    void take(const char* bytes, std::size_t size) {
+        constexpr std::uint32_t kNan = 'n' << 16 | 'a' << 8 | 'n';
+        constexpr std::uint32_t kInf = 'i' << 16 | 'n' << 8 | 'f';
+        for (std::size_t i = 0; i < size; ++i) {
+            auto c = static_cast<unsigned char>(bytes[i]);
+            if (c == '\n' && (recent & 0xff) != '\r') ++bareLineFeeds;
+            if (c == '\0') ++nulBytes;
+            recent = (recent << 8 | c) & 0xffffff;
+            if (recent == kNan || recent == kInf) notANumber = true;
+        }
+        std::size_t keep = size < sizeof tail ? size : sizeof tail;
+        std::memmove(tail, tail + keep, sizeof tail - keep);
+        std::memcpy(tail + sizeof tail - keep, bytes + size - keep, keep);
+        written += size;
+    }
+};
+
+ssize_t diskWrite(void* cookie, const char* bytes, std::size_t size) {
+    auto* disk = static_cast<Disk*>(cookie);
+    if (disk->written + size > kDiskCapacity) {
+        if (disk->refusedWrites++ > 0) disk->laterBytes += size;
+        errno = ENOSPC;
+        return -1;
+    }
+    disk->take(bytes, size);
+    return static_cast<ssize_t>(size);
+}
+
+// The arc warnings of a run go nowhere; a flood of them is no finding.
+std::FILE* nullConsole() {
+    static std::FILE* stream = std::fopen("/dev/null", "w");
+    return stream;
+}
+
+// What may still be offered to a full disk after the first refusal: the rest
+// of the block in hand and FINI. More means the conversion went on after the
+// output had failed.
+constexpr std::size_t kBytesAfterFailure = 4096;
+
+}  // namespace
+
+std::string convertInput(const std::uint8_t* data, std::size_t size) {
+    console.stream = nullConsole();
+    int machine = size > 0 ? data[0] % 5 : 0;
+    std::vector<char> program(data + (size > 0 ? 1 : 0), data + size);
+
+    Disk disk;
+    cookie_io_functions_t functions = {nullptr, diskWrite, nullptr, nullptr};
+    std::FILE* output = fopencookie(&disk, "w", functions);
+    std::FILE* input = fmemopen(program.data(), program.size(), "r");
+    if (output == nullptr || input == nullptr) return "cannot open the streams";
+
+    Decoder decoder;
+    decoder.inputFile = input;
+    decoder.outputFile = output;
+    decoder.machineNumber = machine;
+    std::strcpy(decoder.toolName, "T1");
+    decoder.run();
+    std::fclose(input);
+    bool failed = std::fflush(output) != 0 || std::ferror(output);
+    std::fclose(output);
+
+    if (failed) {
+        if (disk.refusedWrites == 0) return "the output failed although the disk had room";
+        if (disk.laterBytes > kBytesAfterFailure) {
+            return "the conversion went on writing after the disk was full (" + std::to_string(disk.laterBytes) +
+                   " more bytes)";
+        }
+    } else {
+        if (std::memcmp(disk.tail, "      FINI", sizeof disk.tail) != 0) {
+            return "a complete output does not end in FINI";
+        }
+    }
+    if (disk.bareLineFeeds != 0) return "a record ends in LF without CR";
+    if (disk.nulBytes != 0) return "a NUL byte in the output";
+    if (disk.notANumber) return "nan or inf in a record";
+    return {};
+}
+
+}  // namespace kvadrix::fuzz
