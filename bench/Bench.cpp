@@ -284,8 +284,10 @@ void registerAll() {
                                                        : blocks < 1000000 ? kWithFloor
                                                                           : kConversionOnly);
     }
-    registerConversion("arcs", {2, 1, 1000000, 90}, kWithFloor);
-    registerConversion("arcs", {3, 1, 1000000, 90}, kWithFloor);
+    for (int machine : {2, 3}) {
+        registerConversion("arcs", {machine, 1, 10000, 90}, kWithFloor);
+        registerConversion("arcs", {machine, 1, 1000000, 90}, kWithFloor);
+    }
     registerConversion("straight", {1, 1, 1000000, 0}, kWithFloorAndNaive);
 }
 
@@ -303,6 +305,7 @@ public:
         for (const Run& run : runs) {
             bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            failed_ = failed_ || run.error_occurred;
             if (run.error_occurred || !(single || median)) continue;
             Row& row = rows_[run.run_name.function_name];
             row.seconds = run.GetAdjustedRealTime() * timeUnitSeconds(run.time_unit);
@@ -313,6 +316,8 @@ public:
         display_->Finalize();
         print();
     }
+    // A benchmark stopped with an error (a failed conversion, a floor that wrote other records).
+    bool failed() const { return failed_; }
 
 private:
     struct Row {
@@ -334,6 +339,14 @@ private:
         return 1;
     }
 
+    // A figure, or "-" where the benchmark has none.
+    static std::string optional(double value, const char* format) {
+        if (std::isnan(value)) return "-";
+        char text[32];
+        std::snprintf(text, sizeof text, format, value);
+        return text;
+    }
+
     void print() const {
         std::printf("\nSummary (medians of the repetitions)\n");
         bool heading = false;
@@ -351,8 +364,8 @@ private:
                 std::printf("%-36s %10s %10s %8s %10s %8s\n", "conversion", "seconds", "Mblocks/s", "MB/s", "x floor", "fprintf x");
             }
             heading = true;
-            std::printf("%-36s %10.3f %10.3f %8.1f %10.3f %8.2f\n", name.c_str(), row.seconds, row["blocks_per_s"] / 1e6,
-                        row["MB_per_s"], row["vs_floor"], row["fprintf_vs"]);
+            std::printf("%-36s %10.3f %10.3f %8.1f %10s %8s\n", name.c_str(), row.seconds, row["blocks_per_s"] / 1e6,
+                        row["MB_per_s"], optional(row["vs_floor"], "%.3f").c_str(), optional(row["fprintf_vs"], "%.2f").c_str());
         }
         auto million = rows_.find("Conversion/machine1/arcs/1000000");
         auto tenMillion = rows_.find("Conversion/machine1/arcs/10000000");
@@ -364,6 +377,7 @@ private:
 
     benchmark::BenchmarkReporter* display_;
     std::map<std::string, Row> rows_;
+    bool failed_ = false;
 };
 
 }  // namespace
@@ -378,5 +392,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&summary);
     delete display;
     benchmark::Shutdown();
-    return 0;
+    return summary.failed() ? 1 : 0;
 }
