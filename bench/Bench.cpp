@@ -231,8 +231,8 @@ enum Contenders { kConversionOnly, kWithFloor, kWithFloorAndNaive };
 void conversion(benchmark::State& state, ProgramShape shape, Contenders contenders) {
     std::string path = Workspace::get().program(shape);
     const std::vector<Move>* moves = contenders == kConversionOnly ? nullptr : &Workspace::get().moves(path, shape.machine);
-    double converting = 0, floor = 0, naive = 0;
-    long long bytes = 0, floorBytes = 0;
+    double converting = 0, floor = 0, exactFloor = 0, naive = 0;
+    long long bytes = 0, floorBytes = 0, exactBytes = 0;
     for (auto _ : state) {
         double time = seconds([&] { bytes = convert(path, shape.machine); });
         state.SetIterationTime(time);
@@ -245,6 +245,9 @@ void conversion(benchmark::State& state, ProgramShape shape, Contenders contende
             Sink sink;
             floor += seconds([&] { writeFloor(sink.file, *moves); });
             floorBytes = sink.bytes();
+            Sink exactSink;
+            exactFloor += seconds([&] { writeFloor(exactSink.file, *moves, FloorNumbers::kWriteFixed); });
+            exactBytes = exactSink.bytes();
         }
         if (contenders == kWithFloorAndNaive) {
             Sink sink;
@@ -252,7 +255,8 @@ void conversion(benchmark::State& state, ProgramShape shape, Contenders contende
         }
     }
     // The floor writes the same records; only a rare tie may round differently.
-    if (moves != nullptr && std::llabs(bytes - floorBytes) > bytes / 100000) {
+    // With writeFixed's numbers it writes the same bytes.
+    if (moves != nullptr && (std::llabs(bytes - floorBytes) > bytes / 100000 || exactBytes != bytes)) {
         state.SkipWithError("the floor wrote other records than the conversion");
         return;
     }
@@ -261,7 +265,10 @@ void conversion(benchmark::State& state, ProgramShape shape, Contenders contende
     state.counters["blocks_per_s"] = double(shape.blocks) * iterations / converting;
     state.counters["MB_per_s"] = double(bytes) * iterations / converting / 1e6;
     state.counters["out_MB"] = double(bytes) / 1e6;
-    if (moves != nullptr) state.counters["vs_floor"] = converting / floor;
+    if (moves != nullptr) {
+        state.counters["vs_floor"] = converting / floor;
+        state.counters["vs_exact_floor"] = converting / exactFloor;
+    }
     if (contenders == kWithFloorAndNaive) state.counters["fprintf_vs"] = naive / converting;
 }
 
@@ -361,11 +368,13 @@ private:
         for (const auto& [name, row] : rows_) {
             if (name.rfind("Conversion/", 0) != 0) continue;
             if (!heading) {
-                std::printf("%-36s %10s %10s %8s %10s %8s\n", "conversion", "seconds", "Mblocks/s", "MB/s", "x floor", "fprintf x");
+                std::printf("%-36s %8s %9s %6s %8s %14s %9s\n", "conversion", "seconds", "Mblocks/s", "MB/s", "x floor",
+                            "x exact floor", "fprintf x");
             }
             heading = true;
-            std::printf("%-36s %10.3f %10.3f %8.1f %10s %8s\n", name.c_str(), row.seconds, row["blocks_per_s"] / 1e6,
-                        row["MB_per_s"], optional(row["vs_floor"], "%.3f").c_str(), optional(row["fprintf_vs"], "%.2f").c_str());
+            std::printf("%-36s %8.3f %9.3f %6.1f %8s %14s %9s\n", name.c_str(), row.seconds, row["blocks_per_s"] / 1e6,
+                        row["MB_per_s"], optional(row["vs_floor"], "%.3f").c_str(),
+                        optional(row["vs_exact_floor"], "%.3f").c_str(), optional(row["fprintf_vs"], "%.2f").c_str());
         }
         auto million = rows_.find("Conversion/machine1/arcs/1000000");
         auto tenMillion = rows_.find("Conversion/machine1/arcs/10000000");

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "Decoder.h"
+#include "Number.h"
 #include "Quadrants.h"
 
 namespace kvadrix::bench {
@@ -81,56 +82,71 @@ char* put(char* out, const char (&text)[N]) {
     return put(out, text, N - 1);
 }
 
+template <FloorNumbers kind>
 char* number(char* out, double value, int decimals = 3) {
-    return std::to_chars(out, out + 400, value, std::chars_format::fixed, decimals).ptr;
+    if constexpr (kind == FloorNumbers::kWriteFixed) {
+        return writeFixed(out, value, decimals);
+    } else {
+        return std::to_chars(out, out + 400, value, std::chars_format::fixed, decimals).ptr;
+    }
 }
 
+template <FloorNumbers kind>
 void point(std::FILE* out, const char* keyword, std::size_t length, double x, double y, double z) {
     char record[1400];
     char* at = put(record, keyword, length);
-    at = number(at, x);
+    at = number<kind>(at, x);
     *at++ = ',';
-    at = number(at, y);
+    at = number<kind>(at, y);
     *at++ = ',';
-    at = number(at, z);
+    at = number<kind>(at, z);
     at = put(at, "\r\n");
     std::fwrite(record, 1, std::size_t(at - record), out);
 }
 
-}  // namespace
-
-void writeFloor(std::FILE* out, const std::vector<Move>& moves) {
+template <FloorNumbers kind>
+void writeAll(std::FILE* out, const std::vector<Move>& moves) {
     std::fputs("3 3##\r\n      TOOLNO/T1\r\n", out);
     char record[1400];
     for (const Move& move : moves) {
         switch (move.kind) {
             case Move::kFeed: {
                 char* at = put(record, "      FEDRAT/");
-                at = number(at, move.feed, 1);
+                at = number<kind>(at, move.feed, 1);
                 at = put(at, "\r\n");
                 std::fwrite(record, 1, std::size_t(at - record), out);
                 break;
             }
-            case Move::kFrom: point(out, "      FROM/", 11, move.x, move.y, move.z); break;
-            case Move::kGoto: point(out, "      GOTO/", 11, move.x, move.y, move.z); break;
+            case Move::kFrom: point<kind>(out, "      FROM/", 11, move.x, move.y, move.z); break;
+            case Move::kGoto: point<kind>(out, "      GOTO/", 11, move.x, move.y, move.z); break;
             case Move::kArc: {
                 char* at = put(record, "      SURFACE/");
-                at = number(at, move.centreX);
+                at = number<kind>(at, move.centreX);
                 *at++ = ',';
-                at = number(at, move.centreY);
+                at = number<kind>(at, move.centreY);
                 *at++ = ',';
-                at = number(at, move.z);
+                at = number<kind>(at, move.z);
                 at = move.clockwise ? put(at, ",0.00,0.00,-1.00,") : put(at, ",0.00,0.00,1.00,");
-                at = number(at, move.radius);
+                at = number<kind>(at, move.radius);
                 at = put(at, "\r\n");
                 std::fwrite(record, 1, std::size_t(at - record), out);
-                sweep(move, [&](double x, double y) { point(out, "      GOTO/", 11, x, y, move.z); });
-                point(out, "      GOTO/", 11, move.x, move.y, move.z);
+                sweep(move, [&](double x, double y) { point<kind>(out, "      GOTO/", 11, x, y, move.z); });
+                point<kind>(out, "      GOTO/", 11, move.x, move.y, move.z);
                 break;
             }
         }
     }
     std::fputs("      FINI", out);
+}
+
+}  // namespace
+
+void writeFloor(std::FILE* out, const std::vector<Move>& moves, FloorNumbers numbers) {
+    if (numbers == FloorNumbers::kWriteFixed) {
+        writeAll<FloorNumbers::kWriteFixed>(out, moves);
+    } else {
+        writeAll<FloorNumbers::kToChars>(out, moves);
+    }
 }
 
 void writeNaive(std::FILE* out, const std::vector<Move>& moves) {

@@ -22,8 +22,11 @@ struct Move {
 // The records a part program converts to, in order, read the way the Decoder reads them.
 std::vector<Move> readMoves(const char* path, int machine);
 
-// Both write what the conversion writes, from the header to FINI.
-void writeFloor(std::FILE* out, const std::vector<Move>& moves);
+// All three write what the conversion writes, from the header to FINI. The
+// floor's numbers come from std::to_chars, or, as the floor of the exact
+// format, from writeFixed itself.
+enum class FloorNumbers { kToChars, kWriteFixed };
+void writeFloor(std::FILE* out, const std::vector<Move>& moves, FloorNumbers numbers = FloorNumbers::kToChars);
 void writeNaive(std::FILE* out, const std::vector<Move>& moves);
 
 }  // namespace kvadrix::bench
