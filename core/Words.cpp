@@ -17,8 +17,8 @@ bool isValueChar(char c) { return isDigit(c) || c == ' ' || c == '+' || c == '-'
 }  // namespace
 
 int extractWord(const char* block, char letter, char* word, int capacity) {
-    const char* at = std::strchr(block, letter);  // letter is never '\0'
-    if (at == nullptr) return 0;
+    const char* at = std::strchr(block, letter);
+    if (at == nullptr || *at == '\0') return 0;  // strchr finds the terminator itself for '\0'
     const char* value = at + 1;
 
     // G, X, Y and Z right before another letter or the line end count as
