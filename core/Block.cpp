@@ -1,6 +1,7 @@
 // Block interpretation: the words of one block become the target position,
 // the centre values, the feed, the motion mode and the per-block flags.
 #include <charconv>
+#include <cstring>
 
 #include "Decoder.h"
 
@@ -90,8 +91,7 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
     // without a number acts with the number the previous one had. The block
     // text ends before its first G afterwards.
     char* firstG = nullptr;
-    for (char* at = block; *at != '\0'; ++at) {
-        if (*at != 'G') continue;
+    for (char* at = std::strchr(block, 'G'); at != nullptr; at = std::strchr(at + 1, 'G')) {
         if (firstG == nullptr) firstG = at;
         char gWord[kGWordCapacity];
         if (extractWord(at, 'G', gWord, kGWordCapacity) == 0) continue;

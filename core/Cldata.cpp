@@ -2,6 +2,7 @@
 // feed, written here byte for byte; each record is composed in a local
 // buffer and leaves in one write.
 #include <cstring>
+#include <string_view>
 
 #include "Decoder.h"
 #include "Number.h"
@@ -15,16 +16,16 @@ constexpr char kLineEnd[] = "\r\n";
 // Room for a keyword, four numbers, the axis text and the separators.
 constexpr int kRecordCapacity = 64 + 4 * kMaxFixedLength;
 
-char* append(char* out, const char* text) {
-    std::size_t length = std::strlen(text);
-    std::memcpy(out, text, length);
-    return out + length;
+// The keywords and separators are literals: their lengths are known when compiled.
+char* append(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
 }  // namespace
 
-void Decoder::writeText(const char* text) {
-    std::fwrite(text, 1, std::strlen(text), outputFile);
+void Decoder::writeText(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), outputFile);
 }
 
 void Decoder::writeFeed() {
@@ -35,7 +36,7 @@ void Decoder::writeFeed() {
     std::fwrite(record, 1, out - record, outputFile);
 }
 
-void Decoder::writePoint(const char* keyword, double x, double y, double z) {
+void Decoder::writePoint(std::string_view keyword, double x, double y, double z) {
     char record[kRecordCapacity];
     char* out = append(record, keyword);
     out = writeFixed(out, x, 3);

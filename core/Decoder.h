@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include "Quadrants.h"
 
@@ -103,9 +104,9 @@ private:
     void applyGWord();
 
     // CLDATA records.
-    void writeText(const char* text);
+    void writeText(std::string_view text);
     void writeFeed();
-    void writePoint(const char* keyword, double x, double y, double z);
+    void writePoint(std::string_view keyword, double x, double y, double z);
     void writeCircle(double centreX, double centreY, double radius);
 };
 

@@ -2,11 +2,16 @@
 // the exact value, truncated; they are found with 128-bit integer arithmetic for
 // 1e-4 <= |v| < 2^127 and with a small base-10^9 big integer above that (those
 // values are whole numbers). Everything below 1e-4 is written as zero.
+//
+// Coordinates, radii and feeds are far smaller than 2^33 and almost never near
+// a tie; for those the text is the nearest whole number of last places, found
+// in double precision (see writeNearest). The rest take the digit path.
 #include "Number.h"
 
 #include <array>
 #include <bit>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -86,6 +91,72 @@ Leading leadingDigitsOfLarge(std::uint64_t m, int e) {
     return {digits, top + 9 * (count - 1) - 1};
 }
 
+// "00" to "99", for writing two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The shortcut's range and how close to a tie it gives up; see writeNearest.
+constexpr double kNearestLimit = 0x1p33;
+constexpr double kTieMargin = 0x1p-8;
+constexpr double kScale[4] = {1, 10, 100, 1000};
+
+// |v| < 2^33, so the 17 significant digits reach the seventh decimal at least.
+// Let x = |v| * 10^decimals exactly, s the double nearest to x (the product
+// below; x < 2^43, so |s - x| <= 2^-11), and R the 17-digit form of |v|, so
+// |R * 10^decimals - x| <= 0.5e-7 * 10^3 < 2^-14. A tie j + 1/2 has at most 14
+// digits, so the 17-digit rounding never steps over it. When the fraction of s
+// is more than 2^-8 away from 1/2, s, x and R * 10^decimals therefore lie on the
+// same side of the same tie, all more than 2^-9 from it, and the text - R
+// rounded half up to `decimals` places - is the whole number nearest to s.
+// Closer to a tie it returns null and the digit path decides.
+template <int decimals>
+char* writeNearest(char* out, double magnitude, bool negative) {
+    double scaled = magnitude * kScale[decimals];
+    std::uint64_t n = std::uint64_t(std::int64_t(scaled));
+    double fraction = scaled - double(n);  // exact: n is 0 or at least half of scaled
+    if (fraction > 0.5 - kTieMargin && fraction < 0.5 + kTieMargin) return nullptr;
+    n += fraction > 0.5 ? 1 : 0;
+
+    *out = '-';
+    out += negative ? 1 : 0;
+    std::uint64_t whole = n / kPow10[decimals];
+    unsigned places = unsigned(n % kPow10[decimals]);
+    int length = 1;  // whole <= 2^33, ten digits at most
+    while (whole >= kPow10[length]) ++length;
+    char* at = out + length;
+    for (; whole >= 100; whole /= 100) {
+        at -= 2;
+        std::memcpy(at, kDigitPairs + whole % 100 * 2, 2);
+    }
+    if (whole >= 10) {
+        std::memcpy(at - 2, kDigitPairs + whole * 2, 2);
+    } else {
+        at[-1] = char('0' + whole);
+    }
+    out += length;
+    *out++ = '.';
+    if constexpr (decimals == 3) {
+        *out++ = char('0' + places / 100);
+        places %= 100;
+    }
+    if constexpr (decimals >= 2) {
+        std::memcpy(out, kDigitPairs + places * 2, 2);
+        return out + 2;
+    }
+    *out++ = char('0' + places);
+    return out;
+}
+
+char* writeNearest(char* out, double magnitude, bool negative, int decimals) {
+    switch (decimals) {
+        case 1: return writeNearest<1>(out, magnitude, negative);
+        case 2: return writeNearest<2>(out, magnitude, negative);
+        default: return writeNearest<3>(out, magnitude, negative);
+    }
+}
+
 char* writeZero(char* out, bool negative, int decimals) {
     if (negative) *out++ = '-';
     *out++ = '0';
@@ -133,10 +204,9 @@ char* writeRounded(char* out, Leading lead, bool negative, int decimals) {
     return out;
 }
 
-}  // namespace
-
-char* writeFixed(char* out, double value, int decimals) {
-    assert(decimals >= 1 && decimals <= 3);
+// Everything the shortcut leaves: non-finite values, zeros, values near a tie
+// and large ones.
+char* writeDigits(char* out, double value, int decimals) {
     std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     bool negative = (bits >> 63) != 0;
     int biased = int(bits >> 52) & 0x7ff;
@@ -158,6 +228,17 @@ char* writeFixed(char* out, double value, int decimals) {
     int e = biased - 1075;
     Leading lead = magnitude < 0x1p127 ? leadingDigits(m, e) : leadingDigitsOfLarge(m, e);
     return writeRounded(out, lead, negative, decimals);
+}
+
+}  // namespace
+
+char* writeFixed(char* out, double value, int decimals) {
+    assert(decimals >= 1 && decimals <= 3);
+    double magnitude = std::fabs(value);
+    if (magnitude >= 1e-4 && magnitude < kNearestLimit) {  // never true for NaN
+        if (char* end = writeNearest(out, magnitude, std::signbit(value), decimals)) return end;
+    }
+    return writeDigits(out, value, decimals);
 }
 
 }  // namespace kvadrix

@@ -1,6 +1,8 @@
 // Address words: a letter and the characters of its value, found by a plain
 // byte scan of the block. There is no notion of word boundaries: the first
 // occurrence of the letter wins, inside a comment or another word included.
+#include <cstring>
+
 #include "Decoder.h"
 
 namespace kvadrix {
@@ -15,9 +17,8 @@ bool isValueChar(char c) { return isDigit(c) || c == ' ' || c == '+' || c == '-'
 }  // namespace
 
 int extractWord(const char* block, char letter, char* word, int capacity) {
-    const char* at = block;
-    while (*at != '\0' && *at != letter) ++at;
-    if (*at == '\0') return 0;
+    const char* at = std::strchr(block, letter);
+    if (at == nullptr || *at == '\0') return 0;  // strchr finds the terminator itself for '\0'
     const char* value = at + 1;
 
     // G, X, Y and Z right before another letter or the line end count as

@@ -279,6 +279,31 @@ TEST(WriteFixed, MatchesExactReferenceAroundRoundingTies) {
     expectMatchesReference(values);
 }
 
+// Most values are written by rounding |v| * 10^decimals in double precision,
+// which gives up within a margin of a tie and from 2^33 on.
+TEST(WriteFixed, MatchesExactReferenceWhereTheDoubleShortcutDecides) {
+    std::vector<double> values;
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> decade(-4, std::log10(0x1p33));
+    // Fractions of the last place on either side of the margin around one half.
+    const double offsets[] = {0.5 - 0x1p-7, 0.5 - 0x1p-8, 0.5 - 0x1p-9, 0.5 + 0x1p-9, 0.5 + 0x1p-8, 0.5 + 0x1p-7,
+                              0x1p-9, 1 - 0x1p-9};
+    for (double scale : {10.0, 1000.0}) {
+        for (int i = 0; i < 1500; ++i) {
+            double whole = std::floor(std::pow(10.0, decade(random)) * scale);
+            for (double offset : offsets) addNeighbours(values, (whole + offset) / scale, 1);
+        }
+    }
+    // Rounding that carries into one more integer digit, at every length.
+    for (double power = 1; power <= 1e10; power *= 10) {
+        for (double below : {0.0004, 0.0005, 0.0006, 0.04, 0.05, 0.06}) addNeighbours(values, power - below, 2);
+    }
+    // Both sides of the limit, whole and with fractions.
+    addNeighbours(values, 0x1p33, 100);
+    for (double fraction : {0.0004, 0.0005, 0.0006, 0.4, 0.5, 0.6}) addNeighbours(values, 0x1p33 - 1 + fraction, 2);
+    expectMatchesReference(values);
+}
+
 TEST(WriteFixed, MatchesExactReferenceAtPowersAndExtremes) {
     std::vector<double> values;
     for (int e = -1074; e <= 1023; ++e) addNeighbours(values, std::ldexp(1.0, e), 2);

@@ -1,0 +1,405 @@
+// kvadrix-bench: the number writer and the whole conversion, each beside what
+// it is measured against, in one run. Every benchmark times its contenders
+// one after the other in the same iteration, so a ratio compares runs made
+// under the same load; a summary of the ratios (medians when repeated)
+// follows the table.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Decoder.h"
+#include "Floor.h"
+#include "Generator.h"
+#include "Number.h"
+
+namespace kvadrix::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename F>
+double seconds(F&& work) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// ---------------------------------------------------------------------------
+// Generated programs live in a temporary folder for the length of the run.
+
+class Workspace {
+public:
+    static Workspace& get() {
+        static Workspace workspace;
+        return workspace;
+    }
+    ~Workspace() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    std::string program(const ProgramShape& shape) {
+        fs::path path = folder_ / ("m" + std::to_string(shape.machine) + "-s" + std::to_string(shape.seed) + "-a" +
+                                   std::to_string(shape.arcPercent) + "-" + std::to_string(shape.blocks) + ".up");
+        if (!fs::exists(path)) {
+            std::FILE* out = std::fopen(path.c_str(), "w");
+            writeProgram(out, shape);
+            std::fclose(out);
+        }
+        return path.string();
+    }
+
+    // The floor's input; one program's at a time, they are large.
+    const std::vector<Move>& moves(const std::string& path, int machine) {
+        if (path != movesOf_) {
+            moves_ = readMoves(path.c_str(), machine);
+            movesOf_ = path;
+        }
+        return moves_;
+    }
+
+private:
+    Workspace() {
+        std::string pattern = (fs::temp_directory_path() / "kvadrix-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        folder_ = pattern;
+    }
+
+    fs::path folder_;
+    std::string movesOf_;
+    std::vector<Move> moves_;
+};
+
+// ---------------------------------------------------------------------------
+// Output goes to a stream that counts the bytes and keeps none of them, with
+// the program's 256 KiB buffer. Only one is open at a time.
+
+class Sink {
+public:
+    Sink() {
+        cookie_io_functions_t io{};
+        io.write = &Sink::write;
+        file = fopencookie(this, "w", io);
+        std::setvbuf(file, buffer_, _IOFBF, sizeof buffer_);
+    }
+    ~Sink() { std::fclose(file); }
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+
+    // Everything written so far, once the buffer is emptied.
+    long long bytes() {
+        std::fflush(file);
+        return bytes_;
+    }
+
+    std::FILE* file;
+
+private:
+    static ssize_t write(void* cookie, const char*, std::size_t size) {
+        static_cast<Sink*>(cookie)->bytes_ += static_cast<long long>(size);
+        return static_cast<ssize_t>(size);
+    }
+    static char buffer_[1 << 18];
+    long long bytes_ = 0;
+};
+
+char Sink::buffer_[1 << 18];
+
+// The conversion as the program runs it, minus the dialogue.
+long long convert(const std::string& path, int machine) {
+    std::FILE* input = std::fopen(path.c_str(), "r");
+    Sink sink;
+    Decoder decoder;
+    decoder.inputFile = input;
+    decoder.outputFile = sink.file;
+    decoder.machineNumber = machine;
+    std::strcpy(decoder.toolName, "T1");
+    decoder.run();
+    long long bytes = sink.bytes();
+    bool failed = std::ferror(input) || std::ferror(sink.file);
+    std::fclose(input);
+    return failed ? -1 : bytes;
+}
+
+// ---------------------------------------------------------------------------
+// The number writer against std::to_chars and snprintf on the same values.
+
+constexpr int kSetSize = 4096;
+
+// Points of quarter arcs as the sweep computes them: centres within 2000
+// of the origin, radii 1 to 1000.
+std::vector<double> arcPoints() {
+    std::mt19937_64 random(1);
+    std::uniform_int_distribution<long> centre(-2000000, 2000000);
+    std::uniform_real_distribution<double> decades(0, 3), turn(0, 6.2831852);
+    std::vector<double> values;
+    while (values.size() < kSetSize) {
+        double cx = double(centre(random)) / 1000, cy = double(centre(random)) / 1000;
+        double radius = std::pow(10.0, decades(random)), angle = turn(random);
+        values.push_back(cx + radius * std::cos(angle));
+        values.push_back(cy + radius * std::sin(angle));
+    }
+    return values;
+}
+
+// Coordinates typed with three decimals and read as floats: millimetres on
+// machines 1 and 2, thousandths scaled by 0.001 on machine 3.
+std::vector<double> typedCoordinates() {
+    std::mt19937_64 random(2);
+    std::uniform_int_distribution<long> thousandths(-4000000, 4000000);
+    std::vector<double> values;
+    while (values.size() < kSetSize) {
+        long n = thousandths(random);
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%ld.%03ld", n < 0 ? "-" : "", std::labs(n) / 1000, std::labs(n) % 1000);
+        values.push_back(double(std::strtof(text, nullptr)));
+        values.push_back(double(float(n)) * 0.001);
+    }
+    return values;
+}
+
+// Values typed with a fourth decimal of 5: each one is a tie of the
+// rounding to three places, decided by its 17 digits.
+std::vector<double> typedTies() {
+    std::mt19937_64 random(3);
+    std::uniform_int_distribution<long> thousandths(-4000000, 4000000);
+    std::vector<double> values;
+    while (values.size() < kSetSize) {
+        long n = thousandths(random);
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%ld.%03ld5", n < 0 ? "-" : "", std::labs(n) / 1000, std::labs(n) % 1000);
+        values.push_back(std::strtod(text, nullptr));
+    }
+    return values;
+}
+
+// 10^6 to 10^15, where the 17 digits reach fewer and fewer decimals.
+std::vector<double> largeMagnitudes() {
+    std::mt19937_64 random(4);
+    std::uniform_real_distribution<double> decades(6, 15);
+    std::vector<double> values;
+    while (values.size() < kSetSize) values.push_back((values.size() % 2 ? -1 : 1) * std::pow(10.0, decades(random)));
+    return values;
+}
+
+void numbers(benchmark::State& state, std::vector<double> (*make)()) {
+    const std::vector<double> values = make();
+    static char text[kSetSize * 32];
+    double exact = 0, library = 0, naive = 0;
+    for (auto _ : state) {
+        exact += seconds([&] {
+            char* at = text;
+            for (double v : values) *(at = writeFixed(at, v, 3))++ = ',';
+            benchmark::DoNotOptimize(at);
+            benchmark::ClobberMemory();
+        });
+        library += seconds([&] {
+            char* at = text;
+            for (double v : values) *(at = std::to_chars(at, at + 32, v, std::chars_format::fixed, 3).ptr)++ = ',';
+            benchmark::DoNotOptimize(at);
+            benchmark::ClobberMemory();
+        });
+        naive += seconds([&] {
+            char* at = text;
+            for (double v : values) at += std::snprintf(at, 32, "%.3f,", v);
+            benchmark::DoNotOptimize(at);
+            benchmark::ClobberMemory();
+        });
+    }
+    double count = double(state.iterations()) * double(values.size());
+    state.counters["writeFixed_ns"] = exact / count * 1e9;
+    state.counters["to_chars_ns"] = library / count * 1e9;
+    state.counters["printf_ns"] = naive / count * 1e9;
+    state.counters["vs_to_chars"] = exact / library;
+}
+
+// ---------------------------------------------------------------------------
+// The whole conversion against the floor and the naive writer.
+
+enum Contenders { kConversionOnly, kWithFloor, kWithFloorAndNaive };
+
+void conversion(benchmark::State& state, ProgramShape shape, Contenders contenders) {
+    std::string path = Workspace::get().program(shape);
+    const std::vector<Move>* moves = contenders == kConversionOnly ? nullptr : &Workspace::get().moves(path, shape.machine);
+    double converting = 0, floor = 0, exactFloor = 0, naive = 0;
+    long long bytes = 0, floorBytes = 0, exactBytes = 0;
+    for (auto _ : state) {
+        double time = seconds([&] { bytes = convert(path, shape.machine); });
+        state.SetIterationTime(time);
+        converting += time;
+        if (bytes < 0) {
+            state.SkipWithError("the conversion failed");
+            return;
+        }
+        if (moves != nullptr) {
+            Sink sink;
+            floor += seconds([&] { writeFloor(sink.file, *moves); });
+            floorBytes = sink.bytes();
+            Sink exactSink;
+            exactFloor += seconds([&] { writeFloor(exactSink.file, *moves, FloorNumbers::kWriteFixed); });
+            exactBytes = exactSink.bytes();
+        }
+        if (contenders == kWithFloorAndNaive) {
+            Sink sink;
+            naive += seconds([&] { writeNaive(sink.file, *moves); });
+        }
+    }
+    // The floor writes the same records; only a rare tie may round differently.
+    // With writeFixed's numbers it writes the same bytes.
+    if (moves != nullptr && (std::llabs(bytes - floorBytes) > bytes / 100000 || exactBytes != bytes)) {
+        state.SkipWithError("the floor wrote other records than the conversion");
+        return;
+    }
+    double iterations = double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * shape.blocks);
+    state.counters["blocks_per_s"] = double(shape.blocks) * iterations / converting;
+    state.counters["MB_per_s"] = double(bytes) * iterations / converting / 1e6;
+    state.counters["out_MB"] = double(bytes) / 1e6;
+    if (moves != nullptr) {
+        state.counters["vs_floor"] = converting / floor;
+        state.counters["vs_exact_floor"] = converting / exactFloor;
+    }
+    if (contenders == kWithFloorAndNaive) state.counters["fprintf_vs"] = naive / converting;
+}
+
+void registerConversion(const char* kind, ProgramShape shape, Contenders contenders) {
+    std::string name = "Conversion/machine" + std::to_string(shape.machine) + "/" + kind + "/" + std::to_string(shape.blocks);
+    benchmark::RegisterBenchmark(name.c_str(), conversion, shape, contenders)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
+void registerAll() {
+    benchmark::RegisterBenchmark("Numbers/arc_points", numbers, arcPoints);
+    benchmark::RegisterBenchmark("Numbers/typed_coordinates", numbers, typedCoordinates);
+    benchmark::RegisterBenchmark("Numbers/typed_ties", numbers, typedTies);
+    benchmark::RegisterBenchmark("Numbers/large_magnitudes", numbers, largeMagnitudes);
+
+    for (long blocks : {10000L, 100000L, 1000000L, 10000000L}) {
+        registerConversion("arcs", {1, 1, blocks, 90}, blocks == 1000000 ? kWithFloorAndNaive
+                                                       : blocks < 1000000 ? kWithFloor
+                                                                          : kConversionOnly);
+    }
+    for (int machine : {2, 3}) {
+        registerConversion("arcs", {machine, 1, 10000, 90}, kWithFloor);
+        registerConversion("arcs", {machine, 1, 1000000, 90}, kWithFloor);
+    }
+    registerConversion("straight", {1, 1, 1000000, 0}, kWithFloorAndNaive);
+}
+
+// ---------------------------------------------------------------------------
+// The summary: the figures that matter, from the medians of the repetitions
+// (or the single run).
+
+class Summary : public benchmark::BenchmarkReporter {
+public:
+    explicit Summary(benchmark::BenchmarkReporter* display) : display_(display) {}
+
+    bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        display_->ReportRuns(runs);
+        for (const Run& run : runs) {
+            bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            failed_ = failed_ || run.error_occurred;
+            if (run.error_occurred || !(single || median)) continue;
+            Row& row = rows_[run.run_name.function_name];
+            row.seconds = run.GetAdjustedRealTime() * timeUnitSeconds(run.time_unit);
+            for (const auto& [name, counter] : run.counters) row.counters[name] = counter.value;
+        }
+    }
+    void Finalize() override {
+        display_->Finalize();
+        print();
+    }
+    // A benchmark stopped with an error (a failed conversion, a floor that wrote other records).
+    bool failed() const { return failed_; }
+
+private:
+    struct Row {
+        double seconds = 0;
+        std::map<std::string, double> counters;
+        double operator[](const char* name) const {
+            auto found = counters.find(name);
+            return found == counters.end() ? NAN : found->second;
+        }
+    };
+
+    static double timeUnitSeconds(benchmark::TimeUnit unit) {
+        switch (unit) {
+            case benchmark::kNanosecond: return 1e-9;
+            case benchmark::kMicrosecond: return 1e-6;
+            case benchmark::kMillisecond: return 1e-3;
+            case benchmark::kSecond: return 1;
+        }
+        return 1;
+    }
+
+    // A figure, or "-" where the benchmark has none.
+    static std::string optional(double value, const char* format) {
+        if (std::isnan(value)) return "-";
+        char text[32];
+        std::snprintf(text, sizeof text, format, value);
+        return text;
+    }
+
+    void print() const {
+        std::printf("\nSummary (medians of the repetitions)\n");
+        bool heading = false;
+        for (const auto& [name, row] : rows_) {
+            if (name.rfind("Numbers/", 0) != 0) continue;
+            if (!heading) std::printf("%-36s %10s %10s %8s %10s\n", "number writer, ns per number", "writeFixed", "to_chars", "ratio", "printf");
+            heading = true;
+            std::printf("%-36s %10.1f %10.1f %8.3f %10.1f\n", name.c_str(), row["writeFixed_ns"], row["to_chars_ns"],
+                        row["vs_to_chars"], row["printf_ns"]);
+        }
+        heading = false;
+        for (const auto& [name, row] : rows_) {
+            if (name.rfind("Conversion/", 0) != 0) continue;
+            if (!heading) {
+                std::printf("%-36s %8s %9s %6s %8s %14s %9s\n", "conversion", "seconds", "Mblocks/s", "MB/s", "x floor",
+                            "x exact floor", "fprintf x");
+            }
+            heading = true;
+            std::printf("%-36s %8.3f %9.3f %6.1f %8s %14s %9s\n", name.c_str(), row.seconds, row["blocks_per_s"] / 1e6,
+                        row["MB_per_s"], optional(row["vs_floor"], "%.3f").c_str(),
+                        optional(row["vs_exact_floor"], "%.3f").c_str(), optional(row["fprintf_vs"], "%.2f").c_str());
+        }
+        auto million = rows_.find("Conversion/machine1/arcs/1000000");
+        auto tenMillion = rows_.find("Conversion/machine1/arcs/10000000");
+        if (million != rows_.end() && tenMillion != rows_.end()) {
+            std::printf("10^7 blocks take %.3f times as long as 10^6 (10 is linear)\n",
+                        tenMillion->second.seconds / million->second.seconds);
+        }
+    }
+
+    benchmark::BenchmarkReporter* display_;
+    std::map<std::string, Row> rows_;
+    bool failed_ = false;
+};
+
+}  // namespace
+}  // namespace kvadrix::bench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    kvadrix::bench::registerAll();
+    benchmark::BenchmarkReporter* display = benchmark::CreateDefaultDisplayReporter();
+    kvadrix::bench::Summary summary(display);
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    delete display;
+    benchmark::Shutdown();
+    return summary.failed() ? 1 : 0;
+}
