@@ -177,29 +177,38 @@ private:
         text(p.y);
     }
 
-    void circles() {
-        out_ += "<g id=\"circles\" stroke=\"";
-        out_ += kCircleColour;
+    // The start of an element drawn in one colour: `<tag id="..." stroke="colour"
+    // stroke-width="width` (in pixels), its attribute left open.
+    void stroked(const char* tagAndId, const char* colour, double width) {
+        out_ += tagAndId;
+        out_ += " stroke=\"";
+        out_ += colour;
         out_ += "\" stroke-width=\"";
-        pixels(1);
+        pixels(width);
+    }
+
+    // `<circle cx="..." cy="..." r="` for a circle of the file, its radius attribute left open.
+    void circleOf(const Circle& c) {
+        out_ += "<circle cx=\"";
+        text(c.centreX);
+        out_ += "\" cy=\"";
+        text(c.centreY);
+        out_ += "\" r=\"";
+        text(c.radius);
+    }
+
+    void circles() {
+        stroked("<g id=\"circles\"", kCircleColour, 1);
         out_ += "\">\n";
         for (const Circle& c : data_.circles) {
-            out_ += "<circle cx=\"";
-            text(c.centreX);
-            out_ += "\" cy=\"";
-            text(c.centreY);
-            out_ += "\" r=\"";
-            text(c.radius);
+            circleOf(c);
             out_ += "\"/>\n";
         }
         out_ += "</g>\n";
     }
 
     void cutterPath() {
-        out_ += "<path id=\"cutter-path\" stroke=\"";
-        out_ += kPathColour;
-        out_ += "\" stroke-width=\"";
-        pixels(1.6);
+        stroked("<path id=\"cutter-path\"", kPathColour, 1.6);
         out_ += "\" stroke-linejoin=\"round\" d=\"";
         for (std::size_t i = 0; i < data_.points.size(); ++i) {
             out_ += i == 0 ? "M" : i == 1 ? " L" : " ";
@@ -210,10 +219,7 @@ private:
 
     // A dot on every approximation point: a line of no length with round caps.
     void arcPoints() {
-        out_ += "<path id=\"arc-points\" stroke=\"";
-        out_ += kPointColour;
-        out_ += "\" stroke-width=\"";
-        pixels(4);
+        stroked("<path id=\"arc-points\"", kPointColour, 4);
         out_ += "\" stroke-linecap=\"round\" d=\"";
         bool first = true;
         for (const Arc& arc : arcs_) {
@@ -228,20 +234,11 @@ private:
     }
 
     void reviewMarks() {
-        out_ += "<g id=\"review\" stroke=\"";
-        out_ += kReviewColour;
-        out_ += "\" stroke-width=\"";
-        pixels(2);
+        stroked("<g id=\"review\"", kReviewColour, 2);
         out_ += "\">\n";
         for (const Arc& arc : arcs_) {
             if (!arc.deservesLook(data_)) continue;
-            const Circle& c = data_.circles[arc.circle];
-            out_ += "<circle cx=\"";
-            text(c.centreX);
-            out_ += "\" cy=\"";
-            text(c.centreY);
-            out_ += "\" r=\"";
-            text(c.radius);
+            circleOf(data_.circles[arc.circle]);
             out_ += "\" stroke-dasharray=\"";
             pixels(6);
             out_ += ' ';
