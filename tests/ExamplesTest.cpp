@@ -69,8 +69,7 @@ TEST_P(Example, ConvertsToTheBundledResult) {
 
 std::string caseName(const testing::TestParamInfo<ExampleCase>& info) {
     std::string name = info.param.name + "_" + info.param.program;
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
+    return testName(name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundled, Example, testing::ValuesIn(exampleCases()), caseName);

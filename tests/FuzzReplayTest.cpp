@@ -30,13 +30,8 @@ TEST_P(FuzzRegression, ConvertsWithoutAFinding) {
     EXPECT_EQ("", fuzz::convertInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-std::string testName(const testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param;
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Kept, FuzzRegression, testing::ValuesIn(regressions()), testName);
+INSTANTIATE_TEST_SUITE_P(Kept, FuzzRegression, testing::ValuesIn(regressions()),
+                         [](const testing::TestParamInfo<std::string>& info) { return testName(info.param); });
 
 }  // namespace
 }  // namespace kvadrix::test

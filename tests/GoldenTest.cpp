@@ -104,8 +104,7 @@ TEST_P(Golden, MatchesRecordedRun) {
 
 std::string caseName(const testing::TestParamInfo<GoldenCase>& info) {
     std::string name = info.param.name + "_" + info.param.program;
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
+    return testName(name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(goldenCases()), caseName);

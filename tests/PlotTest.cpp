@@ -93,9 +93,7 @@ TEST_P(MalformedFile, IsRefusedWithItsLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedFile, testing::ValuesIn(kMalformed), [](const auto& info) {
-    std::string name = info.param.what;
-    for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
+    return testName(info.param.what);
 });
 
 TEST(CutShortFile, EveryPrefixOfAnExampleIsRefused) {
@@ -241,10 +239,8 @@ INSTANTIATE_TEST_SUITE_P(Radii, QuarterArcs,
                                          QuarterArc{2, 0.3}, QuarterArc{2, 15}, QuarterArc{2, 12345.75},
                                          QuarterArc{3, 0.25}, QuarterArc{3, 22.5}, QuarterArc{3, 9000}),
                          [](const auto& info) {
-                             std::string name = "machine" + std::to_string(info.param.machine) + "_r" +
-                                                number(info.param.radius, 1);
-                             for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
+                             return testName("machine" + std::to_string(info.param.machine) + "_r" +
+                                             number(info.param.radius, 1));
                          });
 
 // An arc that starts the program starts at the origin.
@@ -339,9 +335,7 @@ TEST_P(Review, ListsTheArcsThatDeserveASecondLook) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Review, testing::ValuesIn(kReviewCases), [](const auto& info) {
-    std::string name = info.param.what;
-    for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
+    return testName(info.param.what);
 });
 
 // ---------------------------------------------------------------------------

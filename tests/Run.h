@@ -48,6 +48,9 @@ RunResult runCommand(const std::filesystem::path& program, const std::vector<std
 // The words of KVADRIX_TEST_WRAPPER; empty when the programs run as they are.
 std::vector<std::string> testWrapper();
 
+// `text` with every character but letters and digits made '_': a test name.
+std::string testName(std::string text);
+
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
