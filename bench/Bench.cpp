@@ -152,6 +152,14 @@ std::vector<double> arcPoints() {
     return values;
 }
 
+// `thousandths` as a part program types it, with three decimals and then `tail`.
+std::string typedText(long thousandths, const char* tail) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%ld.%03ld%s", thousandths < 0 ? "-" : "", std::labs(thousandths) / 1000,
+                  std::labs(thousandths) % 1000, tail);
+    return text;
+}
+
 // Coordinates typed with three decimals and read as floats: millimetres on
 // machines 1 and 2, thousandths scaled by 0.001 on machine 3.
 std::vector<double> typedCoordinates() {
@@ -160,9 +168,7 @@ std::vector<double> typedCoordinates() {
     std::vector<double> values;
     while (values.size() < kSetSize) {
         long n = thousandths(random);
-        char text[32];
-        std::snprintf(text, sizeof text, "%s%ld.%03ld", n < 0 ? "-" : "", std::labs(n) / 1000, std::labs(n) % 1000);
-        values.push_back(double(std::strtof(text, nullptr)));
+        values.push_back(double(std::strtof(typedText(n, "").c_str(), nullptr)));
         values.push_back(double(float(n)) * 0.001);
     }
     return values;
@@ -175,10 +181,7 @@ std::vector<double> typedTies() {
     std::uniform_int_distribution<long> thousandths(-4000000, 4000000);
     std::vector<double> values;
     while (values.size() < kSetSize) {
-        long n = thousandths(random);
-        char text[32];
-        std::snprintf(text, sizeof text, "%s%ld.%03ld5", n < 0 ? "-" : "", std::labs(n) / 1000, std::labs(n) % 1000);
-        values.push_back(std::strtod(text, nullptr));
+        values.push_back(std::strtod(typedText(thousandths(random), "5").c_str(), nullptr));
     }
     return values;
 }
