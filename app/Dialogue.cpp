@@ -48,6 +48,12 @@ constexpr char kMachinePrompt[] =
 constexpr char kToolPrompt[] = "Введите имя инструмента:\n";
 constexpr char kAnyKey[] = "Для продолжения нажмите любую клавишу!\n";
 
+// The operator's console: standard output, encoded for its terminal.
+Console console;
+
+void say(const char* text) { kvadrix::say(console, text); }
+void sayBytes(const char* bytes) { kvadrix::sayBytes(console, bytes); }
+
 // The output stream's buffer: large, so that a long program leaves in few writes.
 char outputBuffer[1 << 18];
 
@@ -208,6 +214,7 @@ int converse(std::FILE* answers) {
     std::strncpy(decoder.toolName, tool.c_str(), kToolNameLimit);  // longer names are cut to 39
     decoder.inputFile = input;
     decoder.outputFile = output;
+    decoder.warnings = &console;
     decoder.run();
     bool inputRead = !std::ferror(input);
     bool outputWritten = inputRead && finishOutput(output);

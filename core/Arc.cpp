@@ -7,17 +7,15 @@
 #include "Edition.h"
 #include "Quadrants.h"
 
-namespace kvadrix {
+namespace kvadrix::KVADRIX_EDITION {
 
-namespace {
-
-void warnArcRefused(const char* blockText) {
-    say("\nВнимание!!! Окружность не разбита на четверти!!!\n");
-    sayBytes(blockText);
-    say("Полученный файл использовать нельзя!!!\n\n");
+// The warning names the block as it was read.
+void Decoder::warnArcRefused() {
+    if (warnings == nullptr) return;
+    say(*warnings, "\nВнимание!!! Окружность не разбита на четверти!!!\n");
+    sayBytes(*warnings, blockEcho);
+    say(*warnings, "Полученный файл использовать нельзя!!!\n\n");
 }
-
-}  // namespace
 
 // Machines 1 and 3: I and J give the centre itself.
 ArcQuantities Decoder::absoluteArc() const {
@@ -66,7 +64,8 @@ int Decoder::arcIncremental() {
 int Decoder::sweepResolved(const ArcQuantities& arc, int refusal) {
     ArcAngles angles = resolveQuadrant(motionMode, arc);
     if (!angles.resolved) {
-        if constexpr (kLegacyEdition) warnArcRefused(blockEcho);
+        ++refusedArcs;
+        if constexpr (kLegacyEdition) warnArcRefused();
         return refusal;
     }
     sweepArc(arc.centreX, arc.centreY, arc.radius, angles.startAngle, angles.endAngle);
@@ -79,7 +78,7 @@ int Decoder::reportArcError(int code) {
         case kAbsoluteClockwise:
         case kIncrementalCounterClockwise:
         case kIncrementalClockwise:
-            warnArcRefused(blockEcho);
+            warnArcRefused();
             break;
         default:
             break;
@@ -118,4 +117,4 @@ void Decoder::sweepArc(double centreX, double centreY, double radius, double sta
     writePoint("      GOTO/", curX, curY, curZ);
 }
 
-}  // namespace kvadrix
+}  // namespace kvadrix::KVADRIX_EDITION

@@ -5,7 +5,7 @@
 
 #include "Decoder.h"
 
-namespace kvadrix {
+namespace kvadrix::KVADRIX_EDITION {
 
 namespace {
 
@@ -114,4 +114,4 @@ void Decoder::applyGWord() {
     }
 }
 
-}  // namespace kvadrix
+}  // namespace kvadrix::KVADRIX_EDITION

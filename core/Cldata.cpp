@@ -7,7 +7,7 @@
 #include "Decoder.h"
 #include "Number.h"
 
-namespace kvadrix {
+namespace kvadrix::KVADRIX_EDITION {
 
 namespace {
 
@@ -24,16 +24,23 @@ char* append(char* out, std::string_view text) {
 
 }  // namespace
 
-void Decoder::writeText(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), outputFile);
+// Every byte of the output leaves here; an observer sees it go.
+void Decoder::emit(const char* bytes, std::size_t size) {
+    std::fwrite(bytes, 1, size, outputFile);
+    if (observer != nullptr) {
+        observer->recordWritten({bytes, size});
+        bytesWritten_ += size;
+    }
 }
+
+void Decoder::writeText(std::string_view text) { emit(text.data(), text.size()); }
 
 void Decoder::writeFeed() {
     char record[kRecordCapacity];
     char* out = append(record, "      FEDRAT/");
     out = writeFixed(out, feed, 1);
     out = append(out, kLineEnd);
-    std::fwrite(record, 1, out - record, outputFile);
+    emit(record, out - record);
 }
 
 void Decoder::writePoint(std::string_view keyword, double x, double y, double z) {
@@ -45,7 +52,7 @@ void Decoder::writePoint(std::string_view keyword, double x, double y, double z)
     *out++ = ',';
     out = writeFixed(out, z, 3);
     out = append(out, kLineEnd);
-    std::fwrite(record, 1, out - record, outputFile);
+    emit(record, out - record);
 }
 
 // The circle's axis is -Z for clockwise travel (G2), +Z otherwise.
@@ -60,7 +67,7 @@ void Decoder::writeCircle(double centreX, double centreY, double radius) {
     out = append(out, motionMode == 2 ? ",0.00,0.00,-1.00," : ",0.00,0.00,1.00,");
     out = writeFixed(out, radius, 3);
     out = append(out, kLineEnd);
-    std::fwrite(record, 1, out - record, outputFile);
+    emit(record, out - record);
 }
 
-}  // namespace kvadrix
+}  // namespace kvadrix::KVADRIX_EDITION

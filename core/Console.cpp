@@ -2,8 +2,6 @@
 
 namespace kvadrix {
 
-Console console;
-
 namespace {
 
 // Code page 866 byte of a Cyrillic code point, or '?' for anything else.
@@ -32,7 +30,7 @@ char toCodePage866(const char*& text) {
     return '?';
 }
 
-void say(const char* text) {
+void say(const Console& console, const char* text) {
     if (console.encoding == ConsoleEncoding::kUtf8) {
         std::fputs(text, console.stream);
         return;
@@ -40,6 +38,6 @@ void say(const char* text) {
     while (*text != '\0') std::putc(toCodePage866(text), console.stream);
 }
 
-void sayBytes(const char* bytes) { std::fputs(bytes, console.stream); }
+void sayBytes(const Console& console, const char* bytes) { std::fputs(bytes, console.stream); }
 
 }  // namespace kvadrix

@@ -15,12 +15,10 @@ struct Console {
     ConsoleEncoding encoding = ConsoleEncoding::kCodePage866;
 };
 
-extern Console console;
-
-// One of the program's own texts, in the console encoding.
-void say(const char* text);
+// One of the program's own texts, in the console's encoding.
+void say(const Console& console, const char* text);
 // Bytes from the operator or the part program, as they are.
-void sayBytes(const char* bytes);
+void sayBytes(const Console& console, const char* bytes);
 
 // Code page 866 form of the UTF-8 character at `text` (ASCII, Cyrillic А-я,
 // Ё, ё; '?' for anything else); advances `text` past it.

@@ -4,12 +4,14 @@
 
 #include "Decoder.h"
 
-namespace kvadrix {
+namespace kvadrix::KVADRIX_EDITION {
 
 // Reads one line of at most 98 characters, its line end included. A carriage
 // return right before a line feed is dropped first, so CR LF counts as one
 // character. Returns false when not a single character could be read.
-bool Decoder::readLine(char* buffer) {
+// `line` gets the number of the part program's line the buffer starts on.
+bool Decoder::readLine(char* buffer, long& line) {
+    line = linesEnded_ + 1;
     int length = 0;
     while (length < kBlockTextLimit) {
         int c = getc_unlocked(inputFile);
@@ -23,7 +25,10 @@ bool Decoder::readLine(char* buffer) {
             }
         }
         buffer[length++] = char(c);
-        if (c == '\n') break;
+        if (c == '\n') {
+            ++linesEnded_;
+            break;
+        }
     }
     buffer[length] = '\0';
     return length > 0;
@@ -58,25 +63,54 @@ void Decoder::run() {
     prevY = curY;
     prevZ = curZ;
 
-    currentBlock = readLine(currentBuffer) ? currentBuffer : nullptr;
+    currentBlock = readLine(currentBuffer, currentLine_) ? currentBuffer : nullptr;
     if (currentBlock != nullptr) std::strcpy(blockEcho, currentBuffer);
-    nextBlock = readLine(nextBuffer) ? nextBuffer : nullptr;
+    nextBlock = readLine(nextBuffer, nextLine_) ? nextBuffer : nullptr;
 
     // A failed output ends the conversion early; the dialogue reports it.
     while (currentBlock != nullptr && !ferror_unlocked(outputFile)) {
         interpretBlock(currentBuffer, nextBlock);
-        dispatchMotion();
+        if (observer == nullptr) {
+            dispatchMotion();
+        } else {
+            observeBlock();
+        }
         if (nextBlock != nullptr) {
             std::strcpy(currentBuffer, nextBuffer);
             std::strcpy(blockEcho, currentBuffer);
+            currentLine_ = nextLine_;
             clearBlockState();
         } else {
             currentBlock = nullptr;
         }
-        nextBlock = readLine(nextBuffer) ? nextBuffer : nullptr;
+        nextBlock = readLine(nextBuffer, nextLine_) ? nextBuffer : nullptr;
     }
 
     writeText("      FINI");
 }
 
-}  // namespace kvadrix
+// dispatchMotion, with what the block did told to the observer.
+void Decoder::observeBlock() {
+    BlockReport report;
+    report.line = currentLine_;
+    report.text = blockEcho;
+    report.outputBegin = bytesWritten_;
+    report.start = {prevX, prevY, prevZ};
+    report.motionMode = motionMode;
+    report.moved = !passedOver();
+    report.arc = report.moved && motionMode != 1;
+    if (report.arc) {
+        ArcQuantities circle = machineNumber == kMachineIncremental ? incrementalArc() : absoluteArc();
+        report.centreX = circle.centreX;
+        report.centreY = circle.centreY;
+        report.radius = circle.radius;
+    }
+    int refusedBefore = refusedArcs;
+    dispatchMotion();
+    report.arcRefused = refusedArcs != refusedBefore;
+    report.end = {curX, curY, curZ};
+    report.outputEnd = bytesWritten_;
+    observer->blockConverted(report);
+}
+
+}  // namespace kvadrix::KVADRIX_EDITION

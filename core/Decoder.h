@@ -1,12 +1,15 @@
 // The conversion state of one part program and the operations that work on it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
+#include "Edition.h"
+#include "Conversion.h"
 #include "Quadrants.h"
 
-namespace kvadrix {
+namespace kvadrix::KVADRIX_EDITION {
 
 // Result of the arc routines: 0 when the arc was written, otherwise the
 // reason it was refused (the end point equals the start point).
@@ -49,6 +52,8 @@ public:
     std::FILE* inputFile = nullptr;
     std::FILE* outputFile = nullptr;
     char toolName[kToolNameLimit + 1] = {};  // as typed, written into TOOLNO/
+    const Console* warnings = nullptr;       // where arc warnings go; none when null
+    BlockObserver* observer = nullptr;       // told about every block when set
 
     // --- block buffers: the block in hand, its unedited copy, the look-ahead
     char* currentBlock = nullptr;  // currentBuffer while a block is in hand, else null
@@ -79,6 +84,9 @@ public:
     float wordX = 0, wordY = 0, wordZ = 0, wordI = 0, wordJ = 0;  // values as read, unscaled
     float feed = 0;            // value of the F word
 
+    // --- the run's result
+    int refusedArcs = 0;  // arcs refused with a warning
+
     // Conversion loop: header, TOOLNO/, every block, FINI.
     void run();
 
@@ -87,6 +95,7 @@ public:
 
     // Output of one block.
     int dispatchMotion();
+    bool passedOver() const;
     void writeLinearMove();
 
     // Circular moves: the circle of the block in hand, resolved and swept.
@@ -98,7 +107,9 @@ public:
     int reportArcError(int code);
 
 private:
-    bool readLine(char* buffer);
+    bool readLine(char* buffer, long& line);
+    void observeBlock();
+    void warnArcRefused();
     int sweepResolved(const ArcQuantities& arc, int refusal);
     void clearBlockState();
     void applyGWord();
@@ -108,6 +119,14 @@ private:
     void writeFeed();
     void writePoint(std::string_view keyword, double x, double y, double z);
     void writeCircle(double centreX, double centreY, double radius);
+    void emit(const char* bytes, std::size_t size);
+
+    // Line numbers for the observer: lines ended so far, and the line each
+    // block buffer starts on.
+    long linesEnded_ = 0;
+    long currentLine_ = 0;
+    long nextLine_ = 0;
+    std::uint64_t bytesWritten_ = 0;  // counted only for the observer
 };
 
 // Finds the first `letter` in `block` and copies the characters of its word
@@ -115,4 +134,4 @@ private:
 // count copied; 0 means no usable word, and then `word` is left untouched.
 int extractWord(const char* block, char letter, char* word, int capacity);
 
-}  // namespace kvadrix
+}  // namespace kvadrix::KVADRIX_EDITION

@@ -2,7 +2,7 @@
 #include "Decoder.h"
 #include "Edition.h"
 
-namespace kvadrix {
+namespace kvadrix::KVADRIX_EDITION {
 
 int Decoder::dispatchMotion() {
     // 1. A feed word is written first, even for a block that then moves nothing.
@@ -12,11 +12,7 @@ int Decoder::dispatchMotion() {
     }
 
     // 2. Blocks that produce no motion leave the previous position alone.
-    bool atOrigin = curX == 0 && curY == 0 && curZ == 0;
-    if (positioning == 1 || sentinelSeen == 1 || dwell == 4 || (noX == 1 && noY == 1 && noZ == 1) ||
-        (machineNumber == kMachineNeuron && positioning == 2 && atOrigin)) {
-        return 0;
-    }
+    if (passedOver()) return 0;
 
     // 3. The motion itself. G0 and G90 select no mode of their own.
     if (motionMode == 1) {
@@ -33,6 +29,12 @@ int Decoder::dispatchMotion() {
     return 0;
 }
 
+bool Decoder::passedOver() const {
+    bool atOrigin = curX == 0 && curY == 0 && curZ == 0;
+    return positioning == 1 || sentinelSeen == 1 || dwell == 4 || (noX == 1 && noY == 1 && noZ == 1) ||
+           (machineNumber == kMachineNeuron && positioning == 2 && atOrigin);
+}
+
 // The first linear move of the run only names the start point of the path.
 void Decoder::writeLinearMove() {
     if (firstMove == 1) {
@@ -43,4 +45,4 @@ void Decoder::writeLinearMove() {
     writePoint("      GOTO/", curX, curY, curZ);
 }
 
-}  // namespace kvadrix
+}  // namespace kvadrix::KVADRIX_EDITION

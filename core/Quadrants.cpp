@@ -2,7 +2,7 @@
 
 #include "Edition.h"
 
-namespace kvadrix {
+namespace kvadrix::KVADRIX_EDITION {
 
 namespace {
 
@@ -101,4 +101,4 @@ ArcAngles resolveQuadrant(int motionMode, const ArcQuantities& arc) {
             angle(angles.end, arc.endOffset, arc.fromCentreX)};
 }
 
-}  // namespace kvadrix
+}  // namespace kvadrix::KVADRIX_EDITION

@@ -5,7 +5,9 @@
 // placed in that quadrant. No two-argument arc tangent is used.
 #pragma once
 
-namespace kvadrix {
+#include "Edition.h"
+
+namespace kvadrix::KVADRIX_EDITION {
 
 struct ArcQuantities {
     double centreX, centreY;          // the circle's centre
@@ -27,4 +29,4 @@ ArcAngles resolveQuadrant(int motionMode, const ArcQuantities& arc);
 // Quadrant 1 to 4 selected by the chord, or 0 when there is none.
 int selectQuadrant(int motionMode, const ArcQuantities& arc);
 
-}  // namespace kvadrix
+}  // namespace kvadrix::KVADRIX_EDITION

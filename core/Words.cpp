@@ -5,7 +5,7 @@
 
 #include "Decoder.h"
 
-namespace kvadrix {
+namespace kvadrix::KVADRIX_EDITION {
 
 namespace {
 
@@ -42,4 +42,4 @@ int extractWord(const char* block, char letter, char* word, int capacity) {
     return count;
 }
 
-}  // namespace kvadrix
+}  // namespace kvadrix::KVADRIX_EDITION

@@ -53,9 +53,9 @@ ssize_t diskWrite(void* cookie, const char* bytes, std::size_t size) {
 }
 
 // The arc warnings of a run go nowhere; a flood of them is no finding.
-std::FILE* nullConsole() {
-    static std::FILE* stream = std::fopen("/dev/null", "w");
-    return stream;
+const Console& nullConsole() {
+    static const Console console{std::fopen("/dev/null", "w"), ConsoleEncoding::kCodePage866};
+    return console;
 }
 
 // What may still be offered to a full disk after the first refusal: the rest
@@ -66,7 +66,6 @@ constexpr std::size_t kBytesAfterFailure = 4096;
 }  // namespace
 
 std::string convertInput(const std::uint8_t* data, std::size_t size) {
-    console.stream = nullConsole();
     int machine = size > 0 ? data[0] % 5 : 0;
     std::vector<char> program(data + (size > 0 ? 1 : 0), data + size);
 
@@ -79,6 +78,7 @@ std::string convertInput(const std::uint8_t* data, std::size_t size) {
     Decoder decoder;
     decoder.inputFile = input;
     decoder.outputFile = output;
+    decoder.warnings = &nullConsole();
     decoder.machineNumber = machine;
     std::strcpy(decoder.toolName, "T1");
     decoder.run();

@@ -256,6 +256,7 @@ TEST(ArcBlocks, ReportArcErrorSpeaksOnlyForTheFourCodes) {
     for (int code : {-11, -12, -21, -22, 0, -1, -13, 11, 21}) {
         ConsoleCapture console;
         Decoder d;
+        d.warnings = &console.sink;
         std::strcpy(d.blockEcho, "G3 X1\n");
         EXPECT_EQ(0, d.reportArcError(code));
         bool warned = code == -11 || code == -12 || code == -21 || code == -22;

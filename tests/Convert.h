@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "Console.h"
+#include "Capture.h"
 #include "Decoder.h"
 
 namespace kvadrix::test {
@@ -15,55 +15,6 @@ namespace kvadrix::test {
 struct Conversion {
     std::string output;
     std::string console;
-};
-
-// Captures everything a block of code writes to the console.
-class ConsoleCapture {
-public:
-    ConsoleCapture() : saved_(console) {
-        console.stream = open_memstream(&buffer_, &size_);
-        console.encoding = ConsoleEncoding::kUtf8;
-    }
-    ~ConsoleCapture() {
-        std::fclose(console.stream);
-        std::free(buffer_);
-        console = saved_;
-    }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-    std::string text() {
-        std::fflush(console.stream);
-        return std::string(buffer_, size_);
-    }
-
-private:
-    Console saved_;
-    char* buffer_ = nullptr;
-    std::size_t size_ = 0;
-};
-
-// Collects what a Decoder writes to its output file.
-class OutputCapture {
-public:
-    OutputCapture() : stream(open_memstream(&buffer_, &size_)) {}
-    ~OutputCapture() {
-        std::fclose(stream);
-        std::free(buffer_);
-    }
-    OutputCapture(const OutputCapture&) = delete;
-    OutputCapture& operator=(const OutputCapture&) = delete;
-
-    std::string text() {
-        std::fflush(stream);
-        return std::string(buffer_, size_);
-    }
-
-    std::FILE* stream;
-
-private:
-    char* buffer_ = nullptr;
-    std::size_t size_ = 0;
 };
 
 inline Conversion convert(const std::string& program, int machine, const char* tool = "T1") {
@@ -75,6 +26,7 @@ inline Conversion convert(const std::string& program, int machine, const char* t
     Decoder decoder;
     decoder.inputFile = input;
     decoder.outputFile = output.stream;
+    decoder.warnings = &consoleText.sink;
     decoder.machineNumber = machine;
     std::strncpy(decoder.toolName, tool, kToolNameLimit);
     decoder.run();

@@ -1,0 +1,74 @@
+// The conversion as a library: what a program hands the core, what the core
+// tells it block by block, and one entry point per edition. This header is
+// the same for both editions, so one program can link and offer both.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "Console.h"
+
+namespace kvadrix {
+
+// A position in output units (machine 3's thousandths already scaled).
+struct Position {
+    double x = 0, y = 0, z = 0;
+};
+
+// What one block of the part program made of the output.
+struct BlockReport {
+    // The part program's line that the block starts on, from 1. A line is
+    // counted at its line feed, so a line longer than a block gives several
+    // blocks with the same number, and a lone CR runs two lines into one.
+    long line = 0;
+    std::string_view text;     // the block as read, its line end included
+    std::uint64_t outputBegin = 0, outputEnd = 0;  // byte range of its records in the output
+    Position start;            // where the block's move starts
+    Position end;              // where the block leaves the position
+    int motionMode = 0;        // the motion mode the block was converted in
+    bool moved = false;        // the block was not passed over (a move or an arc was tried)
+    bool arc = false;          // converted as an arc (written or refused)
+    bool arcRefused = false;   // an arc whose end equals its start: nothing written
+    double centreX = 0, centreY = 0, radius = 0;  // the arc's circle as the machine reads it
+};
+
+// Told about every block once its records are written. Without an observer
+// the conversion does none of this work.
+class BlockObserver {
+public:
+    // Every write to the output, in order, the file header and FINI included.
+    virtual void recordWritten(std::string_view bytes) = 0;
+    virtual void blockConverted(const BlockReport& block) = 0;
+
+protected:
+    ~BlockObserver() = default;
+};
+
+struct ConversionJob {
+    std::FILE* input = nullptr;   // the part program, read to its end
+    std::FILE* output = nullptr;  // the CLDATA records are written here
+    int machineNumber = 0;
+    std::string_view toolName;    // cut to its first 39 characters, as the dialogue does
+    const Console* warnings = nullptr;  // where arc warnings go; none when null
+    BlockObserver* observer = nullptr;
+};
+
+struct ConversionOutcome {
+    int refusedArcs = 0;  // arcs refused with a warning: the file must not be used
+};
+
+// The conversion of each edition. The streams stay the caller's: their
+// errors (a full disk, an unreadable input) are the caller's to check.
+namespace current {
+ConversionOutcome convert(const ConversionJob& job);
+}
+namespace legacy {
+ConversionOutcome convert(const ConversionJob& job);
+}
+
+inline ConversionOutcome convert(const ConversionJob& job, bool legacyEdition) {
+    return legacyEdition ? legacy::convert(job) : current::convert(job);
+}
+
+}  // namespace kvadrix

@@ -1,0 +1,124 @@
+// The core as a library: both editions linked into one program, the
+// warning sink, and what the block observer is told.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Conversion.h"
+#include "Capture.h"
+
+namespace kvadrix::test {
+namespace {
+
+struct Recorder final : BlockObserver {
+    std::string output;
+    std::vector<BlockReport> blocks;
+    std::vector<std::string> texts;
+
+    void recordWritten(std::string_view bytes) override { output += bytes; }
+    void blockConverted(const BlockReport& block) override {
+        blocks.push_back(block);
+        texts.emplace_back(block.text);
+    }
+};
+
+struct Result {
+    std::string output;
+    std::string console;
+    ConversionOutcome outcome;
+};
+
+Result run(const std::string& program, int machine, bool legacy, BlockObserver* observer = nullptr) {
+    ConsoleCapture console;
+    OutputCapture output;
+    std::FILE* input = fmemopen(const_cast<char*>(program.data()), program.size(), "r");
+    ConversionJob job;
+    job.input = input;
+    job.output = output.stream;
+    job.machineNumber = machine;
+    job.toolName = "T1";
+    job.warnings = &console.sink;
+    job.observer = observer;
+    ConversionOutcome outcome = convert(job, legacy);
+    std::fclose(input);
+    return {output.text(), console.text(), outcome};
+}
+
+TEST(Library, BothEditionsInOneProgram) {
+    // A radius-300 arc: the editions' stored values of pi move a point in the third decimal.
+    std::string arc = "G1 X0 Y300\nG3 X-300 Y0 I0 J0\n";
+    Result current = run(arc, 1, false);
+    Result legacy = run(arc, 1, true);
+    EXPECT_NE(std::string::npos, current.output.find("GOTO/-151.961,258.665")) << current.output;
+    EXPECT_NE(std::string::npos, legacy.output.find("GOTO/-151.962,258.665")) << legacy.output;
+
+    // A whole circle is refused and counted by both, each warning its own way.
+    std::string circle = "G1 X10 Y0\nG2 X10 Y0 I0 J0\n";
+    for (bool edition : {false, true}) {
+        Result refused = run(circle, 1, edition);
+        EXPECT_EQ(1, refused.outcome.refusedArcs) << edition;
+        EXPECT_NE(std::string::npos, refused.console.find("G2 X10 Y0 I0 J0\n")) << edition;
+    }
+}
+
+TEST(Library, NoSinkNoWarning) {
+    OutputCapture output;
+    std::string circle = "G1 X10 Y0\nG2 X10 Y0 I0 J0\n";
+    std::FILE* input = fmemopen(circle.data(), circle.size(), "r");
+    ConversionJob job;
+    job.input = input;
+    job.output = output.stream;
+    job.machineNumber = 1;
+    EXPECT_EQ(1, convert(job, false).refusedArcs);
+    std::fclose(input);
+    EXPECT_NE(std::string::npos, output.text().find("TOOLNO/\r\n"));
+}
+
+TEST(Library, ObserverSeesEveryBlockAndItsRecords) {
+    std::string longLine = "G1 X1 (" + std::string(100, 'c') + ")\n";
+    std::string program = "G1 X10 Y0 F100\n" + longLine + "X2\rX3\r\nG2 X2 Y0 I0 J0\nG3 X4 Y2 I2 J2\nG58\n";
+    for (bool edition : {false, true}) {
+        Recorder recorder;
+        Result observed = run(program, 1, edition, &recorder);
+        Result plain = run(program, 1, edition);
+        SCOPED_TRACE(edition);
+
+        // The observer changes nothing and sees every byte.
+        EXPECT_EQ(plain.output, observed.output);
+        EXPECT_EQ(plain.output, recorder.output);
+
+        // Lines as counted at their line feed: the long line is two blocks of
+        // line 2, the lone CR runs "X2" and "X3" into one block of line 3.
+        std::vector<long> lines;
+        for (const BlockReport& block : recorder.blocks) lines.push_back(block.line);
+        EXPECT_EQ((std::vector<long>{1, 2, 2, 3, 4, 5, 6}), lines);
+        EXPECT_EQ("X2\rX3\n", recorder.texts[3]);
+        EXPECT_EQ(longLine.substr(98), recorder.texts[2]);
+
+        // Byte ranges follow one another and hold each block's records.
+        for (std::size_t i = 1; i < recorder.blocks.size(); ++i) {
+            EXPECT_EQ(recorder.blocks[i - 1].outputEnd, recorder.blocks[i].outputBegin) << i;
+        }
+        const BlockReport& first = recorder.blocks[0];
+        EXPECT_EQ("      FEDRAT/100.0\r\n      FROM/10.000,0.000,0.000\r\n",
+                  observed.output.substr(first.outputBegin, first.outputEnd - first.outputBegin));
+
+        // The refused whole circle, the written arc, and a block that moves nothing.
+        const BlockReport& circle = recorder.blocks[4];
+        EXPECT_TRUE(circle.arc && circle.arcRefused && circle.moved);
+        EXPECT_EQ(circle.outputBegin, circle.outputEnd);
+        EXPECT_DOUBLE_EQ(2, circle.radius);
+        const BlockReport& quarter = recorder.blocks[5];
+        EXPECT_TRUE(quarter.arc && !quarter.arcRefused);
+        EXPECT_EQ(3, quarter.motionMode);
+        EXPECT_DOUBLE_EQ(2, quarter.centreX);
+        EXPECT_DOUBLE_EQ(2, quarter.centreY);
+        EXPECT_DOUBLE_EQ(2, quarter.start.x);
+        EXPECT_DOUBLE_EQ(4, quarter.end.x);
+        EXPECT_FALSE(recorder.blocks[6].moved);
+    }
+}
+
+}  // namespace
+}  // namespace kvadrix::test
