@@ -68,6 +68,18 @@ public:
         return moves_;
     }
 
+    // The input/output floor's output, again one program's at a time.
+    const PrecomputedOutput& output(const std::string& path, int machine) {
+        if (path != outputOf_) {
+            output_ = precomputeOutput(path.c_str(), machine);
+            outputOf_ = path;
+        }
+        return output_;
+    }
+
+    // Where the runs that write real files put them; each run overwrites the last.
+    std::string outputFile() const { return (folder_ / "out_t.dat").string(); }
+
 private:
     Workspace() {
         std::string pattern = (fs::temp_directory_path() / "kvadrix-bench-XXXXXX").string();
@@ -78,6 +90,8 @@ private:
     fs::path folder_;
     std::string movesOf_;
     std::vector<Move> moves_;
+    std::string outputOf_;
+    PrecomputedOutput output_;
 };
 
 // ---------------------------------------------------------------------------
@@ -116,17 +130,36 @@ private:
 char Sink::buffer_[1 << 18];
 
 // The conversion as the program runs it, minus the dialogue.
-long long convert(const std::string& path, int machine) {
-    std::FILE* input = std::fopen(path.c_str(), "r");
-    Sink sink;
+bool runDecoder(std::FILE* input, std::FILE* output, int machine) {
     Decoder decoder;
     decoder.inputFile = input;
-    decoder.outputFile = sink.file;
+    decoder.outputFile = output;
     decoder.machineNumber = machine;
     std::strcpy(decoder.toolName, "T1");
     decoder.run();
+    return !std::ferror(input);
+}
+
+// Into the counting stream: the bytes written, or -1.
+long long convert(const std::string& path, int machine) {
+    std::FILE* input = std::fopen(path.c_str(), "r");
+    Sink sink;
+    bool read = runDecoder(input, sink.file, machine);
     long long bytes = sink.bytes();
-    bool failed = std::ferror(input) || std::ferror(sink.file);
+    bool failed = !read || std::ferror(sink.file);
+    std::fclose(input);
+    return failed ? -1 : bytes;
+}
+
+// Into a real file, with the program's 256 KiB buffer: the bytes written, or -1.
+long long convertToFile(const std::string& path, int machine, const std::string& outputPath) {
+    static char buffer[1 << 18];
+    std::FILE* input = std::fopen(path.c_str(), "r");
+    std::FILE* output = std::fopen(outputPath.c_str(), "w");
+    std::setvbuf(output, buffer, _IOFBF, sizeof buffer);
+    bool read = runDecoder(input, output, machine);
+    long long bytes = std::ftell(output);
+    bool failed = !read || std::fclose(output) != 0;
     std::fclose(input);
     return failed ? -1 : bytes;
 }
@@ -229,13 +262,21 @@ void numbers(benchmark::State& state, std::vector<double> (*make)()) {
 // ---------------------------------------------------------------------------
 // The whole conversion against the floor and the naive writer.
 
-enum Contenders { kConversionOnly, kWithFloor, kWithFloorAndNaive };
+// What a conversion benchmark times beside the conversion itself.
+enum Contenders {
+    kConversionOnly = 0,
+    kFloors = 1,    // the floor and the exact floor, into the counting stream
+    kNaive = 2,     // the fprintf writer, likewise
+    kIoFloor = 4,   // the conversion and the input/output floor, each into a real file
+};
 
-void conversion(benchmark::State& state, ProgramShape shape, Contenders contenders) {
+void conversion(benchmark::State& state, ProgramShape shape, int contenders) {
     std::string path = Workspace::get().program(shape);
-    const std::vector<Move>* moves = contenders == kConversionOnly ? nullptr : &Workspace::get().moves(path, shape.machine);
-    double converting = 0, floor = 0, exactFloor = 0, naive = 0;
-    long long bytes = 0, floorBytes = 0, exactBytes = 0;
+    const std::vector<Move>* moves = contenders & kFloors ? &Workspace::get().moves(path, shape.machine) : nullptr;
+    const PrecomputedOutput* output = contenders & kIoFloor ? &Workspace::get().output(path, shape.machine) : nullptr;
+    std::string outputPath = Workspace::get().outputFile();
+    double converting = 0, floor = 0, exactFloor = 0, naive = 0, convertingToFile = 0, ioFloor = 0;
+    long long bytes = 0, floorBytes = 0, exactBytes = 0, fileBytes = 0, ioFloorBytes = 0;
     for (auto _ : state) {
         double time = seconds([&] { bytes = convert(path, shape.machine); });
         state.SetIterationTime(time);
@@ -252,10 +293,18 @@ void conversion(benchmark::State& state, ProgramShape shape, Contenders contende
             exactFloor += seconds([&] { writeFloor(exactSink.file, *moves, FloorNumbers::kWriteFixed); });
             exactBytes = exactSink.bytes();
         }
-        if (contenders == kWithFloorAndNaive) {
+        if (contenders & kNaive) {
             Sink sink;
             naive += seconds([&] { writeNaive(sink.file, *moves); });
         }
+        if (output != nullptr) {
+            convertingToFile += seconds([&] { fileBytes = convertToFile(path, shape.machine, outputPath); });
+            ioFloor += seconds([&] { ioFloorBytes = copyFloor(path.c_str(), outputPath.c_str(), *output); });
+        }
+    }
+    if (output != nullptr && (fileBytes != bytes || ioFloorBytes != bytes)) {
+        state.SkipWithError("the input/output floor wrote other bytes than the conversion");
+        return;
     }
     // The floor writes the same records; only a rare tie may round differently.
     // With writeFixed's numbers it writes the same bytes.
@@ -272,10 +321,15 @@ void conversion(benchmark::State& state, ProgramShape shape, Contenders contende
         state.counters["vs_floor"] = converting / floor;
         state.counters["vs_exact_floor"] = converting / exactFloor;
     }
-    if (contenders == kWithFloorAndNaive) state.counters["fprintf_vs"] = naive / converting;
+    if (contenders & kNaive) state.counters["fprintf_vs"] = naive / converting;
+    if (output != nullptr) {
+        state.counters["to_file_s"] = convertingToFile / iterations;
+        state.counters["io_floor_s"] = ioFloor / iterations;
+        state.counters["vs_io_floor"] = convertingToFile / ioFloor;
+    }
 }
 
-void registerConversion(const char* kind, ProgramShape shape, Contenders contenders) {
+void registerConversion(const char* kind, ProgramShape shape, int contenders) {
     std::string name = "Conversion/machine" + std::to_string(shape.machine) + "/" + kind + "/" + std::to_string(shape.blocks);
     benchmark::RegisterBenchmark(name.c_str(), conversion, shape, contenders)
         ->UseManualTime()
@@ -290,15 +344,18 @@ void registerAll() {
     benchmark::RegisterBenchmark("Numbers/large_magnitudes", numbers, largeMagnitudes);
 
     for (long blocks : {10000L, 100000L, 1000000L, 10000000L}) {
-        registerConversion("arcs", {1, 1, blocks, 90}, blocks == 1000000 ? kWithFloorAndNaive
-                                                       : blocks < 1000000 ? kWithFloor
+        registerConversion("arcs", {1, 1, blocks, 90}, blocks == 1000000 ? kFloors | kNaive | kIoFloor
+                                                       : blocks < 1000000 ? kFloors
                                                                           : kConversionOnly);
     }
     for (int machine : {2, 3}) {
-        registerConversion("arcs", {machine, 1, 10000, 90}, kWithFloor);
-        registerConversion("arcs", {machine, 1, 1000000, 90}, kWithFloor);
+        registerConversion("arcs", {machine, 1, 10000, 90}, kFloors);
+        registerConversion("arcs", {machine, 1, 1000000, 90}, kFloors | kIoFloor);
     }
-    registerConversion("straight", {1, 1, 1000000, 0}, kWithFloorAndNaive);
+    for (int machine : {1, 2, 3}) {
+        registerConversion("straight", {machine, 1, 10000, 0}, kFloors | kIoFloor);
+        registerConversion("straight", {machine, 1, 1000000, 0}, kFloors | (machine == 1 ? kNaive : 0) | kIoFloor);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -371,13 +428,14 @@ private:
         for (const auto& [name, row] : rows_) {
             if (name.rfind("Conversion/", 0) != 0) continue;
             if (!heading) {
-                std::printf("%-36s %8s %9s %6s %8s %14s %9s\n", "conversion", "seconds", "Mblocks/s", "MB/s", "x floor",
-                            "x exact floor", "fprintf x");
+                std::printf("%-36s %8s %9s %6s %8s %14s %9s %11s\n", "conversion", "seconds", "Mblocks/s", "MB/s", "x floor",
+                            "x exact floor", "fprintf x", "x io floor");
             }
             heading = true;
-            std::printf("%-36s %8.3f %9.3f %6.1f %8s %14s %9s\n", name.c_str(), row.seconds, row["blocks_per_s"] / 1e6,
+            std::printf("%-36s %8.3f %9.3f %6.1f %8s %14s %9s %11s\n", name.c_str(), row.seconds, row["blocks_per_s"] / 1e6,
                         row["MB_per_s"], optional(row["vs_floor"], "%.3f").c_str(),
-                        optional(row["vs_exact_floor"], "%.3f").c_str(), optional(row["fprintf_vs"], "%.2f").c_str());
+                        optional(row["vs_exact_floor"], "%.3f").c_str(), optional(row["fprintf_vs"], "%.2f").c_str(),
+                        optional(row["vs_io_floor"], "%.3f").c_str());
         }
         auto million = rows_.find("Conversion/machine1/arcs/1000000");
         auto tenMillion = rows_.find("Conversion/machine1/arcs/10000000");

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "Decoder.h"
 #include "Number.h"
 #include "Quadrants.h"
@@ -165,6 +168,123 @@ void writeNaive(std::FILE* out, const std::vector<Move>& moves) {
         }
     }
     std::fputs("      FINI", out);
+}
+
+namespace {
+
+// Keeps the conversion's output and where each line's records end.
+class OutputRecorder : public BlockObserver {
+public:
+    explicit OutputRecorder(PrecomputedOutput& output) : output_(output) {}
+    void recordWritten(std::string_view bytes) override { output_.bytes.append(bytes); }
+    void blockConverted(const BlockReport& block) override {
+        if (output_.lineEnds.size() < std::size_t(block.line)) output_.lineEnds.resize(std::size_t(block.line));
+        output_.lineEnds[std::size_t(block.line) - 1] = block.outputEnd;
+    }
+
+private:
+    PrecomputedOutput& output_;
+};
+
+// The size of the program's output buffer; the floor reads in blocks of it too.
+constexpr std::size_t kChunk = std::size_t(1) << 18;
+
+bool writeAll(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        ssize_t done = ::write(fd, bytes, size);
+        if (done <= 0) return false;
+        bytes += done;
+        size -= std::size_t(done);
+    }
+    return true;
+}
+
+// Output through a buffer of kChunk bytes, written out whenever it is full.
+class ChunkedOutput {
+public:
+    explicit ChunkedOutput(int fd) : fd_(fd) {}
+    bool put(const char* bytes, std::size_t size) {
+        while (size > 0) {
+            std::size_t room = kChunk - used_;
+            std::size_t now = size < room ? size : room;
+            std::memcpy(buffer_ + used_, bytes, now);
+            used_ += now;
+            bytes += now;
+            size -= now;
+            if (used_ == kChunk && !flush()) return false;
+        }
+        return true;
+    }
+    bool flush() {
+        bool written = writeAll(fd_, buffer_, used_);
+        used_ = 0;
+        return written;
+    }
+
+private:
+    int fd_;
+    std::size_t used_ = 0;
+    static char buffer_[kChunk];
+};
+
+char ChunkedOutput::buffer_[kChunk];
+char inputChunk[kChunk];
+
+}  // namespace
+
+PrecomputedOutput precomputeOutput(const char* path, int machine) {
+    std::FILE* in = std::fopen(path, "r");
+    if (in == nullptr) throw std::runtime_error(std::string("cannot open ") + path);
+    PrecomputedOutput output;
+    OutputRecorder recorder(output);
+    Decoder decoder;
+    decoder.inputFile = in;
+    decoder.outputFile = std::fopen("/dev/null", "w");
+    decoder.machineNumber = machine;
+    decoder.observer = &recorder;
+    std::strcpy(decoder.toolName, "T1");
+    decoder.run();
+    std::fclose(decoder.outputFile);
+    std::fclose(in);
+    return output;
+}
+
+long long copyFloor(const char* inputPath, const char* outputPath, const PrecomputedOutput& output) {
+    int in = ::open(inputPath, O_RDONLY);
+    int out = ::open(outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool ok = in >= 0 && out >= 0;
+    ChunkedOutput chunks(out);
+    std::size_t line = 0, written = 0;
+    // The records of the next line, once its line end is found.
+    auto lineDone = [&] {
+        if (line >= output.lineEnds.size()) return false;
+        std::size_t due = std::size_t(output.lineEnds[line++]);
+        bool put = chunks.put(output.bytes.data() + written, due - written);
+        written = due;
+        return put;
+    };
+    std::size_t kept = 0;  // the start of a line that the next read completes
+    while (ok) {
+        ssize_t got = ::read(in, inputChunk + kept, kChunk - kept);
+        if (got <= 0) {
+            if (kept > 0) ok = lineDone();  // a last line without a line end
+            break;
+        }
+        const char* at = inputChunk;
+        const char* end = inputChunk + kept + got;
+        while (ok) {
+            const char* lf = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
+            if (lf == nullptr) break;
+            ok = lineDone();
+            at = lf + 1;
+        }
+        kept = std::size_t(end - at);
+        std::memmove(inputChunk, at, kept);
+    }
+    ok = ok && chunks.put(output.bytes.data() + written, output.bytes.size() - written) && chunks.flush();
+    if (in >= 0) ::close(in);
+    if (out >= 0 && ::close(out) != 0) ok = false;
+    return ok ? (long long)(output.bytes.size()) : -1;
 }
 
 }  // namespace kvadrix::bench
