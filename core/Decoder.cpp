@@ -6,32 +6,50 @@
 
 namespace kvadrix::KVADRIX_EDITION {
 
+// Keeps the unread bytes and reads more after them, until the input ends.
+void Decoder::fillInput() {
+    std::size_t unread = inputEnd_ - inputAt_;
+    std::memmove(input_, input_ + inputAt_, unread);
+    inputAt_ = 0;
+    inputEnd_ = unread;
+    std::size_t read = std::fread(input_ + unread, 1, kInputChunkSize - unread, inputFile);
+    inputEnd_ += read;
+    inputEnded_ = read == 0;
+}
+
 // Reads one line of at most 98 characters, its line end included. A carriage
 // return right before a line feed is dropped first, so CR LF counts as one
-// character. Returns false when not a single character could be read.
-// `line` gets the number of the part program's line the buffer starts on.
-bool Decoder::readLine(char* buffer, long& line) {
+// character; any other carriage return is a character of the line. Returns
+// the count of characters, 0 when not a single one could be read. `line`
+// gets the number of the part program's line the buffer starts on.
+int Decoder::readLine(char* buffer, long& line) {
     line = linesEnded_ + 1;
-    int length = 0;
-    while (length < kBlockTextLimit) {
-        int c = getc_unlocked(inputFile);
-        if (c == EOF) break;
-        if (c == '\r') {
-            int next = getc_unlocked(inputFile);
-            if (next == '\n') {
-                c = '\n';
-            } else if (next != EOF) {
-                ungetc(next, inputFile);
-            }
-        }
-        buffer[length++] = char(c);
-        if (c == '\n') {
-            ++linesEnded_;
-            break;
+    // A whole block, and a CR before its LF, is in hand unless the input ends first.
+    constexpr std::size_t kWindow = kBlockTextLimit + 1;
+    if (inputEnd_ - inputAt_ < kWindow && !inputEnded_) fillInput();
+    const char* text = input_ + inputAt_;
+    std::size_t available = inputEnd_ - inputAt_;
+    std::size_t window = available < kWindow ? available : kWindow;
+    std::size_t length = available < kBlockTextLimit ? available : kBlockTextLimit;
+    std::size_t consumed = length;
+    bool lineEnded = false;
+    if (const void* found = std::memchr(text, '\n', window)) {
+        std::size_t lineEnd = std::size_t(static_cast<const char*>(found) - text);
+        std::size_t crlf = lineEnd > 0 && text[lineEnd - 1] == '\r' ? 1 : 0;
+        if (lineEnd - crlf < kBlockTextLimit) {  // the line fits, its line end included
+            length = lineEnd - crlf + 1;
+            consumed = lineEnd + 1;
+            lineEnded = true;
         }
     }
+    std::memcpy(buffer, text, length);
+    if (lineEnded) {
+        buffer[length - 1] = '\n';  // in place of the CR of a CR LF
+        ++linesEnded_;
+    }
     buffer[length] = '\0';
-    return length > 0;
+    inputAt_ += consumed;
+    return int(length);
 }
 
 // The per-block fields, all back to 0 between blocks, in the order they are declared.
@@ -48,28 +66,32 @@ void Decoder::run() {
     prevY = curY;
     prevZ = curZ;
 
-    currentBlock = readLine(currentBuffer, currentLine_) ? currentBuffer : nullptr;
-    if (currentBlock != nullptr) std::strcpy(blockEcho, currentBuffer);
-    nextBlock = readLine(nextBuffer, nextLine_) ? nextBuffer : nullptr;
+    int currentLength = readLine(blockBuffers[0], currentLine_);
+    currentBlock = currentLength > 0 ? blockBuffers[0] : nullptr;
+    std::memcpy(blockEcho, blockBuffers[0], std::size_t(currentLength) + 1);
+    int nextLength = readLine(blockBuffers[1], nextLine_);
+    nextBlock = nextLength > 0 ? blockBuffers[1] : nullptr;
 
     // A failed output ends the conversion early; the dialogue reports it.
     while (currentBlock != nullptr && !ferror_unlocked(outputFile)) {
-        interpretBlock(currentBuffer, nextBlock);
+        interpretBlock(currentBlock, nextBlock);
         if (observer == nullptr) {
             dispatchMotion();
         } else {
             observeBlock();
         }
-        if (nextBlock != nullptr) {
-            std::strcpy(currentBuffer, nextBuffer);
-            std::strcpy(blockEcho, currentBuffer);
-            currentLine_ = nextLine_;
-            clearBlockState();
-        } else {
-            currentBlock = nullptr;
-        }
-        nextBlock = readLine(nextBuffer, nextLine_) ? nextBuffer : nullptr;
+        if (nextBlock == nullptr) break;  // that was the last block
+        // The look-ahead becomes the block in hand; its buffer takes the next line.
+        char* freed = currentBlock;
+        currentBlock = nextBlock;
+        currentLength = nextLength;
+        std::memcpy(blockEcho, currentBlock, std::size_t(currentLength) + 1);
+        currentLine_ = nextLine_;
+        clearBlockState();
+        nextLength = readLine(freed, nextLine_);
+        nextBlock = nextLength > 0 ? freed : nullptr;
     }
+    currentBlock = nullptr;
 
     writeText("      FINI");
 }

@@ -49,6 +49,9 @@ inline constexpr int kBlockBufferSize = 100;
 inline constexpr int kBlockTextLimit = 98;
 inline constexpr int kToolNameLimit = 39;
 
+// The part program is read, and the output written, in blocks of this size.
+inline constexpr std::size_t kInputChunkSize = std::size_t(1) << 16;
+
 // The whole state of one conversion. The "current" position (curX, curY,
 // curZ) is the target of the block in hand, the "previous" one (prevX, prevY,
 // prevZ) the start of its move; both are in output units, machine 3's
@@ -69,12 +72,12 @@ public:
     const Console* warnings = nullptr;  // where arc warnings go; none when null
     BlockObserver* observer = nullptr;  // told about every block when set
 
-    // --- block text: the block in hand, its unedited copy, the look-ahead
-    char* currentBlock = nullptr;  // currentBuffer while a block is in hand, else null
-    char* nextBlock = nullptr;     // nextBuffer when the look-ahead found a line, else null
-    char currentBuffer[kBlockBufferSize] = {};
+    // --- block text: the block in hand, its unedited copy, the look-ahead;
+    // the block and the look-ahead trade buffers when the next block is taken
+    char* currentBlock = nullptr;  // one of blockBuffers while a block is in hand, else null
+    char* nextBlock = nullptr;     // the other one when the look-ahead found a line, else null
+    char blockBuffers[2][kBlockBufferSize] = {};
     char blockEcho[kBlockBufferSize] = {};  // printed by the arc warning
-    char nextBuffer[kBlockBufferSize] = {};
 
     // --- modal: carried from block to block
     double curX = 0, curY = 0, curZ = 0;     // X, Y, Z words (scaled); G4 puts curX back
@@ -123,7 +126,8 @@ public:
     void reportArcError(ArcError code);
 
 private:
-    bool readLine(char* buffer, long& line);
+    int readLine(char* buffer, long& line);
+    void fillInput();
     void observeBlock();
     ArcError sweepResolved(const ArcQuantities& arc, ArcError refusal);
     void applyGWord();
@@ -140,6 +144,12 @@ private:
     long linesEnded_ = 0;
     long currentLine_ = 0;
     long nextLine_ = 0;
+
+    // The part program as read ahead: the unread bytes are input_[inputAt_, inputEnd_).
+    char input_[kInputChunkSize];
+    std::size_t inputAt_ = 0;
+    std::size_t inputEnd_ = 0;
+    bool inputEnded_ = false;  // a read brought nothing: the end, or a read error
     std::uint64_t bytesWritten_ = 0;  // counted only for the observer
 };
 
