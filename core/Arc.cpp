@@ -94,7 +94,7 @@ void Decoder::sweepArc(double centreX, double centreY, double radius, double sta
 
     // 4. Points strictly short of the end angle; a NaN angle writes none.
     // A failed output (a full disk) ends the sweep: nothing more can land.
-    while (remaining > 0 && !ferror_unlocked(outputFile)) {
+    while (remaining > 0 && !outputFailed_) {
         startAngle += angleStep;
         if ((motionMode == kCounterClockwise && startAngle < endAngle) || (motionMode == kClockwise && startAngle > endAngle)) {
             writePoint("      GOTO/", centreX + radius * std::cos(startAngle),

@@ -1,8 +1,11 @@
 // CLDATA records. Every record but FINI ends in carriage return and line
-// feed, written here byte for byte; each record is composed in a local
-// buffer and leaves in one write.
+// feed, written here byte for byte; each record is composed straight into
+// the conversion's output buffer, which goes to the output file in blocks.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+
+#include <stdio_ext.h>
 
 #include "Decoder.h"
 #include "Number.h"
@@ -24,41 +27,64 @@ char* append(char* out, std::string_view text) {
 
 }  // namespace
 
-// Every byte of the output leaves here; an observer sees it go.
-void Decoder::emit(const char* bytes, std::size_t size) {
-    std::fwrite(bytes, 1, size, outputFile);
+// Records are composed in place at the end of the output buffer, which is
+// handed on whenever the next record might not fit.
+char* Decoder::recordSpace() {
+    if (kOutputChunkSize - outputUsed_ < std::size_t(kRecordCapacity)) flushOutput();
+    return output_ + outputUsed_;
+}
+
+// The buffer goes out in pieces no larger than the stream's own buffer: glibc
+// writes a larger piece around its buffer, and on that path it mishandles a
+// cookie stream's failed write (it reads past the piece). A stream whose
+// buffer is not there yet gets one on its first write; an unbuffered stream
+// takes everything at once, as it took each record before.
+void Decoder::flushOutput() {
+    constexpr std::size_t kFirstPiece = 512;
+    for (std::size_t at = 0; at < outputUsed_ && !ferror_unlocked(outputFile);) {
+        std::size_t buffer = __fbufsize(outputFile);
+        std::size_t piece = buffer == 0 ? kFirstPiece : buffer < kFirstPiece ? outputUsed_ : buffer;
+        std::size_t size = std::min(piece, outputUsed_ - at);
+        fwrite_unlocked(output_ + at, 1, size, outputFile);
+        at += size;
+    }
+    outputUsed_ = 0;
+    outputFailed_ = ferror_unlocked(outputFile) != 0;
+}
+
+// Every byte of the output is committed here, the record that recordSpace
+// gave room for ending at `end`; an observer sees it go.
+void Decoder::emit(const char* end) {
+    const char* record = output_ + outputUsed_;
+    std::size_t size = std::size_t(end - record);
+    outputUsed_ += size;
     if (observer != nullptr) {
-        observer->recordWritten({bytes, size});
+        observer->recordWritten({record, size});
         bytesWritten_ += size;
     }
 }
 
-void Decoder::writeText(std::string_view text) { emit(text.data(), text.size()); }
+void Decoder::writeText(std::string_view text) { emit(append(recordSpace(), text)); }
 
 void Decoder::writeFeed() {
-    char record[kRecordCapacity];
-    char* out = append(record, "      FEDRAT/");
+    char* out = append(recordSpace(), "      FEDRAT/");
     out = writeFixed(out, thisBlock.feed, 1);
-    out = append(out, kLineEnd);
-    emit(record, out - record);
+    emit(append(out, kLineEnd));
 }
 
 void Decoder::writePoint(std::string_view keyword, double x, double y, double z) {
-    char record[kRecordCapacity];
-    char* out = append(record, keyword);
+    char* out = append(recordSpace(), keyword);
     out = writeFixed(out, x, 3);
     *out++ = ',';
     out = writeFixed(out, y, 3);
     *out++ = ',';
     out = writeFixed(out, z, 3);
-    out = append(out, kLineEnd);
-    emit(record, out - record);
+    emit(append(out, kLineEnd));
 }
 
 // The circle's axis is -Z for clockwise travel (G2), +Z otherwise.
 void Decoder::writeCircle(double centreX, double centreY, double radius) {
-    char record[kRecordCapacity];
-    char* out = append(record, "      SURFACE/");
+    char* out = append(recordSpace(), "      SURFACE/");
     out = writeFixed(out, centreX, 3);
     *out++ = ',';
     out = writeFixed(out, centreY, 3);
@@ -66,8 +92,7 @@ void Decoder::writeCircle(double centreX, double centreY, double radius) {
     out = writeFixed(out, curZ, 3);
     out = append(out, motionMode == kClockwise ? ",0.00,0.00,-1.00," : ",0.00,0.00,1.00,");
     out = writeFixed(out, radius, 3);
-    out = append(out, kLineEnd);
-    emit(record, out - record);
+    emit(append(out, kLineEnd));
 }
 
 }  // namespace kvadrix::KVADRIX_EDITION

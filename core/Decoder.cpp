@@ -73,7 +73,7 @@ void Decoder::run() {
     nextBlock = nextLength > 0 ? blockBuffers[1] : nullptr;
 
     // A failed output ends the conversion early; the dialogue reports it.
-    while (currentBlock != nullptr && !ferror_unlocked(outputFile)) {
+    while (currentBlock != nullptr && !outputFailed_) {
         interpretBlock(currentBlock, nextBlock);
         if (observer == nullptr) {
             dispatchMotion();
@@ -94,6 +94,7 @@ void Decoder::run() {
     currentBlock = nullptr;
 
     writeText("      FINI");
+    flushOutput();
 }
 
 // dispatchMotion, with what the block did told to the observer.

@@ -49,8 +49,9 @@ inline constexpr int kBlockBufferSize = 100;
 inline constexpr int kBlockTextLimit = 98;
 inline constexpr int kToolNameLimit = 39;
 
-// The part program is read, and the output written, in blocks of this size.
+// The part program is read, and the output written, in blocks of these sizes.
 inline constexpr std::size_t kInputChunkSize = std::size_t(1) << 16;
+inline constexpr std::size_t kOutputChunkSize = std::size_t(1) << 16;
 
 // The whole state of one conversion. The "current" position (curX, curY,
 // curZ) is the target of the block in hand, the "previous" one (prevX, prevY,
@@ -105,8 +106,11 @@ public:
     // --- the run's result
     int refusedArcs = 0;  // arcs refused with a warning
 
-    // Conversion loop: header, TOOLNO/, every block, FINI.
+    // Conversion loop: header, TOOLNO/, every block, FINI, and the output flushed.
     void run();
+    // Hands the records composed so far to outputFile. Whoever writes records
+    // without run (the arc routines alone, say) calls it before reading the file.
+    void flushOutput();
     void clearBlockState();
 
     // Block reading.
@@ -137,7 +141,8 @@ private:
     void writeFeed();
     void writePoint(std::string_view keyword, double x, double y, double z);
     void writeCircle(double centreX, double centreY, double radius);
-    void emit(const char* bytes, std::size_t size);
+    char* recordSpace();
+    void emit(const char* end);
 
     // Line numbers for the observer: lines ended so far, and the line each
     // block buffer starts on.
@@ -150,6 +155,11 @@ private:
     std::size_t inputAt_ = 0;
     std::size_t inputEnd_ = 0;
     bool inputEnded_ = false;  // a read brought nothing: the end, or a read error
+
+    // Records composed and not yet handed to outputFile: output_[0, outputUsed_).
+    char output_[kOutputChunkSize];
+    std::size_t outputUsed_ = 0;
+    bool outputFailed_ = false;  // outputFile reported an error: nothing more is composed
     std::uint64_t bytesWritten_ = 0;  // counted only for the observer
 };
 

@@ -46,6 +46,7 @@ ArcRun runArc(int machine, int motionMode, Point start, Point end, Point centreW
     placeArc(d, motionMode, start, end, centreWords, z);
     ArcRun run;
     run.result = machine == kMachineIncremental ? d.arcIncremental() : d.arcAbsolute();
+    d.flushOutput();
     std::istringstream lines(records("3 3##\r\n      TOOLNO/\r\n" + output.text() + "      FINI"));
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("      SURFACE/", 0) == 0) run.surface = line.substr(14);
@@ -215,6 +216,7 @@ TEST(ArcEdges, AStepLandingExactlyOnTheEndAngleWritesNoPoint) {
     d.outputFile = output.stream;
     d.motionMode = 3;
     d.sweepArc(0, 0, radius, 0, end);
+    d.flushOutput();
     std::string text = output.text();
     int gotoCount = 0;
     for (std::size_t at = text.find("GOTO/"); at != std::string::npos; at = text.find("GOTO/", at + 1)) ++gotoCount;
