@@ -1,7 +1,9 @@
 // Block interpretation: the words of one block become the target position,
 // the centre values, the feed, the motion mode and the per-block flags.
+#include <array>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 #include "Decoder.h"
 
@@ -17,45 +19,85 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // The leading decimal number of a value text (blanks, an optional sign,
 // digits with an optional point), correctly rounded to single precision and
 // independent of the locale. A text without a number leaves `value` alone.
-void readFloat(const char* text, float& value) {
-    while (*text == ' ' || *text == '\n') ++text;
-    bool negative = *text == '-';
-    if (*text == '+' || *text == '-') ++text;
-    if (!isDigit(*text) && !(*text == '.' && isDigit(text[1]))) return;
-    const char* end = text;
-    while (isDigit(*end) || *end == '.') ++end;
+void readFloat(std::string_view word, float& value) {
+    const char* text = word.data();
+    const char* end = text + word.size();
+    while (text != end && (*text == ' ' || *text == '\n')) ++text;
+    bool negative = text != end && *text == '-';
+    if (text != end && (*text == '+' || *text == '-')) ++text;
+    if (text == end || !(isDigit(*text) || (*text == '.' && text + 1 != end && isDigit(text[1])))) return;
+    const char* stop = text;
+    while (stop != end && (isDigit(*stop) || *stop == '.')) ++stop;
     float parsed = 0;
-    auto [stop, error] = std::from_chars(text, end, parsed, std::chars_format::fixed);
-    if (error != std::errc() || stop == text) return;
+    auto [last, error] = std::from_chars(text, stop, parsed, std::chars_format::fixed);
+    if (error != std::errc() || last == text) return;
     value = negative ? -parsed : parsed;
 }
 
 // The leading integer of a G value text; at most nine digits, so it fits.
-void readInt(const char* text, int& value) {
-    while (*text == ' ' || *text == '\n') ++text;
-    bool negative = *text == '-';
-    if (*text == '+' || *text == '-') ++text;
-    if (!isDigit(*text)) return;
+void readInt(std::string_view word, int& value) {
+    const char* text = word.data();
+    const char* end = text + word.size();
+    while (text != end && (*text == ' ' || *text == '\n')) ++text;
+    bool negative = text != end && *text == '-';
+    if (text != end && (*text == '+' || *text == '-')) ++text;
+    if (text == end || !isDigit(*text)) return;
     int parsed = 0;
-    while (isDigit(*text)) parsed = parsed * 10 + (*text++ - '0');
+    while (text != end && isDigit(*text)) parsed = parsed * 10 + (*text++ - '0');
     value = negative ? -parsed : parsed;
+}
+
+// The letters a block is read for, in the order they are read.
+enum Letter { kX, kY, kZ, kI, kJ, kF, kG, kLetters, kOther, kEnd };
+
+constexpr std::array<unsigned char, 256> letterTable() {
+    std::array<unsigned char, 256> table{};
+    table.fill(kOther);
+    const char letters[] = "XYZIJFG";
+    for (int i = 0; i < kLetters; ++i) table[static_cast<unsigned char>(letters[i])] = static_cast<unsigned char>(i);
+    table[0] = kEnd;
+    return table;
+}
+constexpr std::array<unsigned char, 256> kLetterOf = letterTable();
+
+// The first occurrence of each letter in one pass over the block, as a
+// search for each of them would find it; null where there is none.
+struct FirstLetters {
+    char* at[kLetters] = {};
+};
+
+FirstLetters findLetters(char* block) {
+    FirstLetters found;
+    for (char* at = block;; ++at) {
+        unsigned char letter = kLetterOf[static_cast<unsigned char>(*at)];
+        if (letter < kLetters) {
+            if (found.at[letter] == nullptr) found.at[letter] = at;
+        } else if (letter == kEnd) {
+            return found;
+        }
+    }
 }
 
 }  // namespace
 
 void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
-    char word[kWordCapacity];
+    const FirstLetters letters = findLetters(block);
+    // The value text of the first word of `letter`; empty when it has none.
+    auto word = [&](Letter letter) {
+        return letters.at[letter] == nullptr ? std::string_view() : wordValue(letters.at[letter], kWordCapacity);
+    };
     auto scaled = [this](float raw) {
         return machineNumber == kMachineThousandths ? double(raw) * scale : double(raw);
     };
     // X, Y and Z in this order; a sentinel ends the block's reading at once,
     // leaving every later word unread.
-    auto coordinate = [&](char letter, float& raw, double& position, int& absent) {
-        if (extractWord(block, letter, word, kWordCapacity) == 0) {
+    auto coordinate = [&](Letter letter, float& raw, double& position, int& absent) {
+        std::string_view value = word(letter);
+        if (value.empty()) {
             absent = 1;
             return true;
         }
-        readFloat(word, raw);
+        readFloat(value, raw);
         if (raw == kCoordinateSentinel) {
             thisBlock.sentinelSeen = 1;
             return false;
@@ -65,34 +107,33 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
     };
 
     savedX = curX;
-    if (!coordinate('X', thisBlock.wordX, curX, thisBlock.noX)) return;
-    if (!coordinate('Y', thisBlock.wordY, curY, thisBlock.noY)) return;
-    if (!coordinate('Z', thisBlock.wordZ, curZ, thisBlock.noZ)) return;
+    if (!coordinate(kX, thisBlock.wordX, curX, thisBlock.noX)) return;
+    if (!coordinate(kY, thisBlock.wordY, curY, thisBlock.noY)) return;
+    if (!coordinate(kZ, thisBlock.wordZ, curZ, thisBlock.noZ)) return;
 
     // Centre values are modal: a block without I (J) keeps the last one.
-    if (extractWord(block, 'I', word, kWordCapacity) != 0) {
-        readFloat(word, thisBlock.wordI);
+    if (std::string_view value = word(kI); !value.empty()) {
+        readFloat(value, thisBlock.wordI);
         centreI = scaled(thisBlock.wordI);
     }
-    if (extractWord(block, 'J', word, kWordCapacity) != 0) {
-        readFloat(word, thisBlock.wordJ);
+    if (std::string_view value = word(kJ); !value.empty()) {
+        readFloat(value, thisBlock.wordJ);
         centreJ = scaled(thisBlock.wordJ);
     }
 
-    if (extractWord(block, 'F', word, kWordCapacity) != 0) {
-        readFloat(word, thisBlock.feed);
+    if (std::string_view value = word(kF); !value.empty()) {
+        readFloat(value, thisBlock.feed);
         thisBlock.feedPending = 1;
     }
 
     // Every G word, left to right, each read from its own text; a G word
     // without a number acts with the number the previous one had. The block
     // text ends before its first G afterwards.
-    char* firstG = nullptr;
-    for (char* at = std::strchr(block, 'G'); at != nullptr; at = std::strchr(at + 1, 'G')) {
-        if (firstG == nullptr) firstG = at;
-        char gWord[kGWordCapacity];
-        if (extractWord(at, 'G', gWord, kGWordCapacity) == 0) continue;
-        readInt(gWord, thisBlock.gNumber);
+    char* firstG = letters.at[kG];
+    for (char* at = firstG; at != nullptr; at = std::strchr(at + 1, 'G')) {
+        std::string_view value = wordValue(at, kGWordCapacity);
+        if (value.empty()) continue;
+        readInt(value, thisBlock.gNumber);
         applyGWord();
     }
     if (firstG != nullptr) *firstG = '\0';

@@ -168,4 +168,8 @@ private:
 // count copied; 0 means no usable word, and then `word` is left untouched.
 int extractWord(const char* block, char letter, char* word, int capacity);
 
+// The value text of the word whose letter stands at `at`, as extractWord
+// copies it: empty when the word is not usable.
+std::string_view wordValue(const char* at, int capacity);
+
 }  // namespace kvadrix::KVADRIX_EDITION

@@ -16,30 +16,32 @@ bool isValueChar(char c) { return isDigit(c) || c == ' ' || c == '+' || c == '-'
 
 }  // namespace
 
-int extractWord(const char* block, char letter, char* word, int capacity) {
-    const char* at = std::strchr(block, letter);
-    if (at == nullptr || *at == '\0') return 0;  // strchr finds the terminator itself for '\0'
+std::string_view wordValue(const char* at, int capacity) {
+    char letter = *at;
     const char* value = at + 1;
 
     // G, X, Y and Z right before another letter or the line end count as
     // present, with that one character as their (numberless) value.
     bool positional = letter == 'G' || letter == 'X' || letter == 'Y' || letter == 'Z';
-    if (positional && (isUpper(*value) || *value == '\n')) {
-        word[0] = *value;
-        word[1] = '\0';
-        return 1;
-    }
+    if (positional && (isUpper(*value) || *value == '\n')) return {value, 1};
 
     int count = 0;
     while (isValueChar(value[count])) ++count;
-    if (count == 0) return 0;
 
     // A value text longer than the word buffer is cut to its capacity; the
     // leading number, which is all that is ever read, survives whenever it fits.
     if (count > capacity - 1) count = capacity - 1;
-    for (int i = 0; i < count; ++i) word[i] = value[i];
-    word[count] = '\0';
-    return count;
+    return {value, std::size_t(count)};
+}
+
+int extractWord(const char* block, char letter, char* word, int capacity) {
+    const char* at = std::strchr(block, letter);
+    if (at == nullptr || *at == '\0') return 0;  // strchr finds the terminator itself for '\0'
+    std::string_view value = wordValue(at, capacity);
+    if (value.empty()) return 0;
+    std::memcpy(word, value.data(), value.size());
+    word[value.size()] = '\0';
+    return int(value.size());
 }
 
 }  // namespace kvadrix::KVADRIX_EDITION
