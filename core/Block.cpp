@@ -2,6 +2,7 @@
 // the centre values, the feed, the motion mode and the per-block flags.
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -16,6 +17,32 @@ constexpr int kGWordCapacity = 10;  // G: 9 characters and a terminator
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr float kFloatPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// Digits with at most one point (a second one ends the number), as most
+// words are typed: when they make an integer of at most 2^24 over a power of
+// ten of at most 10^10, both are exact floats and one division rounds their
+// quotient correctly, to the value from_chars would give. False for anything
+// else, which from_chars then reads.
+bool readShortDecimal(const char* text, const char* end, float& value) {
+    constexpr std::uint32_t kExactLimit = std::uint32_t(1) << 24;
+    std::uint64_t digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; text != end; ++text) {
+        if (*text == '.') {
+            if (point) break;
+            point = true;
+            continue;
+        }
+        digits = digits * 10 + std::uint64_t(*text - '0');
+        decimals += point ? 1 : 0;
+        if (digits > kExactLimit || decimals > 10) return false;
+    }
+    value = float(digits) / kFloatPowersOfTen[decimals];
+    return true;
+}
+
 // The leading decimal number of a value text (blanks, an optional sign,
 // digits with an optional point), correctly rounded to single precision and
 // independent of the locale. A text without a number leaves `value` alone.
@@ -29,8 +56,10 @@ void readFloat(std::string_view word, float& value) {
     const char* stop = text;
     while (stop != end && (isDigit(*stop) || *stop == '.')) ++stop;
     float parsed = 0;
-    auto [last, error] = std::from_chars(text, stop, parsed, std::chars_format::fixed);
-    if (error != std::errc() || last == text) return;
+    if (!readShortDecimal(text, stop, parsed)) {
+        auto [last, error] = std::from_chars(text, stop, parsed, std::chars_format::fixed);
+        if (error != std::errc() || last == text) return;
+    }
     value = negative ? -parsed : parsed;
 }
 
