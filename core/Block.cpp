@@ -126,6 +126,7 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
             absent = 1;
             return true;
         }
+        noteWord(block, letters.at[letter]);
         readFloat(value, raw);
         if (raw == kCoordinateSentinel) {
             thisBlock.sentinelSeen = 1;
@@ -135,6 +136,7 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
         return true;
     };
 
+    if (observer != nullptr) wordsTaken_.reset();
     savedX = curX;
     if (!coordinate(kX, thisBlock.wordX, curX, thisBlock.noX)) return;
     if (!coordinate(kY, thisBlock.wordY, curY, thisBlock.noY)) return;
@@ -142,15 +144,18 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
 
     // Centre values are modal: a block without I (J) keeps the last one.
     if (std::string_view value = word(kI); !value.empty()) {
+        noteWord(block, letters.at[kI]);
         readFloat(value, thisBlock.wordI);
         centreI = scaled(thisBlock.wordI);
     }
     if (std::string_view value = word(kJ); !value.empty()) {
+        noteWord(block, letters.at[kJ]);
         readFloat(value, thisBlock.wordJ);
         centreJ = scaled(thisBlock.wordJ);
     }
 
     if (std::string_view value = word(kF); !value.empty()) {
+        noteWord(block, letters.at[kF]);
         readFloat(value, thisBlock.feed);
         thisBlock.feedPending = 1;
     }
@@ -162,10 +167,17 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
     for (char* at = firstG; at != nullptr; at = std::strchr(at + 1, 'G')) {
         std::string_view value = wordValue(at, kGWordCapacity);
         if (value.empty()) continue;
+        noteWord(block, at);
         readInt(value, thisBlock.gNumber);
         applyGWord();
     }
     if (firstG != nullptr) *firstG = '\0';
+}
+
+// Where the block's words were found (the first `letter` at or after
+// `from`), for an observer only.
+void Decoder::noteWord(const char* block, const char* letter) {
+    if (observer != nullptr) wordsTaken_.set(std::size_t(letter - block));
 }
 
 void Decoder::applyGWord() {

@@ -135,6 +135,7 @@ private:
     void observeBlock();
     ArcError sweepResolved(const ArcQuantities& arc, ArcError refusal);
     void applyGWord();
+    void noteWord(const char* block, const char* letter);  // for the observer: the word at `letter` was read
 
     // CLDATA records.
     void writeText(std::string_view text);
@@ -161,6 +162,8 @@ private:
     std::size_t outputUsed_ = 0;
     bool outputFailed_ = false;  // outputFile reported an error: nothing more is composed
     std::uint64_t bytesWritten_ = 0;  // counted only for the observer
+    decltype(BlockReport::wordsTaken) wordsTaken_;  // the block's words, noted only for the observer
+    static_assert(kBlockBufferSize <= decltype(wordsTaken_)().size());
 };
 
 // Finds the first `letter` in `block` and copies the characters of its word
