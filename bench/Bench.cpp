@@ -298,7 +298,10 @@ void conversion(benchmark::State& state, ProgramShape shape, int contenders) {
             naive += seconds([&] { writeNaive(sink.file, *moves); });
         }
         if (output != nullptr) {
+            // A new file each time: rewriting a truncated file makes ext4 write it back on close.
+            std::remove(outputPath.c_str());
             convertingToFile += seconds([&] { fileBytes = convertToFile(path, shape.machine, outputPath); });
+            std::remove(outputPath.c_str());
             ioFloor += seconds([&] { ioFloorBytes = copyFloor(path.c_str(), outputPath.c_str(), *output); });
         }
     }
