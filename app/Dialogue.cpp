@@ -58,6 +58,8 @@ void sayBytes(const char* bytes) { kvadrix::sayBytes(console, bytes); }
 char outputBuffer[1 << 18];
 
 // Opens the part program; a directory opens on Linux but is no part program.
+// The conversion reads it in 64 KiB blocks of its own, so the stream needs no
+// buffer: with one, stdio would allocate it at the conversion's first read.
 std::FILE* openInput(const std::string& name) {
     std::FILE* file = std::fopen(name.c_str(), "r");
     if (file == nullptr) return nullptr;
@@ -66,6 +68,7 @@ std::FILE* openInput(const std::string& name) {
         std::fclose(file);
         return nullptr;
     }
+    std::setvbuf(file, nullptr, _IONBF, 0);
     return file;
 }
 

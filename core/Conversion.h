@@ -53,7 +53,10 @@ protected:
 };
 
 struct ConversionJob {
-    std::FILE* input = nullptr;   // the part program, read to its end
+    // The part program, read to its end in 64 KiB blocks. Unbuffered (setvbuf
+    // with _IONBF before any read), it is read straight into the conversion's
+    // block; with a buffer, stdio allocates that buffer at the first read.
+    std::FILE* input = nullptr;
     std::FILE* output = nullptr;  // the CLDATA records are written here
     int machineNumber = 0;
     std::string_view toolName;    // cut to its first 39 characters, as the dialogue does

@@ -2,6 +2,8 @@
 // warning sink, and what the block observer is told.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <string>
 #include <vector>
 
@@ -73,6 +75,45 @@ TEST(Library, NoSinkNoWarning) {
     EXPECT_EQ(1, convert(job, false).refusedArcs);
     std::fclose(input);
     EXPECT_NE(std::string::npos, output.text().find("TOOLNO/\r\n"));
+}
+
+// Streams set up as the dialogue sets them: an unbuffered part program and
+// an output with a buffer of its own. A program of several 64 KiB input
+// blocks, with arcs, feeds and a line longer than a block, converts without
+// a byte allocated.
+TEST(Library, ConversionAllocatesNothing) {
+    std::string program = "%\nG1 X0 Y0 F100\n";
+    for (int i = 0; i < 4000; ++i) {
+        program += "G3 X-10 Y10 I-10 J0 F200\nG2 X0 Y0 I-10 J0\nG1 X1.5 Y2.25 Z-1\n";
+        if (i % 1000 == 0) program += "G1 X1 (" + std::string(300, 'c') + ")\n";
+    }
+    ASSERT_GT(program.size(), 3u << 16);
+    static char outputBuffer[1 << 16];
+    for (bool legacy : {false, true}) {
+        std::FILE* output = std::tmpfile();
+        ASSERT_NE(nullptr, output);
+        std::setvbuf(output, outputBuffer, _IOFBF, sizeof outputBuffer);
+        std::FILE* input = std::tmpfile();
+        std::fwrite(program.data(), 1, program.size(), input);
+        std::fflush(input);
+        // Opened anew, as the dialogue opens the part program: a stream that has not read yet.
+        std::FILE* reopened = std::fopen(("/proc/self/fd/" + std::to_string(fileno(input))).c_str(), "r");
+        ASSERT_NE(nullptr, reopened);
+        std::setvbuf(reopened, nullptr, _IONBF, 0);
+        ConversionJob job;
+        job.input = reopened;
+        job.output = output;
+        job.machineNumber = 1;
+        job.toolName = "T1";
+        std::size_t before = mallinfo2().uordblks;
+        convert(job, legacy);
+        std::size_t after = mallinfo2().uordblks;
+        EXPECT_EQ(before, after) << legacy;
+        EXPECT_GT(std::ftell(output), long(program.size())) << legacy;
+        std::fclose(reopened);
+        std::fclose(input);
+        std::fclose(output);
+    }
 }
 
 TEST(Library, ObserverSeesEveryBlockAndItsRecords) {
