@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,40 +14,95 @@
 #include <initializer_list>
 #include <strings.h>
 
+#include "OutputFile.h"
+
 namespace kvadrix {
 
-int waitForKey() {
-    int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty < 0) return 0;
-    termios saved;
-    if (tcgetattr(tty, &saved) != 0) {
-        close(tty);
-        return 0;
+namespace {
+
+// The bytes of one key follow its first within this many milliseconds.
+constexpr int kKeyBurstMilliseconds = 30;
+
+// During the wait the terminal never stops the program: moved to the
+// background, its settings still change back and a read fails instead.
+class JobControlStopsIgnored {
+public:
+    JobControlStopsIgnored() {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGTTOU, &ignore, &savedOutput_);
+        sigaction(SIGTTIN, &ignore, &savedInput_);
     }
+    ~JobControlStopsIgnored() {
+        sigaction(SIGTTOU, &savedOutput_, nullptr);
+        sigaction(SIGTTIN, &savedInput_, nullptr);
+    }
+    JobControlStopsIgnored(const JobControlStopsIgnored&) = delete;
+    JobControlStopsIgnored& operator=(const JobControlStopsIgnored&) = delete;
+
+private:
+    struct sigaction savedOutput_, savedInput_;
+};
+
+int readKey(int tty) {
+    unsigned char key = 0;
+    ssize_t got;
+    do {
+        got = read(tty, &key, 1);
+    } while (got < 0 && errno == EINTR);
+    return got == 1 ? key : 0;
+}
+
+// An arrow or function key sends an escape sequence, a letter beyond ASCII
+// several bytes: what follows the first byte at once is the same key.
+void dropRestOfKey(int tty) {
+    pollfd waiting = {tty, POLLIN, 0};
+    char rest[64];
+    for (;;) {
+        int ready = poll(&waiting, 1, kKeyBurstMilliseconds);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || read(tty, rest, sizeof rest) <= 0) return;
+    }
+}
+
+int waitOnTerminal(int tty) {
+    JobControlStopsIgnored ignored;
+    termios saved;
+    if (tcgetattr(tty, &saved) != 0) return 0;
     // One byte as typed: no line editing, no echo, no CR to LF translation,
-    // and Ctrl-C, Ctrl-Z, Ctrl-S arrive as keys instead of signals, so the
-    // terminal is never left without echo.
+    // and Ctrl-C, Ctrl-Z, Ctrl-S arrive as keys instead of signals.
     termios raw = saved;
     raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    unsigned char key = 0;
-    ssize_t got = -1;
-    if (tcsetattr(tty, TCSANOW, &raw) == 0) {
-        do {
-            got = read(tty, &key, 1);
-        } while (got < 0 && errno == EINTR);
-        tcsetattr(tty, TCSANOW, &saved);
+    restoreTerminalOnSignal(tty, saved);
+    int key = 0;
+    // TCSAFLUSH drops what was typed ahead, during the conversion.
+    if (tcsetattr(tty, TCSAFLUSH, &raw) == 0) {
+        key = readKey(tty);
+        dropRestOfKey(tty);
     }
+    tcsetattr(tty, TCSANOW, &saved);
+    forgetTerminal();
+    return key;
+}
+
+}  // namespace
+
+int waitForKey() {
+    if (!isatty(STDOUT_FILENO)) return 0;
+    int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return 0;
+    int key = tcgetpgrp(tty) == getpgrp() ? waitOnTerminal(tty) : 0;
     close(tty);
-    return got == 1 ? key : 0;
+    return key;
 }
 
 namespace {
 
-bool namesUtf8(const char* codeset) {
-    return codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+bool namesCodePage866(const char* codeset) {
+    return codeset != nullptr && (strcasecmp(codeset, "CP866") == 0 || strcasecmp(codeset, "IBM866") == 0);
 }
 
 // The locale name the C library would pick for character types.
@@ -59,22 +116,21 @@ const char* localeName() {
 
 }  // namespace
 
-bool terminalIsUtf8() {
+bool consoleIsUtf8() {
     if (!isatty(STDOUT_FILENO)) return false;
     locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
     if (locale != static_cast<locale_t>(0)) {
-        bool utf8 = namesUtf8(nl_langinfo_l(CODESET, locale));
+        bool codePage866 = namesCodePage866(nl_langinfo_l(CODESET, locale));
         freelocale(locale);
-        return utf8;
+        return !codePage866;
     }
     // A locale that is named but not installed still tells the terminal's encoding.
-    const char* name = localeName();
-    const char* dot = std::strchr(name, '.');
-    if (dot == nullptr) return false;
+    const char* dot = std::strchr(localeName(), '.');
+    if (dot == nullptr) return true;
     char codeset[16] = {};
     std::strncpy(codeset, dot + 1, sizeof codeset - 1);
     codeset[std::strcspn(codeset, "@")] = '\0';
-    return namesUtf8(codeset);
+    return !namesCodePage866(codeset);
 }
 
 }  // namespace kvadrix

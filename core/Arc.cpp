@@ -13,7 +13,7 @@ namespace kvadrix::KVADRIX_EDITION {
 void Decoder::warnArcRefused() {
     if (warnings == nullptr) return;
     say(*warnings, "\nВнимание!!! Окружность не разбита на четверти!!!\n");
-    sayBytes(*warnings, blockEcho);
+    sayBlock(*warnings, blockEcho);
     say(*warnings, "Полученный файл использовать нельзя!!!\n\n");
 }
 

@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include <cstring>
+
 namespace kvadrix {
 
 namespace {
@@ -39,5 +41,26 @@ void say(const Console& console, const char* text) {
 }
 
 void sayBytes(const Console& console, const char* bytes) { std::fputs(bytes, console.stream); }
+
+void sayBlock(const Console& console, const char* block) {
+    std::size_t lineEnd = std::strlen(block);
+    if (lineEnd > 0 && block[lineEnd - 1] == '\n') {
+        --lineEnd;
+        if (lineEnd > 0 && block[lineEnd - 1] == '\r') --lineEnd;
+    }
+    bool utf8 = console.encoding == ConsoleEncoding::kUtf8;
+    for (std::size_t i = 0; i < lineEnd; ++i) {
+        auto c = static_cast<unsigned char>(block[i]);
+        auto next = static_cast<unsigned char>(block[i + 1]);  // the terminator at worst
+        if (utf8 && c == 0xC2 && i + 1 < lineEnd && next >= 0x80 && next <= 0x9F) {
+            ++i;  // a C1 control: both of its bytes are one '?'
+            c = '?';
+        } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            c = '?';
+        }
+        std::putc(c, console.stream);
+    }
+    std::fputs(block + lineEnd, console.stream);
+}
 
 }  // namespace kvadrix
