@@ -153,7 +153,7 @@ namespace {
 bool consoleWritten() { return std::fflush(console.stream) == 0 && !std::ferror(console.stream); }
 
 int converse(std::FILE* answers) {
-    console.encoding = consoleIsUtf8() ? ConsoleEncoding::kUtf8 : ConsoleEncoding::kCodePage866;
+    console.encoding = terminalIsUtf8() ? ConsoleEncoding::kUtf8 : ConsoleEncoding::kCodePage866;
     AnswerReader reader(answers);
 
     // 1. The file name; the input is opened before anything else is asked.

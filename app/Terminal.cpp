@@ -1,20 +1,15 @@
 #include "Terminal.h"
 
+#include "Console.h"
+#include "OutputFile.h"
+
 #include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <initializer_list>
-#include <strings.h>
-
-#include "OutputFile.h"
 
 namespace kvadrix {
 
@@ -99,38 +94,6 @@ int waitForKey() {
     return key;
 }
 
-namespace {
-
-bool namesCodePage866(const char* codeset) {
-    return codeset != nullptr && (strcasecmp(codeset, "CP866") == 0 || strcasecmp(codeset, "IBM866") == 0);
-}
-
-// The locale name the C library would pick for character types.
-const char* localeName() {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') return value;
-    }
-    return "";
-}
-
-}  // namespace
-
-bool consoleIsUtf8() {
-    if (!isatty(STDOUT_FILENO)) return false;
-    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (locale != static_cast<locale_t>(0)) {
-        bool codePage866 = namesCodePage866(nl_langinfo_l(CODESET, locale));
-        freelocale(locale);
-        return !codePage866;
-    }
-    // A locale that is named but not installed still tells the terminal's encoding.
-    const char* dot = std::strchr(localeName(), '.');
-    if (dot == nullptr) return true;
-    char codeset[16] = {};
-    std::strncpy(codeset, dot + 1, sizeof codeset - 1);
-    codeset[std::strcspn(codeset, "@")] = '\0';
-    return !namesCodePage866(codeset);
-}
+bool terminalIsUtf8() { return isUtf8Terminal(STDOUT_FILENO); }
 
 }  // namespace kvadrix

@@ -14,9 +14,7 @@ namespace kvadrix {
 int waitForKey();
 
 // True when standard output is a terminal whose locale does not name code
-// page 866 (CP866, IBM866) as its encoding: such terminals, a C or POSIX
-// locale included, get UTF-8. The locale is only looked at, never
-// installed: number reading and character classes stay those of the C locale.
-bool consoleIsUtf8();
+// page 866 as its encoding (isUtf8Terminal).
+bool terminalIsUtf8();
 
 }  // namespace kvadrix

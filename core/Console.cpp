@@ -1,6 +1,13 @@
 #include "Console.h"
 
+#include <langinfo.h>
+#include <locale.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace kvadrix {
 
@@ -61,6 +68,44 @@ void sayBlock(const Console& console, const char* block) {
         std::putc(c, console.stream);
     }
     std::fputs(block + lineEnd, console.stream);
+}
+
+namespace {
+
+bool namesCodePage866(const char* codeset) {
+    return codeset != nullptr && (strcasecmp(codeset, "CP866") == 0 || strcasecmp(codeset, "IBM866") == 0);
+}
+
+// The locale name the C library would pick for character types.
+const char* localeName() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "";
+}
+
+}  // namespace
+
+bool isUtf8Terminal(int fd) {
+    if (!isatty(fd)) return false;
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (locale != static_cast<locale_t>(0)) {
+        bool codePage866 = namesCodePage866(nl_langinfo_l(CODESET, locale));
+        freelocale(locale);
+        return !codePage866;
+    }
+    // A locale that is named but not installed still tells the terminal's encoding.
+    const char* dot = std::strchr(localeName(), '.');
+    if (dot == nullptr) return true;
+    char codeset[16] = {};
+    std::strncpy(codeset, dot + 1, sizeof codeset - 1);
+    codeset[std::strcspn(codeset, "@")] = '\0';
+    return !namesCodePage866(codeset);
+}
+
+Console consoleFor(std::FILE* stream) {
+    return {stream, isUtf8Terminal(fileno(stream)) ? ConsoleEncoding::kUtf8 : ConsoleEncoding::kCodePage866};
 }
 
 }  // namespace kvadrix

@@ -15,6 +15,16 @@ struct Console {
     ConsoleEncoding encoding = ConsoleEncoding::kCodePage866;
 };
 
+// True when `fd` is a terminal whose locale does not name code page 866
+// (CP866, IBM866) as its encoding: such terminals, a C or POSIX locale
+// included, get UTF-8. The locale is only looked at, never installed: number
+// reading and character classes stay those of the C locale.
+bool isUtf8Terminal(int fd);
+
+// The console for `stream`: code page 866 for a file or a pipe and on a code
+// page 866 terminal, UTF-8 on every other terminal.
+Console consoleFor(std::FILE* stream);
+
 // One of the program's own texts, in the console's encoding.
 void say(const Console& console, const char* text);
 // Bytes from the operator, as they are.
