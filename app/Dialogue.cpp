@@ -98,6 +98,13 @@ void discardOutput(std::FILE* file, const std::string& name) {
 
 void flushConsole() { std::fflush(console.stream); }
 
+// Tells the operator why the run ends, and ends it with `status`.
+int fail(const char* message, int status) {
+    say(message);
+    flushConsole();
+    return status;
+}
+
 }  // namespace
 
 int AnswerReader::get() { return pendingCount_ > 0 ? pending_[--pendingCount_] : std::getc(input_); }
@@ -183,20 +190,14 @@ int converse(std::FILE* answers) {
     flushConsole();
     std::string inputName = reader.readToken();
     std::FILE* input = openInput(inputName);
-    if (input == nullptr) {
-        say(kInputNotFound);
-        flushConsole();
-        return kInputFailed;
-    }
+    if (input == nullptr) return fail(kInputNotFound, kInputFailed);
 
     // 2. The output file exists before the machine and the tool are asked for.
     std::string resultName = outputName(inputName);
     std::FILE* output = isSameFile(input, resultName) ? nullptr : std::fopen(resultName.c_str(), "w");
     if (output == nullptr) {
         std::fclose(input);
-        say(kOutputFailure);
-        flushConsole();
-        return kOutputFailed;
+        return fail(kOutputFailure, kOutputFailed);
     }
     std::setvbuf(output, outputBuffer, _IOFBF, sizeof outputBuffer);
 
@@ -221,9 +222,7 @@ int converse(std::FILE* answers) {
     if (!outputWritten) {
         std::fclose(input);
         discardOutput(output, resultName);
-        say(inputRead ? kOutputFailure : kInputUnreadable);
-        flushConsole();
-        return inputRead ? kOutputFailed : kInputFailed;
+        return inputRead ? fail(kOutputFailure, kOutputFailed) : fail(kInputUnreadable, kInputFailed);
     }
 
     // 5. The closing message; the earlier edition wrote it before closing the files.
@@ -240,9 +239,7 @@ int converse(std::FILE* answers) {
     std::fclose(input);
     if (std::fclose(output) != 0) {
         removeOutput(resultName);
-        say(kOutputFailure);
-        flushConsole();
-        return kOutputFailed;
+        return fail(kOutputFailure, kOutputFailed);
     }
     say("\nФайл ");
     sayBytes(resultName.c_str());

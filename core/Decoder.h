@@ -56,7 +56,6 @@ inline constexpr int kToolNameLimit = 39;
 class Decoder {
 public:
     Decoder() = default;
-    virtual ~Decoder() = default;
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
