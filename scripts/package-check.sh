@@ -36,11 +36,22 @@ doc=$root/usr/share/doc/kvadrix
 man1=$root/usr/share/man/man1
 for file in usr/bin/kvadrix usr/bin/kvadrix-legacy usr/bin/kvadrix-plot \
     usr/share/man/man1/kvadrix.1.gz usr/share/man/man1/kvadrix-plot.1.gz \
-    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/docs/example.svg; do
+    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/docs/example.svg \
+    usr/share/doc/kvadrix/copyright usr/share/doc/kvadrix/changelog.Debian.gz; do
     [ -f "$root/$file" ] || fail "$file is not in the package"
 done
 [ -L "$man1/kvadrix-legacy.1.gz" ] && [ "$(readlink "$man1/kvadrix-legacy.1.gz")" = kvadrix.1.gz ] ||
     fail "kvadrix-legacy.1.gz is not a link to kvadrix.1.gz"
+
+# The programs carry Debian's hardening: PIE, stack protector, _FORTIFY_SOURCE,
+# relro and immediate binding. Control-flow protection is not asked for:
+# Debian 12's dpkg-buildflags does not turn it on.
+command -v hardening-check > /dev/null || fail "hardening-check (package devscripts) is not installed"
+for program in kvadrix kvadrix-legacy kvadrix-plot; do
+    report=$(hardening-check --nocfprotection "$root/usr/bin/$program") || fail "$program is not hardened: $report"
+done
+gzip -dc "$doc/changelog.Debian.gz" | dpkg-parsechangelog -l - -S Version | grep -qx "$(dpkg-deb --field "$deb" Version)" ||
+    fail "the changelog's version is not the package's"
 
 # Every bundled example, converted and drawn with the unpacked programs.
 examples=0
