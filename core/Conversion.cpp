@@ -1,9 +1,9 @@
 // The conversion of one part program, for any program that links the core.
-// Decoder.h comes first: it opens this edition's namespace as inline
-// before Conversion.h names both editions' namespaces.
-#include "Decoder.h"
+#include "Conversion.h"
 
 #include <algorithm>
+
+#include "Decoder.h"
 
 namespace kvadrix::KVADRIX_EDITION {
 

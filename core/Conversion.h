@@ -9,6 +9,12 @@
 
 #include "Console.h"
 
+// Compiled as part of an edition's core, this edition's namespace is inline,
+// and it has to be declared so before this header names both editions.
+#ifdef KVADRIX_LEGACY_EDITION
+#include "Edition.h"
+#endif
+
 namespace kvadrix {
 
 // A position in output units (machine 3's thousandths already scaled).
