@@ -55,6 +55,7 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
             absent = 1;
             return true;
         }
+        noteWord(block, letter);
         readFloat(word, raw);
         if (raw == kCoordinateSentinel) {
             thisBlock.sentinelSeen = 1;
@@ -64,6 +65,7 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
         return true;
     };
 
+    if (observer != nullptr) wordsTaken_.reset();
     savedX = curX;
     if (!coordinate('X', thisBlock.wordX, curX, thisBlock.noX)) return;
     if (!coordinate('Y', thisBlock.wordY, curY, thisBlock.noY)) return;
@@ -71,15 +73,18 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
 
     // Centre values are modal: a block without I (J) keeps the last one.
     if (extractWord(block, 'I', word, kWordCapacity) != 0) {
+        noteWord(block, 'I');
         readFloat(word, thisBlock.wordI);
         centreI = scaled(thisBlock.wordI);
     }
     if (extractWord(block, 'J', word, kWordCapacity) != 0) {
+        noteWord(block, 'J');
         readFloat(word, thisBlock.wordJ);
         centreJ = scaled(thisBlock.wordJ);
     }
 
     if (extractWord(block, 'F', word, kWordCapacity) != 0) {
+        noteWord(block, 'F');
         readFloat(word, thisBlock.feed);
         thisBlock.feedPending = 1;
     }
@@ -92,10 +97,17 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
         if (firstG == nullptr) firstG = at;
         char gWord[kGWordCapacity];
         if (extractWord(at, 'G', gWord, kGWordCapacity) == 0) continue;
+        noteWord(block, 'G', at);
         readInt(gWord, thisBlock.gNumber);
         applyGWord();
     }
     if (firstG != nullptr) *firstG = '\0';
+}
+
+// Where the block's words were found (the first `letter` at or after
+// `from`), for an observer only.
+void Decoder::noteWord(const char* block, char letter, const char* from) {
+    if (observer != nullptr) wordsTaken_.set(std::size_t(std::strchr(from, letter) - block));
 }
 
 void Decoder::applyGWord() {

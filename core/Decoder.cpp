@@ -82,6 +82,8 @@ void Decoder::observeBlock() {
     report.outputBegin = bytesWritten_;
     report.start = {prevX, prevY, prevZ};
     report.motionMode = motionMode;
+    report.positioning = thisBlock.positioning;
+    report.wordsTaken = wordsTaken_;
     report.moved = !passedOver();
     report.arc = report.moved && motionMode != kLinear;
     if (report.arc) {
@@ -90,10 +92,11 @@ void Decoder::observeBlock() {
         report.centreY = circle.centreY;
         report.radius = circle.radius;
     }
+    report.end = {curX, curY, curZ};
+    observer->blockStarting(report);
     int refusedBefore = refusedArcs;
     dispatchMotion();
     report.arcRefused = refusedArcs != refusedBefore;
-    report.end = {curX, curY, curZ};
     report.outputEnd = bytesWritten_;
     observer->blockConverted(report);
 }

@@ -126,6 +126,8 @@ private:
     void observeBlock();
     ArcError sweepResolved(const ArcQuantities& arc, ArcError refusal);
     void applyGWord();
+    void noteWord(const char* block, char letter) { noteWord(block, letter, block); }
+    void noteWord(const char* block, char letter, const char* from);
 
     // CLDATA records.
     void writeText(std::string_view text);
@@ -140,6 +142,8 @@ private:
     long currentLine_ = 0;
     long nextLine_ = 0;
     std::uint64_t bytesWritten_ = 0;  // counted only for the observer
+    decltype(BlockReport::wordsTaken) wordsTaken_;  // the block's words, noted only for the observer
+    static_assert(kBlockBufferSize <= decltype(wordsTaken_)().size());
 };
 
 // Finds the first `letter` in `block` and copies the characters of its word
