@@ -376,10 +376,12 @@ void Batch::tellOutputFailure(std::size_t file, int error) {
     const char* message = kOutputFailure;
     std::string_view name = planned.output;
     struct stat status;
-    if (error == ENOENT || error == ENOTDIR) {
+    bool folderExists = stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    if ((error == ENOENT || error == ENOTDIR) && !folderExists) {
         message = kFolderMissing;
         name = folder;
-    } else if (error == EACCES || error == EPERM || error == EROFS) {
+    } else if (error == ENOENT || error == EACCES || error == EPERM || error == EROFS) {
+        // A folder such as /proc says ENOENT for a file it cannot hold.
         bool exists = lstat(planned.output.c_str(), &status) == 0;
         message = exists ? kOutputNotPermitted : kFolderNotPermitted;
         if (!exists) name = folder;

@@ -23,17 +23,6 @@ struct GoldenCase {
 
 void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.name << " (" << golden.program << ")"; }
 
-std::map<std::string, std::string> regularFiles(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    if (!fs::exists(root)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file() && !entry.is_symlink()) {
-            files[fs::relative(entry.path(), root).string()] = readFile(entry.path());
-        }
-    }
-    return files;
-}
-
 std::vector<GoldenCase> goldenCases() {
     std::vector<GoldenCase> cases;
     for (const auto& entry : fs::directory_iterator(KVADRIX_GOLDEN_DIR)) {
@@ -68,11 +57,7 @@ TEST_P(Golden, MatchesRecordedRun) {
     auto after = regularFiles(work);
 
     // The files the run created or changed.
-    std::map<std::string, std::string> produced;
-    for (const auto& [name, bytes] : after) {
-        auto old = before.find(name);
-        if (old == before.end() || old->second != bytes) produced[name] = bytes;
-    }
+    std::map<std::string, std::string> produced = changedFiles(before, after);
 
     if (std::getenv("KVADRIX_RECORD") != nullptr) {
         fs::remove_all(expectedDir);
