@@ -28,7 +28,7 @@ constexpr char kHelp[] =
     "A FILE of '-' reads standard input and writes the CLDATA to standard output.\n"
     "\n"
     "Options:\n"
-    "  -m, --machine MACHINE  machine number: 1 VF11-M8, 2 FCQV-83NC, 3 MA655A3\n"
+    "  -m, --machine MACHINE  machine number as the dialogue asks: 1, 2 or 3\n"
     "  -t, --tool TOOL        tool name for the TOOLNO/ record (one word; cut to 39)\n"
     "      --legacy           convert as the earlier edition, kvadrix-legacy\n"
     "  -o, --output-dir DIR   write the outputs to DIR instead of beside each FILE\n"
