@@ -150,7 +150,7 @@ int AnswerReader::readNumber(int fallback) {
 namespace {
 
 int converse(std::FILE* answers) {
-    console.encoding = consoleEncodingFor(STDOUT_FILENO);
+    console.encoding = terminalIsUtf8() ? ConsoleEncoding::kUtf8 : ConsoleEncoding::kCodePage866;
     AnswerReader reader(answers);
 
     // 1. The file name; the input is opened before anything else is asked.

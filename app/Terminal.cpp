@@ -1,5 +1,7 @@
 #include "Terminal.h"
 
+#include "Console.h"
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,5 +37,7 @@ int waitForKey() {
     close(tty);
     return got == 1 ? key : 0;
 }
+
+bool terminalIsUtf8() { return isUtf8Terminal(STDOUT_FILENO); }
 
 }  // namespace kvadrix

@@ -1,4 +1,4 @@
-// The operator's terminal: the final key press.
+// The operator's terminal: the final key press and the terminal's encoding.
 #pragma once
 
 namespace kvadrix {
@@ -8,5 +8,10 @@ namespace kvadrix {
 // settings are restored afterwards. Without a controlling terminal it
 // returns 0 at once.
 int waitForKey();
+
+// True when standard output is a terminal whose locale encoding is UTF-8.
+// The locale is only looked at, never installed: number reading and
+// character classes stay those of the C locale.
+bool terminalIsUtf8();
 
 }  // namespace kvadrix

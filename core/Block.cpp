@@ -55,36 +55,38 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
             absent = 1;
             return true;
         }
+        noteWord(block, letter);
         readFloat(word, raw);
         if (raw == kCoordinateSentinel) {
-            sentinelSeen = 1;
+            thisBlock.sentinelSeen = 1;
             return false;
         }
         position = scaled(raw);
         return true;
     };
 
+    if (observer != nullptr) wordsTaken_.reset();
     savedX = curX;
-    if (!coordinate('X', wordX, curX, noX)) return;
-    if (!coordinate('Y', wordY, curY, noY)) return;
-    if (!coordinate('Z', wordZ, curZ, noZ)) return;
+    if (!coordinate('X', thisBlock.wordX, curX, thisBlock.noX)) return;
+    if (!coordinate('Y', thisBlock.wordY, curY, thisBlock.noY)) return;
+    if (!coordinate('Z', thisBlock.wordZ, curZ, thisBlock.noZ)) return;
 
     // Centre values are modal: a block without I (J) keeps the last one.
-    wordI = 0;
     if (extractWord(block, 'I', word, kWordCapacity) != 0) {
-        readFloat(word, wordI);
-        centreI = scaled(wordI);
+        noteWord(block, 'I');
+        readFloat(word, thisBlock.wordI);
+        centreI = scaled(thisBlock.wordI);
     }
-    wordJ = 0;
     if (extractWord(block, 'J', word, kWordCapacity) != 0) {
-        readFloat(word, wordJ);
-        centreJ = scaled(wordJ);
+        noteWord(block, 'J');
+        readFloat(word, thisBlock.wordJ);
+        centreJ = scaled(thisBlock.wordJ);
     }
 
-    feedPending = 0;
     if (extractWord(block, 'F', word, kWordCapacity) != 0) {
-        readFloat(word, feed);
-        feedPending = 1;
+        noteWord(block, 'F');
+        readFloat(word, thisBlock.feed);
+        thisBlock.feedPending = 1;
     }
 
     // Every G word, left to right, each read from its own text; a G word
@@ -95,21 +97,28 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
         if (firstG == nullptr) firstG = at;
         char gWord[kGWordCapacity];
         if (extractWord(at, 'G', gWord, kGWordCapacity) == 0) continue;
-        readInt(gWord, gNumber);
+        noteWord(block, 'G', at);
+        readInt(gWord, thisBlock.gNumber);
         applyGWord();
     }
     if (firstG != nullptr) *firstG = '\0';
 }
 
+// Where the block's words were found (the first `letter` at or after
+// `from`), for an observer only.
+void Decoder::noteWord(const char* block, char letter, const char* from) {
+    if (observer != nullptr) wordsTaken_.set(std::size_t(std::strchr(from, letter) - block));
+}
+
 void Decoder::applyGWord() {
-    switch (gNumber) {
-        case 0: positioning = 2; break;
-        case 1: motionMode = 1; break;
-        case 2: motionMode = 2; break;
-        case 3: motionMode = 3; break;
-        case 4: dwell = 4; curX = savedX; break;
-        case 58: positioning = 1; break;
-        case 90: positioning = 2; break;
+    switch (thisBlock.gNumber) {
+        case 0: thisBlock.positioning = kRapidPosition; break;
+        case 1: motionMode = kLinear; break;
+        case 2: motionMode = kClockwise; break;
+        case 3: motionMode = kCounterClockwise; break;
+        case 4: thisBlock.dwell = kDwellCode; curX = savedX; break;
+        case 58: thisBlock.positioning = kHoldPosition; break;
+        case 90: thisBlock.positioning = kRapidPosition; break;
         default: break;
     }
 }
