@@ -23,8 +23,6 @@ constexpr int kInputFailed = kLegacyEdition ? 1 : -1;
 constexpr int kOutputFailed = kLegacyEdition ? 1 : -2;
 constexpr int kConsoleFailed = kLegacyEdition ? 1 : -3;
 
-constexpr int kBaseNameLimit = 15;
-
 constexpr char kBanner[] =
     "\tПрограмма - декодировщик (c) Kvadrix\n\n"
     " - переводит UP-программу стоек НЕЙРОН,NS-420,2U32 в траекторию движения\n"
@@ -154,28 +152,6 @@ int AnswerReader::readNumber(int fallback) {
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
     return static_cast<int>(value);
-}
-
-std::string outputName(const std::string& typed) {
-    std::size_t dot = typed.size() > 1 ? typed.find('.', 1) : std::string::npos;
-    std::string base;
-    if (dot != std::string::npos) {
-        base = typed.substr(0, dot);
-    } else if (typed.size() < kBaseNameLimit) {
-        base = typed;
-    } else if constexpr (kLegacyEdition) {
-        // The earlier edition marks the fifteenth character's end with a
-        // '.', over the sixteenth character when there is one.
-        base = typed;
-        if (base.size() == kBaseNameLimit) {
-            base += '.';
-        } else {
-            base[kBaseNameLimit] = '.';
-        }
-    } else {
-        base = typed.substr(0, kBaseNameLimit);
-    }
-    return base + "_t.dat";
 }
 
 namespace {

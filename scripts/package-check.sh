@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the Debian package of the release build, unpacks it into a temporary
 # root and uses what it holds as an installed copy would be used: every bundled
-# example converted by both editions and drawn by kvadrix-plot, and the manual
-# pages formatted. Run after the default build (scripts/check.sh does).
+# example converted by both editions and by kvadrix-batch and drawn by
+# kvadrix-plot, and the manual pages formatted. Run after the default build (scripts/check.sh does).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -34,8 +34,8 @@ trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 doc=$root/usr/share/doc/kvadrix
 man1=$root/usr/share/man/man1
-for file in usr/bin/kvadrix usr/bin/kvadrix-legacy usr/bin/kvadrix-plot \
-    usr/share/man/man1/kvadrix.1.gz usr/share/man/man1/kvadrix-plot.1.gz \
+for file in usr/bin/kvadrix usr/bin/kvadrix-legacy usr/bin/kvadrix-plot usr/bin/kvadrix-batch \
+    usr/share/man/man1/kvadrix.1.gz usr/share/man/man1/kvadrix-plot.1.gz usr/share/man/man1/kvadrix-batch.1.gz \
     usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/docs/example.svg \
     usr/share/doc/kvadrix/copyright usr/share/doc/kvadrix/changelog.Debian.gz; do
     [ -f "$root/$file" ] || fail "$file is not in the package"
@@ -75,14 +75,27 @@ for answers in "$doc"/examples/*.answers; do
 done
 [ "$examples" -ge 3 ] || fail "only $examples examples in the package"
 
+# The same examples converted at once by kvadrix-batch, each with its own answers.
+batch=$root/work-batch
+mkdir "$batch"
+cp "$doc"/examples/*.up "$batch/"
+for answers in "$doc"/examples/*.answers; do
+    name=$(basename "$answers" .answers)
+    set -- $(cat "$answers")
+    (cd "$batch" && "$root/usr/bin/kvadrix-batch" -m "$2" -t "$3" "$1") || fail "kvadrix-batch $name ended with status $?"
+    cmp "$batch/${name}_t.dat" "$doc/examples/${name}_t.dat" || fail "kvadrix-batch converted $name differently"
+done
+
 # The manual pages format without a warning.
 if command -v groff > /dev/null; then
-    for page in kvadrix kvadrix-legacy kvadrix-plot; do
+    for page in kvadrix kvadrix-legacy kvadrix-plot kvadrix-batch; do
         warnings=$(gzip -dc "$man1/$page.1.gz" | groff -k -man -Tutf8 -ww -z 2>&1)
         [ -z "$warnings" ] || fail "$page(1): $warnings"
     done
     gzip -dc "$man1/kvadrix.1.gz" | groff -k -man -Tutf8 -P-cbou 2> /dev/null | grep -q "^EXIT STATUS" ||
         fail "kvadrix(1) has no EXIT STATUS section"
+    gzip -dc "$man1/kvadrix-batch.1.gz" | groff -k -man -Tutf8 -P-cbou 2> /dev/null | grep -q "^EXIT STATUS" ||
+        fail "kvadrix-batch(1) has no EXIT STATUS section"
 else
     echo "package check: groff is not installed, the manual pages were not formatted"
 fi

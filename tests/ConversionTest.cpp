@@ -160,5 +160,12 @@ TEST(Library, ObserverSeesWordsTakenAndBlockStart) {
     EXPECT_EQ(expected, watcher.log);
 }
 
+TEST(Library, EachEditionNamesTheOutputByItsOwnRule) {
+    EXPECT_EQ("PART1_t.dat", outputName("PART1.UP", false));
+    EXPECT_EQ("PART1_t.dat", outputName("PART1.UP", true));
+    EXPECT_EQ("ABCDEFGHIJKLMNO_t.dat", outputName("ABCDEFGHIJKLMNOPQRS", false));
+    EXPECT_EQ("ABCDEFGHIJKLMNO.QRS_t.dat", outputName("ABCDEFGHIJKLMNOPQRS", true));
+}
+
 }  // namespace
 }  // namespace kvadrix::test

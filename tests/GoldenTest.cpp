@@ -35,17 +35,6 @@ struct EndToEndCase {
 
 void PrintTo(const EndToEndCase& c, std::ostream* out) { *out << c.name << " (" << c.program << ")"; }
 
-std::map<std::string, std::string> regularFiles(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    if (!fs::exists(root)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file() && !entry.is_symlink()) {
-            files[fs::relative(entry.path(), root).string()] = readFile(entry.path());
-        }
-    }
-    return files;
-}
-
 std::vector<EndToEndCase> sorted(std::vector<EndToEndCase> cases) {
     std::sort(cases.begin(), cases.end(),
               [](const EndToEndCase& a, const EndToEndCase& b) { return a.name + a.program < b.name + b.program; });
@@ -115,11 +104,7 @@ TEST_P(EndToEnd, MatchesRecordedRun) {
     auto after = regularFiles(work);
 
     // The files the run created or changed.
-    std::map<std::string, std::string> produced;
-    for (const auto& [name, bytes] : after) {
-        auto old = before.find(name);
-        if (old == before.end() || old->second != bytes) produced[name] = bytes;
-    }
+    std::map<std::string, std::string> produced = changedFiles(before, after);
 
     if (!c.expected.empty() && std::getenv("KVADRIX_RECORD") != nullptr) {
         fs::remove_all(c.expected);
