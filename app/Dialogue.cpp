@@ -26,8 +26,6 @@ constexpr int kOutputFailed = kLegacyEdition ? 1 : -2;
 constexpr int kConsoleFailed = kLegacyEdition ? 1 : -3;
 constexpr int kArcRefused = kLegacyEdition ? 1 : -4;  // the file is written but must not be used
 
-constexpr int kBaseNameLimit = 15;
-
 constexpr char kBanner[] =
     "\tПрограмма - декодировщик (The Kvadrix developers)\n\n"
     " - переводит UP-программу стоек НЕЙРОН,NS-420,2U32 в траекторию движения\n"
@@ -73,6 +71,13 @@ std::FILE* openInput(const std::string& name) {
 }
 
 void flushConsole() { std::fflush(console.stream); }
+
+// Tells the operator why the run ends, and ends it with `status`.
+int fail(const char* message, int status) {
+    say(message);
+    flushConsole();
+    return status;
+}
 
 }  // namespace
 
@@ -125,28 +130,6 @@ int AnswerReader::readNumber(int fallback) {
     return static_cast<int>(value);
 }
 
-std::string outputName(const std::string& typed) {
-    std::size_t dot = typed.size() > 1 ? typed.find('.', 1) : std::string::npos;
-    std::string base;
-    if (dot != std::string::npos) {
-        base = typed.substr(0, dot);
-    } else if (typed.size() < kBaseNameLimit) {
-        base = typed;
-    } else if constexpr (kLegacyEdition) {
-        // The earlier edition marks the fifteenth character's end with a
-        // '.', over the sixteenth character when there is one.
-        base = typed;
-        if (base.size() == kBaseNameLimit) {
-            base += '.';
-        } else {
-            base[kBaseNameLimit] = '.';
-        }
-    } else {
-        base = typed.substr(0, kBaseNameLimit);
-    }
-    return base + "_t.dat";
-}
-
 namespace {
 
 // Whether every text so far has reached standard output.
@@ -162,11 +145,7 @@ int converse(std::FILE* answers) {
     flushConsole();
     std::string inputName = reader.readToken();
     std::FILE* input = openInput(inputName);
-    if (input == nullptr) {
-        say(kInputNotFound);
-        flushConsole();
-        return kInputFailed;
-    }
+    if (input == nullptr) return fail(kInputNotFound, kInputFailed);
 
     // 2. The output is created before the machine and the tool are asked
     // for, as a new file beside its name: an earlier file of that name stays
@@ -175,9 +154,7 @@ int converse(std::FILE* answers) {
     OutputFile output;
     if (!output.create(resultName)) {
         std::fclose(input);
-        say(kOutputFailure);
-        flushConsole();
-        return kOutputFailed;
+        return fail(kOutputFailure, kOutputFailed);
     }
     std::setvbuf(output.stream(), outputBuffer, _IOFBF, sizeof outputBuffer);
 
@@ -201,17 +178,9 @@ int converse(std::FILE* answers) {
     ConversionOutcome outcome = convert(job);
     bool inputRead = !std::ferror(input);
     std::fclose(input);
-    if (!inputRead) {
-        say(kInputUnreadable);
-        flushConsole();
-        return kInputFailed;
-    }
+    if (!inputRead) return fail(kInputUnreadable, kInputFailed);
     if (!consoleWritten()) return kConsoleFailed;
-    if (!output.commit()) {
-        say(kOutputFailure);
-        flushConsole();
-        return kOutputFailed;
-    }
+    if (!output.commit()) return fail(kOutputFailure, kOutputFailed);
 
     // 5. The closing message, once the file is there, and the key.
     if constexpr (kLegacyEdition) {
