@@ -1,7 +1,5 @@
 #include "Dialogue.h"
 
-#include <sys/stat.h>
-
 #include <climits>
 
 // Edition.h first: it opens this edition's namespace as inline before
@@ -10,6 +8,7 @@
 
 #include "Console.h"
 #include "Conversion.h"
+#include "InputFile.h"
 #include "OutputFile.h"
 #include "Terminal.h"
 
@@ -57,21 +56,6 @@ void sayBytes(const char* bytes) { kvadrix::sayBytes(console, bytes); }
 
 // The output stream's buffer: large, so that a long program leaves in few writes.
 char outputBuffer[1 << 18];
-
-// Opens the part program; a directory opens on Linux but is no part program.
-// The conversion reads it in 64 KiB blocks of its own, so the stream needs no
-// buffer: with one, stdio would allocate it at the conversion's first read.
-std::FILE* openInput(const std::string& name) {
-    std::FILE* file = std::fopen(name.c_str(), "r");
-    if (file == nullptr) return nullptr;
-    struct stat status;
-    if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    return file;
-}
 
 void flushConsole() { std::fflush(console.stream); }
 
@@ -147,7 +131,7 @@ int converse(std::FILE* answers) {
     say(kLegacyEdition ? kLegacyFilePrompt : kFilePrompt);
     flushConsole();
     std::string inputName = reader.readToken();
-    std::FILE* input = openInput(inputName);
+    std::FILE* input = openPartProgram(inputName);
     if (input == nullptr) return fail(kInputNotFound, kInputFailed);
 
     // 2. The output is created before the machine and the tool are asked

@@ -1,8 +1,6 @@
 #include "Batch.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -20,6 +18,7 @@
 #include <thread>
 
 #include "Conversion.h"
+#include "InputFile.h"
 #include "OutputFile.h"
 
 namespace kvadrix::batch {
@@ -49,7 +48,6 @@ constexpr char kStandardInputTwice[] = "Стандартный ввод назв
 constexpr char kProgress[] = "Готово %s из %s файлов, записано %s МБ, прошло %s";
 constexpr char kTimeLeft[] = ", осталось %s";
 
-constexpr std::size_t kInputBufferSize = 1 << 16;
 constexpr std::size_t kOutputBufferSize = 1 << 18;  // the dialogue's output buffer
 // Messages of a file kept back while earlier files convert; beyond this its
 // conversion waits for the file's turn to print.
@@ -161,7 +159,6 @@ public:
     void blockConverted(const BlockReport& block) override;
 
     std::size_t file = 0;  // the file being converted
-    std::unique_ptr<char[]> inputBuffer = std::make_unique<char[]>(kInputBufferSize);
     std::unique_ptr<char[]> outputBuffer = std::make_unique<char[]>(kOutputBufferSize);
     std::atomic<std::uint64_t> read{0}, written{0};
 
@@ -185,7 +182,7 @@ private:
     bool takeNext(std::size_t& file);
     void finish(std::size_t file, Outcome outcome);
     Outcome convertFile(Worker& worker);
-    std::FILE* openInput(std::size_t file, Worker& worker);
+    std::FILE* openInput(std::size_t file);
     void tellOutputFailure(std::size_t file, int error);
     void printFinished();
     void showProgress();
@@ -344,29 +341,17 @@ void Batch::eraseProgress() {
     progressShown_ = false;
 }
 
-std::FILE* Batch::openInput(std::size_t file, Worker& worker) {
+std::FILE* Batch::openInput(std::size_t file) {
     const std::string& name = files_[file].input;
     if (name == "-") return stdin;
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        bool denied = errno == EACCES || errno == EPERM;
-        tell(file, name + ": " + text(denied ? kInputNotPermitted : errno == ENOENT || errno == ENOTDIR ? kInputNotFound
-                                                                                                     : kInputUnreadable));
-        return nullptr;
-    }
-    struct stat status;
-    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-        close(fd);
-        tell(file, name + ": " + text(kInputIsFolder));
-        return nullptr;
-    }
-    std::FILE* input = fdopen(fd, "r");
+    std::FILE* input = openPartProgram(name);
     if (input == nullptr) {
-        close(fd);
-        tell(file, name + ": " + text(kInputUnreadable));
-        return nullptr;
+        const char* message = errno == EACCES || errno == EPERM    ? kInputNotPermitted
+                              : errno == ENOENT || errno == ENOTDIR ? kInputNotFound
+                              : errno == EISDIR                    ? kInputIsFolder
+                                                                   : kInputUnreadable;
+        tell(file, name + ": " + text(message));
     }
-    std::setvbuf(input, worker.inputBuffer.get(), _IOFBF, kInputBufferSize);
     return input;
 }
 
@@ -398,7 +383,7 @@ void Batch::tellOutputFailure(std::size_t file, int error) {
 Outcome Batch::convertFile(Worker& worker) {
     const std::size_t file = worker.file;
     const PlannedFile& planned = files_[file];
-    std::FILE* input = openInput(file, worker);
+    std::FILE* input = openInput(file);
     if (input == nullptr) return Outcome::kFailed;
     const bool standard = input == stdin;
 

@@ -20,6 +20,7 @@
 #include "Decoder.h"
 #include "Floor.h"
 #include "Generator.h"
+#include "InputFile.h"
 #include "Number.h"
 
 namespace kvadrix::bench {
@@ -142,7 +143,7 @@ bool runDecoder(std::FILE* input, std::FILE* output, int machine) {
 
 // Into the counting stream: the bytes written, or -1.
 long long convert(const std::string& path, int machine) {
-    std::FILE* input = std::fopen(path.c_str(), "r");
+    std::FILE* input = openPartProgram(path);
     Sink sink;
     bool read = runDecoder(input, sink.file, machine);
     long long bytes = sink.bytes();
@@ -154,7 +155,7 @@ long long convert(const std::string& path, int machine) {
 // Into a real file, with the program's 256 KiB buffer: the bytes written, or -1.
 long long convertToFile(const std::string& path, int machine, const std::string& outputPath) {
     static char buffer[1 << 18];
-    std::FILE* input = std::fopen(path.c_str(), "r");
+    std::FILE* input = openPartProgram(path);
     std::FILE* output = std::fopen(outputPath.c_str(), "w");
     std::setvbuf(output, buffer, _IOFBF, sizeof buffer);
     bool read = runDecoder(input, output, machine);

@@ -33,10 +33,14 @@ generate() {
 }
 
 # One run: "SECONDS PEAK_KIB" of kvadrix-batch -j $2 on every program in $1.
+# The wall time is taken to the nanosecond: a small run ends within the
+# hundredth of a second that time(1) reports.
 run() {
     rm -f "$1"/*_t.dat
-    (cd "$1" && /usr/bin/time -f "%e %M" -o ../time "$build/batch/kvadrix-batch" -m 1 -t T1 -j "$2" -- *.UP)
-    cat "$1/../time"
+    start=$(date +%s%N)
+    (cd "$1" && /usr/bin/time -f "%M" -o ../time "$build/batch/kvadrix-batch" -m 1 -t T1 -j "$2" -- *.UP)
+    end=$(date +%s%N)
+    awk -v ns=$((end - start)) -v kib="$(cat "$1/../time")" 'BEGIN { printf "%.4f %s\n", ns / 1e9, kib }'
 }
 
 generate "$work/many" "$files" "$blocks"

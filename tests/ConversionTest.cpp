@@ -9,6 +9,7 @@
 
 #include "Conversion.h"
 #include "Capture.h"
+#include "InputFile.h"
 
 namespace kvadrix::test {
 namespace {
@@ -77,7 +78,7 @@ TEST(Library, NoSinkNoWarning) {
     EXPECT_NE(std::string::npos, output.text().find("TOOLNO/\r\n"));
 }
 
-// Streams set up as the dialogue sets them: an unbuffered part program and
+// Streams set up as the programs set them: an unbuffered part program and
 // an output with a buffer of its own. A program of several 64 KiB input
 // blocks, with arcs, feeds and a line longer than a block, converts without
 // a byte allocated.
@@ -96,10 +97,9 @@ TEST(Library, ConversionAllocatesNothing) {
         std::FILE* input = std::tmpfile();
         std::fwrite(program.data(), 1, program.size(), input);
         std::fflush(input);
-        // Opened anew, as the dialogue opens the part program: a stream that has not read yet.
-        std::FILE* reopened = std::fopen(("/proc/self/fd/" + std::to_string(fileno(input))).c_str(), "r");
+        // Opened anew, as the programs open a part program: a stream that has not read yet.
+        std::FILE* reopened = openPartProgram("/proc/self/fd/" + std::to_string(fileno(input)));
         ASSERT_NE(nullptr, reopened);
-        std::setvbuf(reopened, nullptr, _IONBF, 0);
         ConversionJob job;
         job.input = reopened;
         job.output = output;

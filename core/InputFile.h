@@ -1,0 +1,16 @@
+// The part program as a conversion reads it: straight from the file into the
+// conversion's own 64 KiB block, through a stream without a buffer of its own.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace kvadrix {
+
+// Opens the part program `name` for reading, unbuffered: a buffered stream
+// would have stdio allocate its buffer at the conversion's first read. A
+// folder opens on Linux but is no part program: refused with EISDIR. Null,
+// errno set, when the file cannot be opened.
+std::FILE* openPartProgram(const std::string& name);
+
+}  // namespace kvadrix
