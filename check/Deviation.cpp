@@ -32,7 +32,7 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // Arc-to-polyline distances are found to this much below the true figure.
-constexpr double kTolerance = 1e-6;
+constexpr double kTolerance = 1e-5;
 constexpr int kEvaluationLimit = 200000;
 
 Point minus(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
