@@ -38,7 +38,7 @@ constexpr int kEvaluationLimit = 200000;
 Point minus(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
-double length(Point v) { return std::hypot(v.x, v.y); }
+double length(Point v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 double distanceToSegment(Point p, Point a, Point b) {
     Point d = minus(b, a);
@@ -72,6 +72,7 @@ void ArcDistance::begin(const ProgrammedArc& arc) {
     a1_ = sweep_ >= kTwoPi ? a0_ : Point{c_.x + r_ * ue_.x, c_.y + r_ * ue_.y};
 
     last_ = arc.start;
+    lastInRange_ = r_ > 0;
     polylineToArc_ = 0;
     // The start point lies on the start ray; counted as just short of a
     // whole turn, so leaving it forwards is the first crossing.
@@ -83,9 +84,15 @@ void ArcDistance::begin(const ProgrammedArc& arc) {
 }
 
 double ArcDistance::distanceToArc(Point p) const {
+    bool inRange = false;
+    return distanceToArc(p, inRange);
+}
+
+double ArcDistance::distanceToArc(Point p, bool& inRange) const {
     Point v = minus(p, c_);
+    inRange = false;
     if (r_ == 0) return length(v);
-    bool inRange = true;
+    inRange = true;
     if (sweep_ < kTwoPi) {
         if (sweep_ <= std::numbers::pi) {
             inRange = dir_ * cross(us_, v) >= 0 && dir_ * cross(v, ue_) >= 0 &&
@@ -98,16 +105,27 @@ double ArcDistance::distanceToArc(Point p) const {
     return std::min(length(minus(p, a0_)), length(minus(p, a1_)));
 }
 
-double ArcDistance::farthestOnSegment(Point p, Point q) const {
-    double farthest = distanceToArc(q);
+double ArcDistance::farthestOnSegment(Point p, Point q) {
+    bool pInRange = lastInRange_;
+    double farthest = distanceToArc(q, lastInRange_);
     Point d = minus(q, p);
     double squared = dot(d, d);
     if (squared == 0) return farthest;
+    Point toCentre = minus(c_, p);
+    double foot = dot(toCentre, d) / squared;
+    // Within an arc of at most half a turn, its angular range is convex: a
+    // segment whose ends both lie in it lies in it whole, and only the
+    // distance from the circle counts.
+    if (pInRange && lastInRange_ && sweep_ <= std::numbers::pi) {
+        if (foot > 0 && foot < 1) {
+            farthest = std::max(farthest, std::fabs(length({p.x + foot * d.x - c_.x, p.y + foot * d.y - c_.y}) - r_));
+        }
+        return farthest;
+    }
     auto at = [&](double t) {
         if (t > 0 && t < 1) farthest = std::max(farthest, distanceToArc({p.x + t * d.x, p.y + t * d.y}));
     };
-    Point toCentre = minus(c_, p);
-    at(dot(toCentre, d) / squared);
+    at(foot);
     Point splitter{a0_.y - a1_.y, a1_.x - a0_.x};  // perpendicular to the chord of the arc's ends
     for (Point line : {us_, ue_, splitter}) {
         double across = cross(line, d);
