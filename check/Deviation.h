@@ -38,9 +38,10 @@ public:
     static constexpr std::size_t kKeptPoints = 1 << 16;
 
 private:
+    bool inRange(Point v) const;
     double distanceToArc(Point p) const;
-    double distanceToArc(Point p, bool& inRange) const;
-    double farthestOnSegment(Point p, Point q);
+    double farthestOnSegment(Point p, Point q) const;
+    void noteInRange(double squared);
     double distanceToPolyline(double offset) const;
     double farthestOnArc(double from, double to) const;
 
