@@ -48,15 +48,6 @@ bool insideComment(const std::vector<Span>& spans, std::size_t at) {
 
 // --- words as the machine finds them: the first occurrence of the letter
 
-// Whether the letter at `at` is taken as a word: G, X, Y and Z right before a
-// capital letter or the line end, or any letter followed by value characters.
-bool readAsWord(std::string_view text, std::size_t at) {
-    char next = at + 1 < text.size() ? text[at + 1] : '\n';
-    bool positional = text[at] == 'G' || text[at] == 'X' || text[at] == 'Y' || text[at] == 'Z';
-    if (positional && (isUpper(next) || next == '\n')) return true;
-    return isValueChar(next);
-}
-
 // The end of the leading number after the letter at `at` (blanks, sign,
 // digits, point); at + 1 when there is none.
 std::size_t numberEnd(std::string_view text, std::size_t at) {
@@ -71,11 +62,8 @@ std::size_t numberEnd(std::string_view text, std::size_t at) {
     return anyDigit ? p : at + 1;
 }
 
-// Where the block's word for `letter` is, or kNone when the block has none.
-std::size_t wordAt(std::string_view text, char letter) {
-    std::size_t at = text.find(letter);
-    return at != kNone && readAsWord(text, at) ? at : kNone;
-}
+// Where the machine finds the word of `letter`: its first occurrence.
+std::size_t wordAt(std::string_view text, char letter) { return text.find(letter); }
 
 // The number a word is written with, blanks before it left out.
 std::string_view numberText(std::string_view text, std::size_t at) {
@@ -337,26 +325,10 @@ bool breakLoneCarriageReturns(Program& program) {
     return changed;
 }
 
-bool lowerCommentLetters(std::string& text) {
-    std::vector<Span> spans = commentSpans(text);
-    bool changed = false;
-    for (char letter : {'X', 'Y', 'Z', 'I', 'J', 'F'}) {
-        for (std::size_t at = text.find(letter); at != kNone && insideComment(spans, at); at = text.find(letter, at + 1)) {
-            bool hidesLaterWord = false;
-            for (std::size_t later = text.find(letter, at + 1); later != kNone; later = text.find(letter, later + 1))
-                hidesLaterWord = hidesLaterWord || !insideComment(spans, later);
-            if (!readAsWord(text, at) && !hidesLaterWord) break;
-            text[at] = lower(letter);
-            changed = true;
-        }
-    }
-    for (std::size_t at = text.find('G'); at != kNone; at = text.find('G', at + 1)) {
-        if (insideComment(spans, at) && readAsWord(text, at)) {
-            text[at] = lower('G');
-            changed = true;
-        }
-    }
-    return changed;
+bool lowerCommentLetter(std::string& text, std::size_t at) {
+    if (at >= text.size() || !isUpper(text[at]) || !insideComment(commentSpans(text), at)) return false;
+    text[at] = lower(text[at]);
+    return true;
 }
 
 std::vector<std::string> fitLine(const std::string& text, std::size_t limit) {
@@ -364,7 +336,11 @@ std::vector<std::string> fitLine(const std::string& text, std::size_t limit) {
     return splitBetweenWords(text, limit);
 }
 
-bool insertLinearBeforePositioning(std::string& text) {
+bool insertLinearBeforePositioning(std::string& text, std::size_t wordAt) {
+    if (wordAt < text.size() && text[wordAt] == 'G') {
+        text.insert(wordAt, "G1 ");
+        return true;
+    }
     std::vector<Span> spans = commentSpans(text);
     for (std::size_t at = text.find('G'); at != kNone; at = text.find('G', at + 1)) {
         if (insideComment(spans, at)) continue;
@@ -380,8 +356,8 @@ bool insertLinearBeforePositioning(std::string& text) {
 }
 
 bool writeCentre(std::string& text, const ArcBlock& arc) {
-    bool missingI = wordAt(text, 'I') == kNone;
-    bool missingJ = wordAt(text, 'J') == kNone;
+    bool missingI = wordAt(text, 'I') == kNone || numberText(text, wordAt(text, 'I')).empty();
+    bool missingJ = wordAt(text, 'J') == kNone || numberText(text, wordAt(text, 'J')).empty();
     if (!missingI && !missingJ) return false;
     std::string words = centreWords(arc, text, arc.start);
     std::size_t jAt = words.find(" J");

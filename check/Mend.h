@@ -48,11 +48,10 @@ std::string programNumber(double value, int machineNumber);
 // the file's line end. Returns whether anything changed.
 bool breakLoneCarriageReturns(Program& program);
 
-// Lower-cases, inside comments, the address letters the conversion would take
-// as words: the first X, Y, Z, I, J or F of the block when it is inside a
-// comment and is read as a word or hides a later one, and every G inside a
-// comment that is read as a G word. Returns whether anything changed.
-bool lowerCommentLetters(std::string& text);
+// Lower-cases the letter at `at` when it is a capital inside a comment: an
+// address letter there that the conversion took as a word. Returns whether
+// it did.
+bool lowerCommentLetter(std::string& text, std::size_t at);
 
 // Makes a line that is longer than one block fit: its comments are shortened
 // from their end when the rest of the line fits, otherwise the line is split
@@ -62,9 +61,10 @@ bool lowerCommentLetters(std::string& text);
 // made to fit.
 std::vector<std::string> fitLine(const std::string& text, std::size_t limit);
 
-// Puts a G1 before the block's first G0 or G90, so that a move programmed as
-// positioning is converted as a straight move. Returns whether it did.
-bool insertLinearBeforePositioning(std::string& text);
+// Puts a G1 before the G word at `wordAt` or, when no G stands there, before
+// the block's first G0 or G90, so that a move programmed as positioning is
+// converted as a straight move. Returns whether it did.
+bool insertLinearBeforePositioning(std::string& text, std::size_t wordAt = std::string::npos);
 
 // --- mends that need what the conversion made of the block
 

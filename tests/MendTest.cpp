@@ -57,34 +57,24 @@ TEST(Mend, LoneCarriageReturnBecomesTheFilesLineEnd) {
     EXPECT_FALSE(breakLoneCarriageReturns(plain));
 }
 
-TEST(Mend, CommentLettersTheConversionWouldRead) {
+TEST(Mend, CommentLetterLowerCased) {
     struct Case {
         const char* before;
+        std::size_t at;
         const char* after;  // nullptr: nothing to mend
     };
     const Case cases[] = {
-        // --- read as a word, or hiding the block's own word
-        {"(X AXIS) G1 Y5", "(x AxIS) G1 Y5"},  // the second X would be the first
-        {"G1 (TO X5) X5 Y5", "G1 (TO x5) X5 Y5"},
-        {"(SEE X) G1 X5", "(SEE x) G1 X5"},
-        {"N1 (OFFSET Z) Z-1 ; Z AT Z", "N1 (OFFSET z) Z-1 ; Z AT Z"},
-        {"G1 X5 (TOP OF PART)", "G1 X5 (TOP Of PART)"},
-        {"X5 ; Z AGAIN", "X5 ; z AgAIN"},
-        {"X5 (GO HOME)", "X5 (gO HOME)"},
-        {"X5 ; I1 J2", "X5 ; i1 j2"},
-        {"X5 (BIG G1)", "X5 (BIg g1)"},
-        // --- nothing the conversion reads
-        {"G1 X5 (MOVE X)", nullptr},
-        {"G1 X5 (FIXTURE)", nullptr},
-        {"X5 (LONG)", nullptr},
-        {"X5 (FEED 100)", nullptr},
-        {"(fcqv-83nc: i and j)", nullptr},
+        {"(X AXIS) G1 Y5", 1, "(x AXIS) G1 Y5"},
+        {"X5 ; I1 J2", 5, "X5 ; i1 J2"},
+        {"X5 (unclosed G1", 13, "X5 (unclosed g1"},
+        {"G1 X5 (a)", 3, nullptr},  // a word outside comments stays
+        {"(x AXIS)", 1, nullptr},
+        {"(X)", 7, nullptr},
     };
     for (const Case& c : cases) {
         std::string text = c.before;
-        EXPECT_EQ(c.after != nullptr, lowerCommentLetters(text)) << c.before;
+        EXPECT_EQ(c.after != nullptr, lowerCommentLetter(text, c.at)) << c.before;
         EXPECT_EQ(c.after != nullptr ? c.after : c.before, text) << c.before;
-        EXPECT_FALSE(lowerCommentLetters(text)) << c.before;
     }
 }
 
@@ -131,6 +121,7 @@ TEST(Mend, LinearMoveBeforePositioning) {
         {"N5 G90 G0 X0 Y0", "N5 G1 G90 G0 X0 Y0"},
         {"N5G00X5", "N5G1 G00X5"},
         {"(gO) G17 G0 X5", "(gO) G17 G1 G0 X5"},
+        {"(G0) G0 X5", "(G0) G1 G0 X5"},
         {"G1 X5", nullptr},
         {"X5 Y5", nullptr},
     };
