@@ -309,20 +309,21 @@ std::string programNumber(double value, int machineNumber) {
     return gridText(toGrid(value), machineNumber);
 }
 
-bool breakLoneCarriageReturns(Program& program) {
-    std::vector<Line> lines;
-    bool changed = false;
-    for (Line& line : program.lines) {
-        std::size_t cr;
-        while ((cr = line.text.find('\r')) != kNone) {
-            lines.push_back({line.text.substr(0, cr), program.lineEnd, line.origin});
-            line.text.erase(0, cr + 1);
-            changed = true;
-        }
-        lines.push_back(std::move(line));
+std::vector<std::string> splitAtCarriageReturns(const std::string& text) {
+    std::vector<std::string> texts;
+    std::size_t start = 0;
+    for (std::size_t cr = text.find('\r'); cr != kNone; cr = text.find('\r', start)) {
+        texts.push_back(text.substr(start, cr - start));
+        start = cr + 1;
     }
-    program.lines = std::move(lines);
-    return changed;
+    texts.push_back(text.substr(start));
+    return texts;
+}
+
+void replaceLine(std::vector<Line>& lines, const Line& line, const std::vector<std::string>& texts,
+                 const std::string& lineEnd) {
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        lines.push_back({texts[k], k + 1 == texts.size() ? line.end : lineEnd, line.origin});
 }
 
 bool lowerCommentLetter(std::string& text, std::size_t at) {
@@ -336,11 +337,7 @@ std::vector<std::string> fitLine(const std::string& text, std::size_t limit) {
     return splitBetweenWords(text, limit);
 }
 
-bool insertLinearBeforePositioning(std::string& text, std::size_t wordAt) {
-    if (wordAt < text.size() && text[wordAt] == 'G') {
-        text.insert(wordAt, "G1 ");
-        return true;
-    }
+bool insertLinearBeforePositioning(std::string& text) {
     std::vector<Span> spans = commentSpans(text);
     for (std::size_t at = text.find('G'); at != kNone; at = text.find('G', at + 1)) {
         if (insideComment(spans, at)) continue;

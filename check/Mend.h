@@ -44,9 +44,14 @@ std::string programNumber(double value, int machineNumber);
 
 // --- mends of the text alone
 
-// A lone CR runs two lines into one block: every CR in a line's text becomes
-// the file's line end. Returns whether anything changed.
-bool breakLoneCarriageReturns(Program& program);
+// Puts `texts` in place of `line`: each a line of its own with the file's
+// line end, the last one with the line end `line` had.
+void replaceLine(std::vector<Line>& lines, const Line& line, const std::vector<std::string>& texts,
+                 const std::string& lineEnd);
+
+// A lone CR runs two lines into one block: the line's text cut at every CR,
+// each CR to become the file's line end.
+std::vector<std::string> splitAtCarriageReturns(const std::string& text);
 
 // Lower-cases the letter at `at` when it is a capital inside a comment: an
 // address letter there that the conversion took as a word. Returns whether
@@ -61,10 +66,9 @@ bool lowerCommentLetter(std::string& text, std::size_t at);
 // made to fit.
 std::vector<std::string> fitLine(const std::string& text, std::size_t limit);
 
-// Puts a G1 before the G word at `wordAt` or, when no G stands there, before
-// the block's first G0 or G90, so that a move programmed as positioning is
-// converted as a straight move. Returns whether it did.
-bool insertLinearBeforePositioning(std::string& text, std::size_t wordAt = std::string::npos);
+// Puts a G1 before the block's first G0 or G90, so that a move programmed as
+// positioning is converted as a straight move. Returns whether it did.
+bool insertLinearBeforePositioning(std::string& text);
 
 // --- mends that need what the conversion made of the block
 

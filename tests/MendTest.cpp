@@ -45,16 +45,16 @@ TEST(Mend, LoneCarriageReturnBecomesTheFilesLineEnd) {
         {"X2\rX3\nX4\n", "X2\nX3\nX4\n"},
         {"X1\rX2\rX3", "X1\r\nX2\r\nX3"},
         {"X1\r", "X1\r\n"},
+        {"X1\r\n", "X1\r\n"},
     };
     for (const Case& c : cases) {
         Program program = splitLines(c.before);
-        EXPECT_TRUE(breakLoneCarriageReturns(program)) << c.before;
+        std::vector<Line> lines;
+        for (const Line& line : program.lines) replaceLine(lines, line, splitAtCarriageReturns(line.text), program.lineEnd);
+        EXPECT_EQ(1, lines[1 % lines.size()].origin) << c.before;  // the line the CR ran into
+        program.lines = lines;
         EXPECT_EQ(c.after, joinLines(program)) << c.before;
-        EXPECT_EQ(1, program.lines[1].origin) << c.before;  // the line the CR ran into
-        EXPECT_FALSE(breakLoneCarriageReturns(program)) << c.before;
     }
-    Program plain = splitLines("X1\r\nX2\r\n");
-    EXPECT_FALSE(breakLoneCarriageReturns(plain));
 }
 
 TEST(Mend, CommentLetterLowerCased) {
