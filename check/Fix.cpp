@@ -111,9 +111,7 @@ bool mendRound(Program& program, const std::vector<Finding>& findings, int machi
 }
 
 std::string lineBytes(const Line& line) {
-    std::string bytes = line.text + line.end;
-    if (line.end.empty()) bytes += "\n\\ No newline at end of file";
-    return bytes + "\n";
+    return line.text + (line.end.empty() ? "\n\\ No newline at end of file\n" : line.end);
 }
 
 std::string hunkRange(std::size_t start, std::size_t count) {
