@@ -23,8 +23,6 @@ constexpr int kInputFailed = kLegacyEdition ? 1 : -1;
 constexpr int kOutputFailed = kLegacyEdition ? 1 : -2;
 constexpr int kConsoleFailed = kLegacyEdition ? 1 : -3;
 
-constexpr int kBaseNameLimit = 15;
-
 constexpr char kBanner[] =
     "\tПрограмма - декодировщик (c) Kvadrix\n\n"
     " - переводит UP-программу стоек НЕЙРОН,NS-420,2U32 в траекторию движения\n"
@@ -98,6 +96,13 @@ void discardOutput(std::FILE* file, const std::string& name) {
 
 void flushConsole() { std::fflush(console.stream); }
 
+// Tells the operator why the run ends, and ends it with `status`.
+int fail(const char* message, int status) {
+    say(message);
+    flushConsole();
+    return status;
+}
+
 }  // namespace
 
 int AnswerReader::get() { return pendingCount_ > 0 ? pending_[--pendingCount_] : std::getc(input_); }
@@ -149,28 +154,6 @@ int AnswerReader::readNumber(int fallback) {
     return static_cast<int>(value);
 }
 
-std::string outputName(const std::string& typed) {
-    std::size_t dot = typed.size() > 1 ? typed.find('.', 1) : std::string::npos;
-    std::string base;
-    if (dot != std::string::npos) {
-        base = typed.substr(0, dot);
-    } else if (typed.size() < kBaseNameLimit) {
-        base = typed;
-    } else if constexpr (kLegacyEdition) {
-        // The earlier edition marks the fifteenth character's end with a
-        // '.', over the sixteenth character when there is one.
-        base = typed;
-        if (base.size() == kBaseNameLimit) {
-            base += '.';
-        } else {
-            base[kBaseNameLimit] = '.';
-        }
-    } else {
-        base = typed.substr(0, kBaseNameLimit);
-    }
-    return base + "_t.dat";
-}
-
 namespace {
 
 int converse(std::FILE* answers) {
@@ -183,20 +166,14 @@ int converse(std::FILE* answers) {
     flushConsole();
     std::string inputName = reader.readToken();
     std::FILE* input = openInput(inputName);
-    if (input == nullptr) {
-        say(kInputNotFound);
-        flushConsole();
-        return kInputFailed;
-    }
+    if (input == nullptr) return fail(kInputNotFound, kInputFailed);
 
     // 2. The output file exists before the machine and the tool are asked for.
     std::string resultName = outputName(inputName);
     std::FILE* output = isSameFile(input, resultName) ? nullptr : std::fopen(resultName.c_str(), "w");
     if (output == nullptr) {
         std::fclose(input);
-        say(kOutputFailure);
-        flushConsole();
-        return kOutputFailed;
+        return fail(kOutputFailure, kOutputFailed);
     }
     std::setvbuf(output, outputBuffer, _IOFBF, sizeof outputBuffer);
 
@@ -221,9 +198,7 @@ int converse(std::FILE* answers) {
     if (!outputWritten) {
         std::fclose(input);
         discardOutput(output, resultName);
-        say(inputRead ? kOutputFailure : kInputUnreadable);
-        flushConsole();
-        return inputRead ? kOutputFailed : kInputFailed;
+        return inputRead ? fail(kOutputFailure, kOutputFailed) : fail(kInputUnreadable, kInputFailed);
     }
 
     // 5. The closing message; the earlier edition wrote it before closing the files.
@@ -240,9 +215,7 @@ int converse(std::FILE* answers) {
     std::fclose(input);
     if (std::fclose(output) != 0) {
         removeOutput(resultName);
-        say(kOutputFailure);
-        flushConsole();
-        return kOutputFailed;
+        return fail(kOutputFailure, kOutputFailed);
     }
     say("\nФайл ");
     sayBytes(resultName.c_str());

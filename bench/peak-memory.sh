@@ -1,6 +1,6 @@
 #!/bin/sh
 # Peak resident size (GNU time) of both programs converting generated,
-# arc-heavy part programs for machine 1. The conversion holds one block and
+# arc-heavy part programs for machine 1, and of kvadrix-check checking them. The conversion holds one block and
 # its look-ahead at a time, so the figure must not grow with the input; the
 # output file is a link to /dev/null, so the program writes all of it and
 # nothing is kept.
@@ -22,5 +22,7 @@ for blocks in "$@"; do
         echo "P$blocks.UP 1 T1" | setsid -w /usr/bin/time -f "$program: $blocks blocks, peak resident %M KiB, %e s" \
             "$build/$program" > /dev/null
     done
+    /usr/bin/time -f "kvadrix-check: $blocks blocks, peak resident %M KiB, %e s" \
+        "$build/check/kvadrix-check" -m 1 "P$blocks.UP" > /dev/null
     rm "P$blocks.UP" "P${blocks}_t.dat"
 done

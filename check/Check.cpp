@@ -63,28 +63,26 @@ std::string wordAt(std::string_view text, std::size_t at) {
 }
 
 // A number of a FROM/, GOTO/ or FEDRAT/ record: sign, digits, point, digits,
-// as the conversion writes them. Short ones are read exactly by integer
-// arithmetic (the quotient of two exact integers is correctly rounded);
-// long ones, infinities and NaN by from_chars.
-double readNumber(const char*& at, const char* end) {
+// as the conversion writes them. Short ones are read by integer arithmetic
+// and one multiplication, within a unit in the last place; long ones,
+// infinities and NaN by from_chars.
+inline double readNumber(const char*& at, const char* end) {
     const char* begin = at;
     bool negative = at < end && *at == '-';
     if (negative) ++at;
     std::uint64_t digits = 0;
-    int count = 0, decimals = 0;
-    bool point = false;
-    for (; at < end && (isDigit(*at) || (*at == '.' && !point)); ++at) {
-        if (*at == '.') {
-            point = true;
-            continue;
-        }
-        digits = digits * 10 + std::uint64_t(*at - '0');
-        ++count;
-        if (point) ++decimals;
+    const char* first = at;
+    while (at < end && isDigit(*at)) digits = digits * 10 + std::uint64_t(*at++ - '0');
+    int whole = int(at - first), decimals = 0;
+    if (at < end && *at == '.') {
+        const char* fraction = ++at;
+        while (at < end && isDigit(*at)) digits = digits * 10 + std::uint64_t(*at++ - '0');
+        decimals = int(at - fraction);
     }
-    if (count > 0 && count <= 15 && (at == end || *at == ',')) {
-        static constexpr double kPowers[] = {1, 10, 100, 1000, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        double value = double(digits) / kPowers[decimals];
+    if (whole + decimals > 0 && whole + decimals <= 15 && (at == end || *at == ',')) {
+        static constexpr double kScales[] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7,
+                                             1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
+        double value = double(digits) * kScales[decimals];
         return negative ? -value : value;
     }
     double value = 0;
@@ -157,6 +155,7 @@ public:
     CheckResult finish() {
         if (!carry_.empty()) record(carry_);
         carry_.clear();
+        endFeed();
         return result_;
     }
 
@@ -177,12 +176,23 @@ private:
             ++stats.feedRecords;
             std::string_view number = rest(13);
             const char* at = number.data();
+            endFeed();
             feed_ = readNumber(at, at + number.size());
         } else if (line.starts_with("      SURFACE/")) {
             ++stats.surfaceRecords;
         } else {
             ++stats.otherRecords;
         }
+    }
+
+    // The cutting length at one feed, turned into time when the feed changes.
+    void endFeed() {
+        if (feed_ > 0) {
+            result_.stats.cuttingMinutes += lengthAtFeed_ / feed_;
+        } else {
+            result_.stats.lengthWithoutFeed += lengthAtFeed_;
+        }
+        lengthAtFeed_ = 0;
     }
 
     void point(std::string_view numbers) {
@@ -193,7 +203,13 @@ private:
         if (at < end) ++at;
         p.y = readNumber(at, end);
         if (at < end) ++at;
-        p.z = readNumber(at, end);
+        // Z changes seldom: read it only when its text does.
+        std::string_view zText(at, std::size_t(end - at));
+        if (zText != lastZText_) {
+            lastZ_ = readNumber(at, end);
+            lastZText_.assign(zText);
+        }
+        p.z = lastZ_;
 
         Stats& stats = result_.stats;
         if (!stats.hasExtent) {
@@ -210,11 +226,7 @@ private:
                 stats.positioningLength += length;
             } else {
                 stats.cuttingLength += length;
-                if (feed_ > 0) {
-                    stats.cuttingMinutes += length / feed_;
-                } else {
-                    stats.lengthWithoutFeed += length;
-                }
+                lengthAtFeed_ += length;
             }
         }
         lastPoint_ = p;
@@ -248,36 +260,32 @@ private:
         }
     }
 
+    // One pass over the text; most characters concern no finding.
     void checkText(const BlockReport& block) {
         std::string_view text = block.text;
-        for (std::size_t k = 0; k + 1 < text.size(); ++k) {
-            if (text[k] == '\r') {
+        bool loneCr = false, nonAscii = false;
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            char c = text[k];
+            if (c == '\r' && k + 1 < text.size() && !loneCr) {
                 add(block, Code::kLoneCr,
                     "возврат каретки (CR) без перевода строки: две строки читаются как один блок", int(k + 1));
-                break;
-            }
-        }
-        for (std::size_t k = 0; k < text.size(); ++k) {
-            if (static_cast<unsigned char>(text[k]) >= 0x80 && !comment_[k]) {
+                loneCr = true;
+            } else if (static_cast<unsigned char>(c) >= 0x80 && !comment_[k] && !nonAscii) {
                 char hex[8];
-                std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(text[k]));
+                std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(c));
                 add(block, Code::kNonAscii, std::string("байт ") + hex + " вне комментария", int(k + 1),
-                    static_cast<unsigned char>(text[k]));
-                break;
-            }
-        }
-        for (std::size_t k = 0; k < text.size(); ++k) {
-            if (comment_[k] || text[k] == '\0' || std::strchr("xyzijfg", text[k]) == nullptr) continue;
-            if (!numberAt(text, k + 1)) continue;
-            add(block, Code::kLowerCaseWord, "слово " + wordAt(text, k) + " строчной буквой пропускается", int(k + 1));
-        }
-        for (char letter : {'X', 'Y', 'Z', 'I', 'J', 'F'}) {
-            std::size_t taken = takenAt(block, letter);
-            if (taken == std::string_view::npos) continue;
-            for (std::size_t k = 0; k < text.size(); ++k) {
-                if (k == taken || text[k] != letter || comment_[k] || !numberAt(text, k + 1)) continue;
-                add(block, Code::kRepeatedWord,
-                    "второе слово " + wordAt(text, k) + " пропускается: взято " + wordAt(text, taken), int(k + 1));
+                    static_cast<unsigned char>(c));
+                nonAscii = true;
+            } else if (c >= 'f' && c <= 'z' && std::strchr("fgijxyz", c) != nullptr && !comment_[k] &&
+                       numberAt(text, k + 1)) {
+                add(block, Code::kLowerCaseWord, "слово " + wordAt(text, k) + " строчной буквой пропускается", int(k + 1));
+            } else if (c >= 'F' && c <= 'Z' && std::strchr("FIJXYZ", c) != nullptr && !block.wordsTaken[k] &&
+                       !comment_[k] && numberAt(text, k + 1)) {
+                std::size_t taken = takenAt(block, c);
+                if (taken != std::string_view::npos) {
+                    add(block, Code::kRepeatedWord,
+                        "второе слово " + wordAt(text, k) + " пропускается: взято " + wordAt(text, taken), int(k + 1));
+                }
             }
         }
         for (std::size_t k = 0; k < text.size(); ++k) {
@@ -410,7 +418,10 @@ private:
 
     // The path as written.
     double feed_ = 0;
+    double lengthAtFeed_ = 0;  // cut at feed_ since it was set
     Position lastPoint_;
+    std::string lastZText_ = "?";
+    double lastZ_ = 0;
     bool hasLastPoint_ = false;
 
     // The text: comments, split lines.

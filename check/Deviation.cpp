@@ -32,13 +32,13 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // Arc-to-polyline distances are found to this much below the true figure.
-constexpr double kTolerance = 1e-6;
+constexpr double kTolerance = 1e-5;
 constexpr int kEvaluationLimit = 200000;
 
 Point minus(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
-double length(Point v) { return std::hypot(v.x, v.y); }
+double length(Point v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 double distanceToSegment(Point p, Point a, Point b) {
     Point d = minus(b, a);
@@ -72,6 +72,7 @@ void ArcDistance::begin(const ProgrammedArc& arc) {
     a1_ = sweep_ >= kTwoPi ? a0_ : Point{c_.x + r_ * ue_.x, c_.y + r_ * ue_.y};
 
     last_ = arc.start;
+    lastInRange_ = r_ > 0 && inRange(minus(arc.start, c_));
     polylineToArc_ = 0;
     // The start point lies on the start ray; counted as just short of a
     // whole turn, so leaving it forwards is the first crossing.
@@ -82,19 +83,19 @@ void ArcDistance::begin(const ProgrammedArc& arc) {
     kept_.push_back(arc.start);
 }
 
+// Whether the direction `v` from the centre falls within the arc's angles.
+bool ArcDistance::inRange(Point v) const {
+    if (sweep_ >= kTwoPi) return true;
+    if (sweep_ <= std::numbers::pi) {
+        return dir_ * cross(us_, v) >= 0 && dir_ * cross(v, ue_) >= 0 && dot(v, {us_.x + ue_.x, us_.y + ue_.y}) >= 0;
+    }
+    return !(dir_ * cross(ue_, v) > 0 && dir_ * cross(v, us_) > 0);
+}
+
 double ArcDistance::distanceToArc(Point p) const {
     Point v = minus(p, c_);
     if (r_ == 0) return length(v);
-    bool inRange = true;
-    if (sweep_ < kTwoPi) {
-        if (sweep_ <= std::numbers::pi) {
-            inRange = dir_ * cross(us_, v) >= 0 && dir_ * cross(v, ue_) >= 0 &&
-                      dot(v, {us_.x + ue_.x, us_.y + ue_.y}) >= 0;
-        } else {
-            inRange = !(dir_ * cross(ue_, v) > 0 && dir_ * cross(v, us_) > 0);
-        }
-    }
-    if (inRange) return std::fabs(length(v) - r_);
+    if (inRange(v)) return std::fabs(length(v) - r_);
     return std::min(length(minus(p, a0_)), length(minus(p, a1_)));
 }
 
@@ -116,10 +117,33 @@ double ArcDistance::farthestOnSegment(Point p, Point q) const {
     return farthest;
 }
 
+// A point of the polyline in the arc's angular range, `squared` its squared
+// distance from the centre: its distance from the arc is its distance from
+// the circle. The root is taken only when that could be the largest yet.
+void ArcDistance::noteInRange(double squared) {
+    double outer = r_ + polylineToArc_, inner = r_ - polylineToArc_;
+    if (squared > outer * outer || (inner > 0 && squared < inner * inner)) {
+        polylineToArc_ = std::max(polylineToArc_, std::fabs(std::sqrt(squared) - r_));
+    }
+}
+
 void ArcDistance::add(Point vertex) {
-    polylineToArc_ = std::max(polylineToArc_, farthestOnSegment(last_, vertex));
+    Point a = minus(last_, c_), b = minus(vertex, c_);
+    bool lastInRange = lastInRange_;
+    lastInRange_ = r_ > 0 && inRange(b);
+    if (lastInRange && lastInRange_ && sweep_ <= std::numbers::pi) {
+        // Within an arc of at most half a turn, its angular range is convex: a
+        // segment whose ends both lie in it lies in it whole, and only the
+        // distance from the circle counts, largest at an end or at the foot
+        // of the centre's perpendicular.
+        noteInRange(dot(b, b));
+        Point d = minus(vertex, last_);
+        double squared = dot(d, d), foot = squared > 0 ? -dot(a, d) / squared : 0;
+        if (foot > 0 && foot < 1) noteInRange(dot({a.x + foot * d.x, a.y + foot * d.y}, {a.x + foot * d.x, a.y + foot * d.y}));
+    } else {
+        polylineToArc_ = std::max(polylineToArc_, farthestOnSegment(last_, vertex));
+    }
     if (r_ > 0) {
-        Point a = minus(last_, c_), b = minus(vertex, c_);
         double ay = dir_ * cross(us_, a), by = dir_ * cross(us_, b), turn = dir_ * cross(a, b);
         if (ay <= 0 && by > 0 && turn > 0) ++crossings_;
         if (by <= 0 && ay > 0 && turn < 0) --crossings_;

@@ -38,8 +38,10 @@ public:
     static constexpr std::size_t kKeptPoints = 1 << 16;
 
 private:
+    bool inRange(Point v) const;
     double distanceToArc(Point p) const;
     double farthestOnSegment(Point p, Point q) const;
+    void noteInRange(double squared);
     double distanceToPolyline(double offset) const;
     double farthestOnArc(double from, double to) const;
 
@@ -48,6 +50,7 @@ private:
     double r_ = 0, startAngle_ = 0, sweep_ = 0, dir_ = 1;
     // The polyline so far.
     Point last_;
+    bool lastInRange_ = false;  // last_ lies in the arc's angular range
     double polylineToArc_ = 0;  // farthest polyline point from the arc
     long crossings_ = 0;        // net crossings of the start ray in the direction of travel
     bool throughCentre_ = false;

@@ -168,7 +168,7 @@ private:
     std::size_t at_ = 0;
     int lineNumber_ = 0;
     int openArcLine_ = 0;
-    bool lastWasPoint_ = false;  // line of a SURFACE/ record still waiting for its GOTO/ records
+    bool lastWasPoint_ = false;  // the record before was a FROM/ or GOTO/ point
     std::vector<Number> numbers_;
 };
 

@@ -5,7 +5,6 @@
 // matters, the exit status and the files left behind.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -45,22 +44,6 @@ int exitStatus(const Edition& edition, Outcome outcome) {
         case Outcome::kConsoleFailed: return edition.legacy ? 1 : 253;
     }
     return -1;
-}
-
-// The code page 866 bytes of a UTF-8 text, by the C library's own converter.
-std::string cp866(const std::string& utf8) {
-    iconv_t converter = iconv_open("CP866", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP866 converter");
-    std::string out(utf8.size(), '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* at = out.data();
-    std::size_t outLeft = out.size();
-    std::size_t converted = iconv(converter, &in, &inLeft, &at, &outLeft);
-    iconv_close(converter);
-    if (converted == static_cast<std::size_t>(-1)) throw std::runtime_error("not convertible: " + utf8);
-    out.resize(out.size() - outLeft);
-    return out;
 }
 
 const std::string kNotFound = " Входной файл не найден!\n";

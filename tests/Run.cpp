@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <iconv.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -31,6 +33,43 @@ std::string readFile(const fs::path& path) {
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The code page 866 bytes of a UTF-8 text, by the C library's own converter.
+std::string cp866(const std::string& utf8) {
+    iconv_t converter = iconv_open("CP866", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP866 converter");
+    std::string out(utf8.size(), '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* at = out.data();
+    std::size_t outLeft = out.size();
+    std::size_t converted = iconv(converter, &in, &inLeft, &at, &outLeft);
+    iconv_close(converter);
+    if (converted == static_cast<std::size_t>(-1)) throw std::runtime_error("not convertible: " + utf8);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::map<std::string, std::string> regularFiles(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(root)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && !entry.is_symlink()) {
+            files[fs::relative(entry.path(), root).string()] = readFile(entry.path());
+        }
+    }
+    return files;
+}
+
+std::map<std::string, std::string> changedFiles(const std::map<std::string, std::string>& before,
+                                                const std::map<std::string, std::string>& after) {
+    std::map<std::string, std::string> changed;
+    for (const auto& [name, bytes] : after) {
+        auto old = before.find(name);
+        if (old == before.end() || old->second != bytes) changed[name] = bytes;
+    }
+    return changed;
 }
 
 TempDir::TempDir() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,16 @@ std::string testName(std::string text);
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The code page 866 bytes of a UTF-8 text, by the C library's own converter.
+std::string cp866(const std::string& utf8);
+
+// Every regular file under `root` (links left out), by its path relative to
+// `root`, with its bytes.
+std::map<std::string, std::string> regularFiles(const std::filesystem::path& root);
+// The files of `after` that are new or other than in `before`.
+std::map<std::string, std::string> changedFiles(const std::map<std::string, std::string>& before,
+                                                const std::map<std::string, std::string>& after);
 
 // A fresh, empty folder under the system's temporary folder; removed with the object.
 class TempDir {
