@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <algorithm>
 
 #include "Fix.h"
@@ -55,10 +54,11 @@ bool writeCopy(const std::string& name, const std::string& bytes) {
 }
 
 void fail(const Console& err, const std::string& name, const char* what) {
+    std::string why = failureText(errno);
     std::fflush(stdout);
     say(err, "kvadrix-check: ");
     sayBytes(err, name.c_str());
-    say(err, (std::string(": ") + what + ": " + std::strerror(errno) + "\n").c_str());
+    say(err, (std::string(": ") + what + ": " + why + "\n").c_str());
 }
 
 // What was mended and what is left, in line order: the mended as notes, the

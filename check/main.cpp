@@ -116,15 +116,6 @@ int parseOptions(int argc, char** argv, Options& options) {
     return -1;
 }
 
-std::string readFailure(int error) {
-    switch (error) {
-        case ENOENT: return "нет такого файла";
-        case EACCES: return "нет доступа";
-        case EISDIR: return "это каталог";
-        default: return std::strerror(error);
-    }
-}
-
 // One file: its findings as they come, then its summary. Returns false
 // when it could not be read; `failure` then says why.
 bool checkFile(const Options& options, const std::string& name, kvadrix::check::CheckResult& result,
@@ -132,13 +123,13 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
     bool standardInput = name == "-";
     std::FILE* input = standardInput ? stdin : std::fopen(name.c_str(), "r");
     if (input == nullptr) {
-        failure = readFailure(errno);
+        failure = kvadrix::check::failureText(errno);
         return false;
     }
     struct stat status;
     if (fstat(fileno(input), &status) == 0 && S_ISDIR(status.st_mode)) {
         if (!standardInput) std::fclose(input);
-        failure = readFailure(EISDIR);
+        failure = kvadrix::check::failureText(EISDIR);
         return false;
     }
     kvadrix::check::CheckJob job;
@@ -159,7 +150,7 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
     result = kvadrix::check::checkProgram(job);
     int error = errno;
     if (!standardInput) std::fclose(input);
-    if (result.readError) failure = readFailure(error != 0 ? error : EIO);
+    if (result.readError) failure = kvadrix::check::failureText(error != 0 ? error : EIO);
     return !result.readError;
 }
 
