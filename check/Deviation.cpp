@@ -10,14 +10,16 @@
 // the distance at those places and at the foot of the centre's
 // perpendicular is exact.
 //
-// Arc to polyline: a polyline that starts on the arc, never meets the centre
-// and sweeps round the centre over the arc's whole angle passes, for every
+// Arc to polyline: a polyline that starts on the arc, never meets the centre,
+// leaves the start forwards and ends on the ray through the arc's end has
+// swept round the centre over the arc's whole angle and passes, for every
 // point of the arc, through a point on the same ray from the centre; that
 // point's distance from the arc point is its distance from the circle, so no
 // more than the polyline-to-arc figure. Only where the polyline does not
 // sweep that far (a whole circle refused, an arc resolved into another
-// quadrant) is the arc measured against the kept points, by halving the
-// uncovered angle wherever the distance could still be larger than found.
+// quadrant, a path stopping short) is the arc measured against the kept
+// points, by halving the uncovered angle wherever the distance could still
+// be larger than found.
 #include "Deviation.h"
 
 #include <algorithm>
@@ -69,6 +71,10 @@ void ArcDistance::begin(const ProgrammedArc& arc) {
     double endAngle = startAngle_ + dir_ * sweep_;
     us_ = r_ > 0 ? Point{(arc.start.x - c_.x) / r_, (arc.start.y - c_.y) / r_} : Point{1, 0};
     ue_ = {std::cos(endAngle), std::sin(endAngle)};
+    // The middle direction, from its angle: for a half turn the two end
+    // directions cancel and their sum points nowhere.
+    double middleAngle = startAngle_ + dir_ * sweep_ / 2;
+    um_ = {std::cos(middleAngle), std::sin(middleAngle)};
     a1_ = sweep_ >= kTwoPi ? a0_ : Point{c_.x + r_ * ue_.x, c_.y + r_ * ue_.y};
 
     last_ = arc.start;
@@ -87,7 +93,7 @@ void ArcDistance::begin(const ProgrammedArc& arc) {
 bool ArcDistance::inRange(Point v) const {
     if (sweep_ >= kTwoPi) return true;
     if (sweep_ <= std::numbers::pi) {
-        return dir_ * cross(us_, v) >= 0 && dir_ * cross(v, ue_) >= 0 && dot(v, {us_.x + ue_.x, us_.y + ue_.y}) >= 0;
+        return dir_ * cross(us_, v) >= 0 && dir_ * cross(v, ue_) >= 0 && dot(v, um_) >= 0;
     }
     return !(dir_ * cross(ue_, v) > 0 && dir_ * cross(v, us_) > 0);
 }
@@ -157,6 +163,14 @@ void ArcDistance::add(Point vertex) {
     last_ = vertex;
 }
 
+// Whether the polyline's last vertex lies on the ray from the centre through
+// the arc's end, to within an angle whose piece of arc is far below 0.001.
+bool ArcDistance::endsOnEndRay() const {
+    constexpr double kAngle = 1e-10;
+    Point v = minus(last_, c_);
+    return dot(v, ue_) > 0 && std::fabs(cross(ue_, v)) <= kAngle * length(v);
+}
+
 double ArcDistance::distanceToPolyline(double offset) const {
     double angle = startAngle_ + dir_ * offset;
     Point p{c_.x + r_ * std::cos(angle), c_.y + r_ * std::sin(angle)};
@@ -204,7 +218,7 @@ double ArcDistance::farthestOnArc(double from, double to) const {
 double ArcDistance::finish(bool* exact) {
     if (exact != nullptr) *exact = true;
     if (r_ == 0 || sweep_ == 0) return polylineToArc_;  // the arc is its start point, on the polyline
-    if (!throughCentre_ && crossings_ >= 0) return polylineToArc_;
+    if (!throughCentre_ && crossings_ >= 0 && endsOnEndRay()) return polylineToArc_;
 
     // The polyline's angle round the centre, unwrapped, from the kept points.
     double from = 0, to = sweep_;

@@ -39,14 +39,15 @@ public:
 
 private:
     bool inRange(Point v) const;
+    bool endsOnEndRay() const;
     double distanceToArc(Point p) const;
     double farthestOnSegment(Point p, Point q) const;
     void noteInRange(double squared);
     double distanceToPolyline(double offset) const;
     double farthestOnArc(double from, double to) const;
 
-    // The arc: centre, radius, start and end directions, sweep.
-    Point c_, a0_, a1_, us_, ue_;
+    // The arc: centre, end points, start, end and middle directions, radius, sweep.
+    Point c_, a0_, a1_, us_, ue_, um_;
     double r_ = 0, startAngle_ = 0, sweep_ = 0, dir_ = 1;
     // The polyline so far.
     Point last_;

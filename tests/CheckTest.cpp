@@ -13,6 +13,7 @@
 
 #include "Check.h"
 #include "Conversion.h"
+#include "Deviation.h"
 #include "Run.h"
 
 namespace kvadrix::test {
@@ -65,6 +66,9 @@ const CodeCase kCases[] = {
     {Code::kArcDeviation, 1, "G1 X10 Y0\nG2 X10 Y0 I0 J0\n", 2, kQuarter},
     {Code::kArcDeviation, 2, "G1 X10 Y0\nG3 X-10 Y0 I-10 J0\n", 2, "G1 X10 Y0\nG3 X0 Y10 I-10 J0\n"},
     {Code::kArcDeviation, 3, "G1 X10000 Y0\nG3 X0 Y-10000 I0 J0\n", 2, "G1 X10000 Y0\nG3 X0 Y10000 I0 J0\n"},
+    // A half turn either way off the axes: drawn as its chord, through the centre.
+    {Code::kArcDeviation, 1, "G1 X29.275 Y-18.739\nG3 X10.725 Y-11.261 I20 J-15\n", 2, kQuarter},
+    {Code::kArcDeviation, 1, "G1 X29.275 Y-18.739\nG2 X10.725 Y-11.261 I20 J-15\n", 2, kQuarter},
     {Code::kRadiusMismatch, 1, "G1 X10 Y0\nG3 X0 Y10.05 I0 J0\n", 2, "G1 X10 Y0\nG3 X0 Y10.01 I0 J0\n"},
     {Code::kCentreCarried, 1, kQuarter + "G3 X-10 Y0 I0\n", 3, kQuarter + "G3 X-10 Y0 I0 J0\n"},
     {Code::kCentreCarried, 2, "G1 X10 Y0\nG3 X0 Y10 I-10 J0\nG3 X-10 Y0\n", 3, "G1 X10 Y0\nG3 X0 Y10 I-10 J0\nG3 X-10 Y0 I0 J-10\n"},
@@ -330,6 +334,40 @@ TEST(Check, DeviationAgreesWithAnIndependentMeasureOnGeneratedArcs) {
     EXPECT_GE(measured, 10000);
     EXPECT_GT(deviating, measured / 4);  // the arcs over more than a quadrant
     std::printf("%d arcs measured, %d deviating; largest difference %.6f\n", measured, deviating, worst);
+}
+
+// A path that follows the arc, as a program whose arcs were split into
+// blocks of a quadrant each is converted: about and exactly a half turn,
+// where the arc's two end directions cancel, the measure must still see the
+// chords' sagitta, a path stopping short, and the bare chord.
+TEST(Check, DeviationOfPathsAlongArcsAboutAHalfTurn) {
+    const double pi = std::numbers::pi;
+    const P centre{20, -15};
+    const double radius = 10, from = std::atan2(-3.739, 9.275);
+    for (double sweep : {pi, pi - 1e-12, pi + 1e-12, pi - 1e-6, pi + 1e-6, 0.999 * pi, 1.001 * pi}) {
+        for (bool clockwise : {false, true}) {
+            SampledArc arc{centre, radius, from, clockwise ? -sweep : sweep};
+            P start = arc.at(0), end = arc.at(1);
+            if (sweep == pi) start = {29.275, -18.739}, end = {10.725, -11.261};
+            struct Path {
+                const char* name;
+                int chords;     // of the arc, evenly
+                double reach;   // part of the arc they cover
+            };
+            for (Path path : {Path{"along", 12, 1.0}, Path{"short", 12, 0.75}, Path{"chord", 1, 1.0}}) {
+                std::vector<P> polyline{start};
+                for (int k = 1; k < path.chords; ++k) polyline.push_back(arc.at(path.reach * k / path.chords));
+                polyline.push_back(path.reach == 1 ? end : arc.at(path.reach));
+
+                check::ArcDistance distance;
+                distance.begin({{start.x, start.y}, {end.x, end.y}, {centre.x, centre.y}, clockwise});
+                for (std::size_t k = 1; k < polyline.size(); ++k) distance.add({polyline[k].x, polyline[k].y});
+                double measured = distance.finish();
+                EXPECT_NEAR(independentDeviation(arc, polyline), measured, 0.001)
+                    << path.name << " sweep " << sweep << (clockwise ? " G2" : " G3");
+            }
+        }
+    }
 }
 
 }  // namespace
