@@ -1,12 +1,15 @@
 #include "Run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <iconv.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -126,11 +129,21 @@ RunResult runProgram(const fs::path& program, const fs::path& workDir, const std
 
 RunResult runProgram(const fs::path& program, const fs::path& workDir, const std::string& answers,
                      const RunOptions& options) {
-    // Answers and console go through files: no pipe can fill up and stall either side.
-    fs::path answersFile = workDir.parent_path() / (workDir.filename().string() + ".answers");
-    fs::path consoleFile = workDir.parent_path() / (workDir.filename().string() + ".console");
-    fs::path errorsFile = workDir.parent_path() / (workDir.filename().string() + ".errors");
+    // Answers and console go through files: no pipe can fill up and stall
+    // either side. Each run has its own, so runs in one folder may overlap.
+    static std::atomic<int> runs{0};
+    std::string stem = workDir.filename().string() + "." + std::to_string(runs++);
+    fs::path answersFile = workDir.parent_path() / (stem + ".answers");
+    fs::path consoleFile = workDir.parent_path() / (stem + ".console");
+    fs::path errorsFile = workDir.parent_path() / (stem + ".errors");
     writeFile(answersFile, answers);
+    int answersPipe[2] = {-1, -1};
+    if (options.whileRunning) {
+        if (pipe2(answersPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        if (write(answersPipe[1], answers.data(), answers.size()) != static_cast<ssize_t>(answers.size())) {
+            throw std::runtime_error("the answers did not fit the pipe");
+        }
+    }
 
     // Everything the child needs is prepared before the fork.
     std::vector<std::string> command = testWrapper();
@@ -151,7 +164,7 @@ RunResult runProgram(const fs::path& program, const fs::path& workDir, const std
     if (child == 0) {
         setsid();
         if (options.ignoreBrokenPipe) signal(SIGPIPE, SIG_IGN);
-        int in = open(answersFile.c_str(), O_RDONLY);
+        int in = options.whileRunning ? answersPipe[0] : open(answersFile.c_str(), O_RDONLY);
         int out = options.console == ConsoleTarget::kClosedPipe
                       ? closedPipe[1]
                       : open(consolePath.c_str(), O_WRONLY | (captured ? O_CREAT | O_TRUNC : 0), 0644);
@@ -160,10 +173,24 @@ RunResult runProgram(const fs::path& program, const fs::path& workDir, const std
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        if (options.fileSizeLimit > 0) {
+            rlimit limit = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        constexpr uid_t kNobody = 65534;
+        if (options.unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+            _exit(126);
+        }
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     if (closedPipe[1] >= 0) close(closedPipe[1]);
+    if (options.whileRunning) {
+        close(answersPipe[0]);
+        options.whileRunning(child);
+        close(answersPipe[1]);
+    }
 
     RunResult result;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);

@@ -3,7 +3,10 @@
 // (a new session), so the final key wait returns at once.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +35,12 @@ struct RunOptions {
     bool ignoreBrokenPipe = false;          // start the program with SIGPIPE ignored
     std::vector<std::string> arguments;     // the command line after the program's name
     bool captureErrors = false;             // standard error into RunResult::errors
+    long fileSizeLimit = 0;                 // bytes a file may grow to (RLIMIT_FSIZE); 0 none
+    bool unprivileged = false;              // when the test runs as root, run the program as nobody
+    // Called once the program runs, with its process id. Until it returns the
+    // answers come through a pipe that stays open, so the program waits at a
+    // question once they are used up.
+    std::function<void(pid_t)> whileRunning;
 };
 
 // When KVADRIX_TEST_WRAPPER is set (e.g. "valgrind --error-exitcode=99"), its
