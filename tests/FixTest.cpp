@@ -62,6 +62,9 @@ TEST(Fix, EachMendOnItsSmallestProgram) {
         {"lone CR", 1, "G1 X1\rG1 X2\n", "G1 X1\nG1 X2\n", {}},
         // --- left as they are, only reported
         {"lower-case word", 1, "G1 x5\n", "G1 x5\n", {Code::kLowerCaseWord}},
+        {"repeated word", 1, "G1 X5 X6\n", "G1 X5 X6\n", {Code::kRepeatedWord}},
+        {"byte above 127", 1, "G1 X5 \xd0\x96\n", "G1 X5 \xd0\x96\n", {Code::kNonAscii}},
+        {"out of reach", 2, "G1 X20000\n", "G1 X20000\n", {Code::kOutOfReach}},
         {"radius mismatch", 1, "G1 X10 Y0\nG3 X0 Y11 I0 J0\n", "G1 X10 Y0\nG3 X0 Y11 I0 J0\n", {Code::kRadiusMismatch}},
     };
     for (const Case& c : cases) {
