@@ -328,6 +328,10 @@ private:
         return arc;
     }
 
+    // How far the programmed arc strays from its chord, the whole of its path
+    // when it gets no points: a short arc within the tolerance is cut right.
+    static double chordDistance(const ArcCheck& arc) { return arc.startRadius * (1 - std::cos(arc.sweep / 2)); }
+
     void checkArc(const BlockReport& block, const ArcCheck& arc) {
         const char* mode = arc.clockwise ? "G2" : "G3";
         if (block.positioning == 2) {
@@ -355,7 +359,8 @@ private:
         if (!arc.refused && arc.startRadius < kSmallestRadius) {
             add(block, Code::kNoPoints, "радиус дуги " + fixed(arc.startRadius) + " меньше 0.01: точек нет", 0,
                 arc.startRadius);
-        } else if (!arc.refused && arc.startRadius >= kPointlessRadius && arc.points == 0) {
+        } else if (!arc.refused && arc.startRadius >= kPointlessRadius && arc.points == 0 &&
+                   chordDistance(arc) > kDeviationLimit) {
             add(block, Code::kNoPoints, "дуга радиуса " + fixed(arc.startRadius) + " не получила ни одной точки", 0,
                 arc.startRadius);
         }

@@ -88,6 +88,9 @@ const CodeCase kCases[] = {
     {Code::kOutOfReach, 1, "G1 X10001 Y0\nG58 X0\nG3 X0 Y10001 I0 J0\n", 3, "G1 X9999 Y0\nG3 X0 Y9999 I0 J0\n"},
     {Code::kNoPoints, 1, "G1 X0.005 Y0\nG3 X0 Y0.005 I0 J0\n", 2, "G1 X0.02 Y0\nG3 X0 Y0.02 I0 J0\n"},
     {Code::kNoPoints, 2, "G1 X10 Y0\nG3 X-10 Y0 I-10 J0\n", 2, "G1 X1 Y0\nG3 X0 Y1 I-1 J0\n"},
+    // A half turn drawn as its chord; an arc short enough for its chord (sagitta 0.0125).
+    {Code::kNoPoints, 1, "G1 X29.275 Y-18.739\nG3 X10.725 Y-11.261 I20 J-15\n", 2,
+     "G1 X10 Y0\nG3 X9.95004 Y0.99833 I0 J0\n"},
     {Code::kNonAscii, 1, "G1 X10 \xE0\n", 1, "G1 X10 (\xE0\xA0 \xD0\x96)\n"},
 };
 
