@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 const fs::path kCheck = KVADRIX_CHECK_PROGRAM;
 const fs::path kExamples = KVADRIX_EXAMPLES_DIR;
 
-// Code page 866 of the UTF-8 text: the encoding on files and pipes.
-std::string cp866(const std::string& utf8) {
-    RunResult run = runCommand("/usr/bin/iconv", {"-f", "UTF-8", "-t", "CP866"}, fs::current_path(), utf8);
-    return run.console;
-}
-
 class CheckProgram : public testing::Test {
 protected:
     CheckProgram() {
@@ -48,8 +42,9 @@ TEST_F(CheckProgram, WrongCommandLinesAreStatusTwo) {
         EXPECT_NE(std::string::npos, run.errors.find("kvadrix-check --help")) << run.errors;
     }
     RunResult help = check({"--help"});
-    EXPECT_EQ(0, help.status);
-    EXPECT_NE(std::string::npos, help.console.find(cp866("Использование: kvadrix-check -m СТАНОК")));
+    EXPECT_EQ(0, help.status) << help.errors;
+    EXPECT_NE(std::string::npos, help.console.find(cp866("Использование: kvadrix-check -m СТАНОК")))
+        << help.console << help.errors;
     EXPECT_EQ("kvadrix-check 1.0.0\n", check({"--version"}).console);
 }
 

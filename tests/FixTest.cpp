@@ -212,7 +212,7 @@ TEST(Fix, ArcsOfEverySweepConvertAsProgrammed) {
                 std::string where = "machine " + std::to_string(machine) + (legacy ? " legacy" : "") + " radius " +
                                     std::to_string(radius);
                 EXPECT_FALSE(hasCode(findingsOf(mended, machine, legacy), Code::kArcDeviation)) << where;
-                EXPECT_FALSE(hasCode(fix.remaining, Code::kArcDeviation)) << where << ": " << codes(fix.remaining);
+                EXPECT_TRUE(fix.remaining.empty()) << where << ": " << codes(fix.remaining);
 
                 // The mended program's path, piece by piece, against each arc as programmed.
                 Polylines paths = convertedPaths(mended, machine, legacy);
