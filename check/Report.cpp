@@ -1,7 +1,9 @@
 #include "Report.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace kvadrix::check {
 
@@ -68,6 +70,15 @@ nlohmann::ordered_json figure(double value) {
 nlohmann::ordered_json position(const Position& p) { return {figure(p.x), figure(p.y), figure(p.z)}; }
 
 }  // namespace
+
+std::string failureText(int error) {
+    switch (error) {
+        case ENOENT: return "нет такого файла";
+        case EACCES: return "нет доступа";
+        case EISDIR: return "это каталог";
+        default: return std::strerror(error);
+    }
+}
 
 std::string textAsUtf8(std::string_view bytes) {
     if (isUtf8(bytes)) return std::string(bytes);

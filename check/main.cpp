@@ -14,6 +14,7 @@
 
 #include "Check.h"
 #include "Console.h"
+#include "FixCommand.h"
 #include "Report.h"
 
 namespace {
@@ -25,6 +26,7 @@ constexpr int kUnreadable = 3;
 
 constexpr char kHelp[] =
     "Использование: kvadrix-check -m СТАНОК [--legacy] [--json] [--stats] ФАЙЛ...\n"
+    "   или: kvadrix-check --fix -m СТАНОК [--legacy] [--diff] [-o КОПИЯ] ФАЙЛ...\n"
     "\n"
     "Проверяет управляющие программы до перевода в CLDATA: переводит каждую так же,\n"
     "как kvadrix (с --legacy как kvadrix-legacy), и называет каждый блок, путь\n"
@@ -37,6 +39,12 @@ constexpr char kHelp[] =
     "      --legacy          проверять перевод прежней редакцией\n"
     "      --json            один документ JSON (UTF-8) вместо строк\n"
     "      --stats           для каждого файла: блоки, записи, габариты, длины, время\n"
+    "      --fix             записать исправленную копию: ФАЙЛ_fix.РАСШ рядом с ФАЙЛОМ\n"
+    "                        (дуги разбиты на четверти, центр выписан, буквы в\n"
+    "                        комментариях строчные, перед G0/G90 в режиме дуги G1,\n"
+    "                        длинные строки и одиночные CR исправлены)\n"
+    "  -o, --output КОПИЯ    с --fix: куда записать копию ('-' - стандартный вывод)\n"
+    "      --diff            с --fix: вывести изменения (diff -u) вместо копии\n"
     "  -h, --help            эта справка\n"
     "      --version         версия\n"
     "\n"
@@ -45,13 +53,17 @@ constexpr char kHelp[] =
     "out-of-reach, no-points, non-ascii (подробно в man kvadrix-check).\n"
     "\n"
     "Код возврата: 0 замечаний нет, 1 есть замечания, 2 неверная командная строка,\n"
-    "3 файл не удалось прочитать (остальные все равно проверены).\n";
+    "3 файл не удалось прочитать (остальные все равно проверены).\n"
+    "С --fix: 0 в копии замечаний нет, 1 остались замечания, 2 также копия совпала бы\n"
+    "с самим ФАЙЛОМ, 3 файл не удалось прочитать или копию записать.\n";
 
 struct Options {
     int machine = 0;
     bool legacy = false;
     bool json = false;
     bool stats = false;
+    bool fix = false, diff = false;  // --fix, --diff: the corrected copy
+    std::string output;              // -o: where the copy goes
     std::vector<std::string> files;
 };
 
@@ -64,16 +76,18 @@ int usageError(const std::string& text) {
 
 // Parses the command line; returns -1 to go on, else the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
-    enum { kLegacy = 256, kJson, kStats, kVersion };
+    enum { kLegacy = 256, kJson, kStats, kVersion, kFix, kDiff };
     static const option kLong[] = {
         {"machine", required_argument, nullptr, 'm'}, {"legacy", no_argument, nullptr, kLegacy},
         {"json", no_argument, nullptr, kJson},         {"stats", no_argument, nullptr, kStats},
         {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, kVersion},
+        {"fix", no_argument, nullptr, kFix},           {"diff", no_argument, nullptr, kDiff},
+        {"output", required_argument, nullptr, 'o'},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
     int option;
-    while ((option = getopt_long(argc, argv, ":m:h", kLong, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, ":m:o:h", kLong, nullptr)) != -1) {
         switch (option) {
             case 'm':
                 if (std::strcmp(optarg, "1") != 0 && std::strcmp(optarg, "2") != 0 && std::strcmp(optarg, "3") != 0) {
@@ -84,6 +98,9 @@ int parseOptions(int argc, char** argv, Options& options) {
             case kLegacy: options.legacy = true; break;
             case kJson: options.json = true; break;
             case kStats: options.stats = true; break;
+            case kFix: options.fix = true; break;
+            case kDiff: options.diff = true; break;
+            case 'o': options.output = optarg; break;
             case 'h': kvadrix::say(out, kHelp); return kClean;
             case kVersion: std::printf("kvadrix-check %s\n", KVADRIX_VERSION); return kClean;
             case ':': return usageError(std::string("ключу ") + argv[optind - 1] + " нужно значение");
@@ -93,16 +110,10 @@ int parseOptions(int argc, char** argv, Options& options) {
     if (options.machine == 0) return usageError("не указан станок: -m 1, -m 2 или -m 3");
     for (int i = optind; i < argc; ++i) options.files.emplace_back(argv[i]);
     if (options.files.empty()) return usageError("не указан ни один файл");
+    if ((options.diff || !options.output.empty()) && !options.fix) return usageError("--diff и -o - ключи --fix");
+    if (options.fix && (options.json || options.stats)) return usageError("--fix не сочетается с --json и --stats");
+    if (!options.output.empty() && options.files.size() > 1) return usageError("-o - только для одного файла");
     return -1;
-}
-
-std::string readFailure(int error) {
-    switch (error) {
-        case ENOENT: return "нет такого файла";
-        case EACCES: return "нет доступа";
-        case EISDIR: return "это каталог";
-        default: return std::strerror(error);
-    }
 }
 
 // One file: its findings as they come, then its summary. Returns false
@@ -112,13 +123,13 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
     bool standardInput = name == "-";
     std::FILE* input = standardInput ? stdin : std::fopen(name.c_str(), "r");
     if (input == nullptr) {
-        failure = readFailure(errno);
+        failure = kvadrix::check::failureText(errno);
         return false;
     }
     struct stat status;
     if (fstat(fileno(input), &status) == 0 && S_ISDIR(status.st_mode)) {
         if (!standardInput) std::fclose(input);
-        failure = readFailure(EISDIR);
+        failure = kvadrix::check::failureText(EISDIR);
         return false;
     }
     kvadrix::check::CheckJob job;
@@ -139,7 +150,7 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
     result = kvadrix::check::checkProgram(job);
     int error = errno;
     if (!standardInput) std::fclose(input);
-    if (result.readError) failure = readFailure(error != 0 ? error : EIO);
+    if (result.readError) failure = kvadrix::check::failureText(error != 0 ? error : EIO);
     return !result.readError;
 }
 
@@ -151,6 +162,9 @@ int main(int argc, char** argv) {
     Options options;
     int parsed = parseOptions(argc, argv, options);
     if (parsed >= 0) return parsed;
+    if (options.fix) {
+        return kvadrix::check::runFix({options.machine, options.legacy, options.diff, options.output, options.files}, out, err);
+    }
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 

@@ -1,6 +1,10 @@
 // The built kvadrix-check: its command line, its exit statuses, the warning
-// lines in the console's encoding, JSON and --stats.
+// lines in the console's encoding, JSON, --stats and --fix.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -13,12 +17,6 @@ namespace fs = std::filesystem;
 
 const fs::path kCheck = KVADRIX_CHECK_PROGRAM;
 const fs::path kExamples = KVADRIX_EXAMPLES_DIR;
-
-// Code page 866 of the UTF-8 text: the encoding on files and pipes.
-std::string cp866(const std::string& utf8) {
-    RunResult run = runCommand("/usr/bin/iconv", {"-f", "UTF-8", "-t", "CP866"}, fs::current_path(), utf8);
-    return run.console;
-}
 
 class CheckProgram : public testing::Test {
 protected:
@@ -36,15 +34,17 @@ protected:
 
 TEST_F(CheckProgram, WrongCommandLinesAreStatusTwo) {
     for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"clean.up"}, {"-m", "4", "clean.up"}, {"-m"}, {"-m", "1"}, {"-m", "1", "--fix", "clean.up"}}) {
+             {"clean.up"}, {"-m", "4", "clean.up"}, {"-m"}, {"-m", "1"}, {"-m", "1", "--diff", "clean.up"},
+             {"-m", "1", "--fix", "--json", "clean.up"}, {"-m", "1", "--fix", "-o", "x.up", "clean.up", "circle.up"}}) {
         RunResult run = check(arguments);
         EXPECT_EQ(2, run.status) << arguments.back();
         EXPECT_EQ("", run.console);
         EXPECT_NE(std::string::npos, run.errors.find("kvadrix-check --help")) << run.errors;
     }
     RunResult help = check({"--help"});
-    EXPECT_EQ(0, help.status);
-    EXPECT_NE(std::string::npos, help.console.find(cp866("Использование: kvadrix-check -m СТАНОК")));
+    EXPECT_EQ(0, help.status) << help.errors;
+    EXPECT_NE(std::string::npos, help.console.find(cp866("Использование: kvadrix-check -m СТАНОК")))
+        << help.console << help.errors;
     EXPECT_EQ("kvadrix-check 1.0.0\n", check({"--version"}).console);
 }
 
@@ -102,6 +102,48 @@ TEST_F(CheckProgram, JsonDocumentWithStats) {
     EXPECT_EQ(1, clean["stats"]["records"]["SURFACE"]);
     EXPECT_DOUBLE_EQ(10, clean["stats"]["maximum"][1].get<double>());
     EXPECT_EQ(false, document["files"][2]["read"]);
+}
+
+// --fix: the copy beside the program (or where -o says, or the diff),
+// what was mended as notes and what is left as warnings, and the statuses.
+TEST_F(CheckProgram, FixWritesTheCopyAndTellsWhatItMended) {
+    const std::string quartered = "G1 X10 Y0\nG2 X0 Y-10 I0 J0\nG2 X-10 Y0 I0 J0\nG2 X0 Y10 I0 J0\nG2 X10 Y0 I0 J0\n";
+    const std::string mendedNote = "circle.up:2: note: " + cp866("исправлено: окружность целиком не выводится");
+    writeFile(temp.path() / "lower.up", "G1 x5\n");
+    std::map<std::string, std::string> before = regularFiles(temp.path());
+
+    RunResult fixed = check({"--fix", "-m", "1", "circle.up", "lower.up"});
+    EXPECT_EQ(1, fixed.status) << fixed.errors;
+    EXPECT_EQ(0u, fixed.console.find(mendedNote)) << fixed.console;
+    EXPECT_NE(std::string::npos, fixed.console.find("[arc-deviation]\nlower.up:1: warning: ")) << fixed.console;
+    std::map<std::string, std::string> written{{"circle_fix.up", quartered}, {"lower_fix.up", "G1 x5\n"}};
+    EXPECT_EQ(written, changedFiles(before, regularFiles(temp.path()))) << "the copies and nothing else";
+
+    RunResult clean = check({"--fix", "-m", "1", "circle_fix.up"});
+    EXPECT_EQ(0, clean.status);
+    EXPECT_EQ("", clean.console);
+
+    RunResult diff = check({"--fix", "--diff", "-m", "1", "circle.up"});
+    EXPECT_EQ(0, diff.status);
+    EXPECT_EQ(0u, diff.console.find("--- circle.up\n+++ circle_fix.up\n@@ -1,2 +1,5 @@\n")) << diff.console;
+    EXPECT_EQ(0u, diff.errors.find(mendedNote)) << "with the change on standard output, the notes go to errors";
+
+    RunResult piped = check({"--fix", "-m", "1", "-o", "-", "-"}, readFile(temp.path() / "circle.up"));
+    EXPECT_EQ(0, piped.status);
+    EXPECT_EQ(quartered, piped.console);
+
+    for (const char* own : {"circle.up", "./circle.up"}) {
+        RunResult refused = check({"--fix", "-m", "1", "-o", own, "circle.up"});
+        EXPECT_EQ(2, refused.status) << own;
+        EXPECT_NE(std::string::npos, refused.errors.find(cp866("не пишется поверх самой программы"))) << refused.errors;
+    }
+    EXPECT_EQ("G1 X10 Y0\nG2 X10 Y0 I0 J0\n", readFile(temp.path() / "circle.up"));
+
+    RunResult missing = check({"--fix", "-m", "1", "nothing.up", "clean.up"});
+    EXPECT_EQ(3, missing.status);
+    EXPECT_NE(std::string::npos, missing.errors.find(cp866("kvadrix-check: nothing.up: не удалось прочитать: нет такого файла")))
+        << missing.errors;
+    EXPECT_EQ(readFile(temp.path() / "clean.up"), readFile(temp.path() / "clean_fix.up"));
 }
 
 TEST_F(CheckProgram, StatsInRussian) {
