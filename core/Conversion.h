@@ -27,6 +27,7 @@ struct BlockReport {
     Position start;            // where the block's move starts
     Position end;              // where the block leaves the position
     int motionMode = 0;        // the motion mode the block was converted in
+    int positioning = 0;       // 1 the block holds G58, 2 G0 or G90 (positioning)
     bool moved = false;        // the block was not passed over (a move or an arc was tried)
     bool arc = false;          // converted as an arc (written or refused)
     bool arcRefused = false;   // an arc whose end equals its start: nothing written

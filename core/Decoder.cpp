@@ -97,6 +97,7 @@ void Decoder::observeBlock() {
     report.outputBegin = bytesWritten_;
     report.start = {prevX, prevY, prevZ};
     report.motionMode = motionMode;
+    report.positioning = positioning;
     report.moved = !passedOver();
     report.arc = report.moved && motionMode != 1;
     if (report.arc) {
