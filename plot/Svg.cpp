@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Text.h"
+
 namespace kvadrix::plot {
 
 namespace {
@@ -61,34 +63,6 @@ double roundLength(double limit) {
         if (factor * power <= limit) return factor * power;
     }
     return power;
-}
-
-// How many bytes from `at` form one well-formed UTF-8 character, or 0.
-std::size_t utf8Length(std::string_view bytes, std::size_t at, unsigned& codePoint) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    unsigned lead = byte(at);
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (lead > 0xF4 || length == 0 || at + length > bytes.size()) return 0;
-    codePoint = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (byte(at + i) & 0x3F);
-    }
-    bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-    bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (overlong || surrogate || codePoint > 0x10FFFF || codePoint == 0xFFFE || codePoint == 0xFFFF) return 0;
-    return length;
-}
-
-// Code page 866 letters as UTF-8, or nothing for any other byte.
-std::string cyrillic(unsigned char byte) {
-    unsigned codePoint = byte >= 0x80 && byte <= 0xAF   ? 0x410 + (byte - 0x80)
-                         : byte >= 0xE0 && byte <= 0xEF ? 0x440 + (byte - 0xE0)
-                         : byte == 0xF0                 ? 0x401
-                         : byte == 0xF1                 ? 0x451
-                                                        : 0;
-    if (codePoint == 0) return "";
-    return {char(0xC0 | (codePoint >> 6)), char(0x80 | (codePoint & 0x3F))};
 }
 
 class Writer {
@@ -388,34 +362,14 @@ private:
 }  // namespace
 
 std::string xmlText(std::string_view bytes) {
-    bool utf8 = true;
-    for (std::size_t at = 0; at < bytes.size() && utf8;) {
-        unsigned codePoint = 0;
-        std::size_t length = static_cast<unsigned char>(bytes[at]) < 0x80 ? 1 : utf8Length(bytes, at, codePoint);
-        utf8 = length != 0;
-        at += length;
-    }
     std::string text;
-    for (std::size_t at = 0; at < bytes.size();) {
-        auto byte = static_cast<unsigned char>(bytes[at]);
-        unsigned codePoint = 0;
-        if (byte < 0x80) {
-            switch (byte) {
-                case '&': text += "&amp;"; break;
-                case '<': text += "&lt;"; break;
-                case '>': text += "&gt;"; break;
-                case '"': text += "&quot;"; break;
-                default: text += byte < 0x20 || byte == 0x7F ? '?' : char(byte); break;
-            }
-            ++at;
-        } else if (utf8) {
-            std::size_t length = utf8Length(bytes, at, codePoint);
-            text.append(bytes.substr(at, length));
-            at += length;
-        } else {
-            std::string letter = cyrillic(byte);
-            text += letter.empty() ? "?" : letter;
-            ++at;
+    for (char c : readableText(bytes)) {
+        switch (c) {
+            case '&': text += "&amp;"; break;
+            case '<': text += "&lt;"; break;
+            case '>': text += "&gt;"; break;
+            case '"': text += "&quot;"; break;
+            default: text += c; break;
         }
     }
     return text;

@@ -20,10 +20,7 @@ namespace kvadrix::plot {
 // `name` is shown in the title: the file's name, as bytes.
 std::string renderSvg(const Cldata& data, const std::vector<Arc>& arcs, std::string_view name);
 
-// Bytes as XML character data: a text that is UTF-8 is kept, any other is
-// read as code page 866 (a tool name typed on a DOS console); control
-// characters and bytes that are no letter there become '?', and the markup
-// characters are escaped.
+// Bytes as XML character data: readableText with the markup characters escaped.
 std::string xmlText(std::string_view bytes);
 
 }  // namespace kvadrix::plot

@@ -1,15 +1,21 @@
 // kvadrix-plot: draws the cutter path of a CLDATA file written by Kvadrix
 // as an SVG picture and lists the arcs that deserve a second look.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <exception>
-#include <string>
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <string>
+
 #include "Arcs.h"
 #include "Cldata.h"
+#include "Page.h"
 #include "Svg.h"
 
 namespace {
@@ -20,6 +26,7 @@ constexpr int kUsage = 2;
 
 constexpr char kHelp[] =
     "Usage: kvadrix-plot [-o PICTURE.svg] FILE_t.dat\n"
+    "       kvadrix-plot --html -m MACHINE [--legacy] [-o PAGE.html] PART.UP\n"
     "\n"
     "Draws the cutter path of a CLDATA file written by kvadrix or kvadrix-legacy\n"
     "as an SVG picture of the XY plane: the straight moves, the approximation\n"
@@ -35,14 +42,24 @@ constexpr char kHelp[] =
     "    arc over more than one quadrant does: the part program must split every\n"
     "    circle into quarter arcs.\n"
     "\n"
-    "Options:\n"
-    "  -o, --output FILE  write the picture to FILE\n"
-    "  -h, --help         show this help and exit\n"
-    "      --version      show the version and exit\n"
+    "With --html it converts the part program PART.UP itself, as kvadrix (or\n"
+    "kvadrix-legacy) would for MACHINE, and writes a review page: one HTML file\n"
+    "that opens from disk in a browser, with the converted path beside the\n"
+    "program's listing, each move linked to the line that made it, and the\n"
+    "findings of kvadrix-check in red on their lines and moves.\n"
     "\n"
-    "Exit status: 0 the picture was written (whether or not arcs were listed);\n"
-    "1 the file cannot be read, is not a CLDATA file written by Kvadrix, or the\n"
-    "picture cannot be written; 2 the command line is wrong.\n";
+    "Options:\n"
+    "  -o, --output FILE     write the picture or page to FILE ('-': standard output)\n"
+    "      --html            write the review page of a part program\n"
+    "  -m, --machine NUMBER  the machine the part program is converted for (1, 2, 3)\n"
+    "      --legacy          convert as the earlier edition, kvadrix-legacy, does\n"
+    "  -h, --help            show this help and exit\n"
+    "      --version         show the version and exit\n"
+    "\n"
+    "Exit status: 0 the picture or page was written (whether or not arcs were\n"
+    "listed or findings shown); 1 the file cannot be read, is not a CLDATA file\n"
+    "written by Kvadrix, or the output cannot be written; 2 the command line is\n"
+    "wrong.\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "kvadrix-plot: %s\nTry 'kvadrix-plot --help' for more information.\n", message.c_str());
@@ -54,6 +71,15 @@ std::string baseName(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+struct Options {
+    std::string input;
+    std::string output = "-";  // standard output
+    bool html = false;
+    int machine = 0;
+    bool haveMachine = false;
+    bool legacy = false;
+};
 
 // Writes the whole picture; false with errno set when it did not all arrive.
 bool writeAll(std::FILE* file, const std::string& bytes) {
@@ -97,72 +123,138 @@ void listReview(const kvadrix::plot::Cldata& data, const std::vector<kvadrix::pl
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string input, output;
-    bool haveInput = false, haveOutput = false, optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (!optionsEnded && (arg == "-h" || arg == "--help")) {
-            std::fputs(kHelp, stdout);
-            return std::fflush(stdout) == 0 ? kDrawn : kFailed;
-        }
-        if (!optionsEnded && arg == "--version") {
-            std::printf("kvadrix-plot %s\n", KVADRIX_VERSION);
-            return kDrawn;
-        }
-        if (!optionsEnded && (arg == "-o" || arg == "--output" || arg.starts_with("--output="))) {
-            if (haveOutput) return usageError("the picture file is named twice");
-            if (arg.starts_with("--output=")) {
-                output = arg.substr(9);
-            } else if (i + 1 < argc) {
-                output = argv[++i];
-            } else {
-                return usageError("option " + arg + " needs a file name");
+// Parses the command line; returns -1 to go on, or the exit status.
+int parseOptions(int argc, char** argv, Options& options) {
+    enum { kVersion = 1000, kHtml, kLegacy };
+    static const option kLong[] = {
+        {"output", required_argument, nullptr, 'o'}, {"html", no_argument, nullptr, kHtml},
+        {"machine", required_argument, nullptr, 'm'}, {"legacy", no_argument, nullptr, kLegacy},
+        {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0}};
+    bool haveOutput = false;
+    opterr = 0;
+    for (int option; (option = getopt_long(argc, argv, ":o:m:h", kLong, nullptr)) != -1;) {
+        switch (option) {
+            case 'h':
+                std::fputs(kHelp, stdout);
+                return std::fflush(stdout) == 0 ? kDrawn : kFailed;
+            case kVersion:
+                std::printf("kvadrix-plot %s\n", KVADRIX_VERSION);
+                return kDrawn;
+            case 'o':
+                if (haveOutput) return usageError("the output file is named twice");
+                if (*optarg == '\0') return usageError("the output file's name is empty");
+                options.output = optarg;
+                haveOutput = true;
+                break;
+            case 'm': {
+                char* end = nullptr;
+                errno = 0;
+                long machine = std::strtol(optarg, &end, 10);
+                if (*optarg == '\0' || *end != '\0' || errno != 0 || machine < INT_MIN || machine > INT_MAX) {
+                    return usageError(std::string("the machine number is not a number: ") + optarg);
+                }
+                options.machine = int(machine);
+                options.haveMachine = true;
+                break;
             }
-            if (output.empty()) return usageError("the picture file's name is empty");
-            haveOutput = true;
-        } else if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option " + arg);
-        } else if (haveInput) {
-            return usageError("only one CLDATA file can be drawn at a time");
-        } else {
-            input = arg;
-            haveInput = true;
+            case kHtml: options.html = true; break;
+            case kLegacy: options.legacy = true; break;
+            case ':': return usageError(std::string("option ") + argv[optind - 1] + " needs a file name");
+            default:
+                return usageError("unknown option " + (optopt != 0 ? std::string("-") + char(optopt) : std::string(argv[optind - 1])));
         }
     }
-    if (!haveInput) return usageError("no CLDATA file named");
+    const char* what = options.html ? "part program" : "CLDATA file";
+    if (optind == argc) return usageError(std::string("no ") + what + " named");
+    if (optind + 1 < argc) return usageError(std::string("only one ") + what + " can be drawn at a time");
+    options.input = argv[optind];
+    if (options.html && !options.haveMachine) return usageError("--html needs the machine: -m 1, 2 or 3");
+    if (!options.html && (options.haveMachine || options.legacy)) {
+        return usageError("-m and --legacy go with --html: a CLDATA file is drawn as it is");
+    }
+    return -1;
+}
 
-    try {
-        kvadrix::plot::Cldata data = kvadrix::plot::readCldataFile(input);
-        std::vector<kvadrix::plot::Arc> arcs = kvadrix::plot::readArcs(data);
-        std::string picture = kvadrix::plot::renderSvg(data, arcs, baseName(input));
-        listReview(data, arcs, input);
-
-        if (!haveOutput) {
-            if (!writeAll(stdout, picture)) {
-                std::fprintf(stderr, "kvadrix-plot: cannot write the picture: %s\n", std::strerror(errno));
-                return kFailed;
-            }
-            return kDrawn;
-        }
-        std::FILE* file = std::fopen(output.c_str(), "wb");
-        if (file == nullptr) {
-            std::fprintf(stderr, "kvadrix-plot: cannot create %s: %s\n", output.c_str(), std::strerror(errno));
-            return kFailed;
-        }
-        bool written = writeAll(file, picture);
-        int error = errno;
-        if (std::fclose(file) != 0 || !written) {
-            std::fprintf(stderr, "kvadrix-plot: cannot write %s: %s\n", output.c_str(),
-                         std::strerror(written ? errno : error));
-            removePicture(output);
+// Writes `bytes` where the options say; a file written in part is removed.
+int writeOutput(const Options& options, const std::function<bool(std::FILE*)>& write) {
+    if (options.output == "-") {
+        if (!write(stdout)) {
+            std::fprintf(stderr, "kvadrix-plot: cannot write to standard output: %s\n", std::strerror(errno));
             return kFailed;
         }
         return kDrawn;
+    }
+    std::FILE* file = std::fopen(options.output.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "kvadrix-plot: cannot create %s: %s\n", options.output.c_str(), std::strerror(errno));
+        return kFailed;
+    }
+    bool written = write(file);
+    int error = errno;
+    if (std::fclose(file) != 0 || !written) {
+        std::fprintf(stderr, "kvadrix-plot: cannot write %s: %s\n", options.output.c_str(),
+                     std::strerror(written ? errno : error));
+        removePicture(options.output);
+        return kFailed;
+    }
+    return kDrawn;
+}
+
+int drawPicture(const Options& options) {
+    kvadrix::plot::Cldata data = kvadrix::plot::readCldataFile(options.input);
+    std::vector<kvadrix::plot::Arc> arcs = kvadrix::plot::readArcs(data);
+    std::string picture = kvadrix::plot::renderSvg(data, arcs, baseName(options.input));
+    listReview(data, arcs, options.input);
+    return writeOutput(options, [&](std::FILE* out) { return writeAll(out, picture); });
+}
+
+// Converts the part program with the core, watching every block, and writes the page.
+int writePage(const Options& options) {
+    bool standardInput = options.input == "-";
+    std::FILE* input = standardInput ? stdin : std::fopen(options.input.c_str(), "rb");
+    if (input == nullptr) {
+        std::fprintf(stderr, "kvadrix-plot: cannot open %s: %s\n", options.input.c_str(), std::strerror(errno));
+        return kFailed;
+    }
+    std::FILE* sink = std::fopen("/dev/null", "wb");
+    if (sink == nullptr) {
+        std::fprintf(stderr, "kvadrix-plot: cannot open /dev/null: %s\n", std::strerror(errno));
+        if (!standardInput) std::fclose(input);
+        return kFailed;
+    }
+    kvadrix::plot::PathRecorder path;
+    kvadrix::ConversionJob job;
+    job.input = input;
+    job.output = sink;
+    job.machineNumber = options.machine;
+    job.observer = &path;
+    errno = 0;
+    kvadrix::convert(job, options.legacy);
+    bool readFailed = std::ferror(input) != 0;
+    int readError = errno;
+    if (!standardInput) std::fclose(input);
+    std::fclose(sink);
+    if (readFailed) {
+        std::fprintf(stderr, "kvadrix-plot: cannot read %s: %s\n", options.input.c_str(), std::strerror(readError));
+        return kFailed;
+    }
+    std::vector<kvadrix::plot::Finding> findings;
+    kvadrix::plot::PageHeading heading{baseName(options.input), options.machine, options.legacy};
+    return writeOutput(options, [&](std::FILE* out) {
+        errno = 0;
+        return kvadrix::plot::writePage(out, path, findings, heading);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (int status = parseOptions(argc, argv, options); status >= 0) return status;
+    const std::string& input = options.input;
+    try {
+        return options.html ? writePage(options) : drawPicture(options);
     } catch (const kvadrix::plot::FormatError& error) {
         if (error.line() > 0) {
             std::fprintf(stderr, "kvadrix-plot: %s: line %d: %s\n", input.c_str(), error.line(), error.what());
