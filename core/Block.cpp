@@ -55,6 +55,7 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
             absent = 1;
             return true;
         }
+        noteWord(block, letter);
         readFloat(word, raw);
         if (raw == kCoordinateSentinel) {
             sentinelSeen = 1;
@@ -64,6 +65,7 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
         return true;
     };
 
+    if (observer != nullptr) wordsTaken_.reset();
     savedX = curX;
     if (!coordinate('X', wordX, curX, noX)) return;
     if (!coordinate('Y', wordY, curY, noY)) return;
@@ -72,17 +74,20 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
     // Centre values are modal: a block without I (J) keeps the last one.
     wordI = 0;
     if (extractWord(block, 'I', word, kWordCapacity) != 0) {
+        noteWord(block, 'I');
         readFloat(word, wordI);
         centreI = scaled(wordI);
     }
     wordJ = 0;
     if (extractWord(block, 'J', word, kWordCapacity) != 0) {
+        noteWord(block, 'J');
         readFloat(word, wordJ);
         centreJ = scaled(wordJ);
     }
 
     feedPending = 0;
     if (extractWord(block, 'F', word, kWordCapacity) != 0) {
+        noteWord(block, 'F');
         readFloat(word, feed);
         feedPending = 1;
     }
@@ -95,10 +100,17 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
         if (firstG == nullptr) firstG = at;
         char gWord[kGWordCapacity];
         if (extractWord(at, 'G', gWord, kGWordCapacity) == 0) continue;
+        noteWord(block, 'G', at);
         readInt(gWord, gNumber);
         applyGWord();
     }
     if (firstG != nullptr) *firstG = '\0';
+}
+
+// Where the block's words were found (the first `letter` at or after
+// `from`), for an observer only.
+void Decoder::noteWord(const char* block, char letter, const char* from) {
+    if (observer != nullptr) wordsTaken_.set(std::size_t(std::strchr(from, letter) - block));
 }
 
 void Decoder::applyGWord() {

@@ -1,5 +1,14 @@
 #include "Console.h"
 
+#include <langinfo.h>
+#include <locale.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
 namespace kvadrix {
 
 namespace {
@@ -39,5 +48,44 @@ void say(const Console& console, const char* text) {
 }
 
 void sayBytes(const Console& console, const char* bytes) { std::fputs(bytes, console.stream); }
+
+namespace {
+
+bool namesUtf8(const char* codeset) {
+    return codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+}
+
+// The locale name the C library would pick for character types.
+const char* localeName() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "";
+}
+
+}  // namespace
+
+bool isUtf8Terminal(int fd) {
+    if (!isatty(fd)) return false;
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (locale != static_cast<locale_t>(0)) {
+        bool utf8 = namesUtf8(nl_langinfo_l(CODESET, locale));
+        freelocale(locale);
+        return utf8;
+    }
+    // A locale that is named but not installed still tells the terminal's encoding.
+    const char* name = localeName();
+    const char* dot = std::strchr(name, '.');
+    if (dot == nullptr) return false;
+    char codeset[16] = {};
+    std::strncpy(codeset, dot + 1, sizeof codeset - 1);
+    codeset[std::strcspn(codeset, "@")] = '\0';
+    return namesUtf8(codeset);
+}
+
+Console consoleFor(std::FILE* stream) {
+    return {stream, isUtf8Terminal(fileno(stream)) ? ConsoleEncoding::kUtf8 : ConsoleEncoding::kCodePage866};
+}
 
 }  // namespace kvadrix

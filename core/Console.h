@@ -15,6 +15,14 @@ struct Console {
     ConsoleEncoding encoding = ConsoleEncoding::kCodePage866;
 };
 
+// True when `fd` is a terminal whose locale encoding is UTF-8. The locale is
+// only looked at, never installed: number reading and character classes stay
+// those of the C locale.
+bool isUtf8Terminal(int fd);
+
+// The console for `stream`: UTF-8 on a UTF-8 terminal, code page 866 otherwise.
+Console consoleFor(std::FILE* stream);
+
 // One of the program's own texts, in the console's encoding.
 void say(const Console& console, const char* text);
 // Bytes from the operator or the part program, as they are.

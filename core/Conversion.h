@@ -3,6 +3,7 @@
 // the same for both editions, so one program can link and offer both.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -27,11 +28,14 @@ struct BlockReport {
     Position start;            // where the block's move starts
     Position end;              // where the block leaves the position
     int motionMode = 0;        // the motion mode the block was converted in
-    int positioning = 0;       // 1 the block holds G58, 2 G0 or G90 (positioning)
+    int positioning = 0;       // 1 the block holds G58, 2 G0 or G90, else 0
     bool moved = false;        // the block was not passed over (a move or an arc was tried)
     bool arc = false;          // converted as an arc (written or refused)
     bool arcRefused = false;   // an arc whose end equals its start: nothing written
     double centreX = 0, centreY = 0, radius = 0;  // the arc's circle as the machine reads it
+    // The address words the conversion took: bit k is set when the letter
+    // text[k] (X, Y, Z, I, J, F or G) began a word whose value was read.
+    std::bitset<128> wordsTaken;
 };
 
 // Told about every block once its records are written. Without an observer
@@ -40,6 +44,8 @@ class BlockObserver {
 public:
     // Every write to the output, in order, the file header and FINI included.
     virtual void recordWritten(std::string_view bytes) = 0;
+    // Before the block's records, with all but outputEnd and arcRefused known.
+    virtual void blockStarting(const BlockReport& /*block*/) {}
     virtual void blockConverted(const BlockReport& block) = 0;
 
 protected:

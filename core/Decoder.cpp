@@ -98,6 +98,7 @@ void Decoder::observeBlock() {
     report.start = {prevX, prevY, prevZ};
     report.motionMode = motionMode;
     report.positioning = positioning;
+    report.wordsTaken = wordsTaken_;
     report.moved = !passedOver();
     report.arc = report.moved && motionMode != 1;
     if (report.arc) {
@@ -106,10 +107,11 @@ void Decoder::observeBlock() {
         report.centreY = circle.centreY;
         report.radius = circle.radius;
     }
+    report.end = {curX, curY, curZ};
+    observer->blockStarting(report);
     int refusedBefore = refusedArcs;
     dispatchMotion();
     report.arcRefused = refusedArcs != refusedBefore;
-    report.end = {curX, curY, curZ};
     report.outputEnd = bytesWritten_;
     observer->blockConverted(report);
 }

@@ -113,6 +113,8 @@ private:
     int sweepResolved(const ArcQuantities& arc, int refusal);
     void clearBlockState();
     void applyGWord();
+    void noteWord(const char* block, char letter) { noteWord(block, letter, block); }
+    void noteWord(const char* block, char letter, const char* from);
 
     // CLDATA records.
     void writeText(std::string_view text);
@@ -127,6 +129,8 @@ private:
     long currentLine_ = 0;
     long nextLine_ = 0;
     std::uint64_t bytesWritten_ = 0;  // counted only for the observer
+    decltype(BlockReport::wordsTaken) wordsTaken_;  // the block's words, noted only for the observer
+    static_assert(kBlockBufferSize <= decltype(wordsTaken_)().size());
 };
 
 // Finds the first `letter` in `block` and copies the characters of its word

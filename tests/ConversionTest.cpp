@@ -123,5 +123,45 @@ TEST(Library, ObserverSeesEveryBlockAndItsRecords) {
     }
 }
 
+// Where the conversion found the words it took, the block's positioning code,
+// and the notice that comes before a block's records.
+TEST(Library, ObserverSeesWordsTakenAndBlockStart) {
+    struct Watcher final : BlockObserver {
+        std::string output, log;
+        std::vector<BlockReport> blocks;
+        std::vector<std::string> places;
+        void recordWritten(std::string_view bytes) override { output += bytes; }
+        void blockStarting(const BlockReport& block) override {
+            log += "start " + std::to_string(block.line) + " at " + std::to_string(output.size()) + "\n";
+        }
+        void blockConverted(const BlockReport& block) override {
+            log += "done " + std::to_string(block.line) + "\n";
+            std::string taken;  // the letters taken, others as '.'
+            for (std::size_t k = 0; k < block.text.size(); ++k) taken += block.wordsTaken[k] ? block.text[k] : '.';
+            places.push_back(taken);
+            blocks.push_back(block);
+        }
+    };
+    // Line 1: X from the comment, the real X passed over; both G words
+    // applied, the one in the comment included. Line 2: a sentinel leaves the
+    // later words unread. Line 3: I, J, F and G0.
+    std::string program = "(X5 G2) G1 X10 y3\nX9999999 Y4\nG0 X1 I2 J3 F5\n";
+    Watcher watcher;
+    run(program, 1, false, &watcher);
+    ASSERT_EQ(3u, watcher.blocks.size());
+    EXPECT_EQ((std::vector<std::string>{".X..G...G.........", "X...........", "G..X..I..J..F.."}), watcher.places);
+    EXPECT_EQ(0, watcher.blocks[0].positioning);
+    EXPECT_EQ(2, watcher.blocks[2].positioning);
+    EXPECT_DOUBLE_EQ(1, watcher.blocks[2].end.x);
+
+    // Each notice comes before the block's records, once.
+    std::string expected;
+    for (const BlockReport& block : watcher.blocks) {
+        expected += "start " + std::to_string(block.line) + " at " + std::to_string(block.outputBegin) + "\n";
+        expected += "done " + std::to_string(block.line) + "\n";
+    }
+    EXPECT_EQ(expected, watcher.log);
+}
+
 }  // namespace
 }  // namespace kvadrix::test

@@ -1,0 +1,119 @@
+// kvadrix-check as a library: the blocks of a part program whose path will
+// not be what it means, found by running the real conversion of either
+// edition and comparing what each block produced with exact geometry.
+//
+// Use:
+//
+//     kvadrix::check::CheckJob job;
+//     job.input = file;                 // the part program, read to its end
+//     job.machineNumber = 1;            // as the operator would type it
+//     job.legacyEdition = false;        // kvadrix (false) or kvadrix-legacy (true)
+//     job.onFinding = [](const kvadrix::check::Finding& f) { ... };
+//     kvadrix::check::CheckResult result = kvadrix::check::checkProgram(job);
+//     if (result.readError) ...         // the input could not be read to its end
+//
+// Findings arrive through the callback in line order while the program is
+// checked; nothing is kept once it returns, so memory does not grow with the
+// program. `onArc`, when set, is told the figures of every arc block, with
+// or without a finding (a mender or a review page can use them). The
+// conversion's output goes nowhere: the checker only watches it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Conversion.h"
+
+namespace kvadrix::check {
+
+// What is wrong with a block. The names are the codes users see.
+enum class Code {
+    kArcDeviation,      // arc-deviation: the converted arc strays from the programmed one
+    kRadiusMismatch,    // radius-mismatch: the end point is not on the start point's circle
+    kCentreCarried,     // centre-carried: an arc block without its own I or J word
+    kWordInComment,     // word-in-comment: an address word taken from inside a comment
+    kLineSplit,         // line-split: a line longer than a block, read as several
+    kLoneCr,            // lone-cr: a carriage return without a line feed joins two lines
+    kLowerCaseWord,     // lower-case-word: a lower-case address letter with a number, passed over
+    kRepeatedWord,      // repeated-word: a second X (Y, Z, I, J, F) word, passed over
+    kPositioningArc,    // positioning-arc: G0 or G90 converted as an arc
+    kOutOfReach,        // out-of-reach: a coordinate or radius beyond 10000, or too many points
+    kNoPoints,          // no-points: an arc of radius 1 or more without points, or a radius below 0.01
+    kNonAscii,          // non-ascii: bytes above 127 outside comments
+};
+
+// The code's name as printed in brackets and in JSON, e.g. "arc-deviation".
+const char* codeName(Code code);
+
+// Limits that the findings test, in output units.
+inline constexpr double kDeviationLimit = 0.021;  // chord tolerance 0.02 plus the rounding to 0.001
+inline constexpr double kRadiusLimit = 0.02;
+inline constexpr double kReachLimit = 10000;
+inline constexpr long kPointsLimit = 1000000;
+inline constexpr double kSmallestRadius = 0.01;
+inline constexpr double kPointlessRadius = 1;
+
+// An arc block: what was programmed and what the conversion made of it.
+struct ArcCheck {
+    long line = 0;
+    Position start;             // the arc's start point (where the move starts)
+    Position end;               // the programmed end point
+    double centreX = 0, centreY = 0;  // the centre the machine reads
+    double startRadius = 0;     // start point to centre
+    double endRadius = 0;       // end point to centre
+    bool clockwise = false;     // G2 (true) or G3
+    double sweep = 0;           // programmed sweep in radians, (0, 2*pi]; 2*pi when end == start
+    bool refused = false;       // the conversion wrote nothing (a whole circle)
+    long points = 0;            // approximation points written before the closing point
+    // Largest distance from any point of either path to the other, in the XY
+    // plane: the programmed arc against the polyline from the start point
+    // through the block's GOTO/ points to where the conversion leaves the
+    // position (for a refused arc, the start point alone).
+    double deviation = 0;
+    bool deviationKnown = true;  // false for a circle too large to measure (out of reach anyway)
+};
+
+struct Finding {
+    long line = 0;              // the part program's line, from 1
+    Code code = Code::kArcDeviation;
+    std::string text;           // what is wrong, in Russian, UTF-8
+    std::string block;          // the block's text as read, its line end included (part-program bytes)
+    int column = 0;             // 1-based place in `block` of the character at fault; 0 for the whole block
+    double value = 0;           // the figure at fault: deviation, radius difference, coordinate, ...
+    std::optional<ArcCheck> arc;  // set for every finding about an arc block
+};
+
+// What the conversion wrote and where the path goes, for --stats.
+struct Stats {
+    long blocks = 0;            // blocks read (a split line counts once per block)
+    long feedRecords = 0, fromRecords = 0, gotoRecords = 0, surfaceRecords = 0;
+    long otherRecords = 0;      // header, TOOLNO/, FINI
+    bool hasExtent = false;     // false when no point was written
+    Position minimum, maximum;  // of every FROM/ and GOTO/ point, arcs included
+    double cuttingLength = 0;   // along the path, positioning moves excepted
+    double positioningLength = 0;  // blocks holding G0 or G90
+    double cuttingMinutes = 0;  // sum of length / F over cutting moves with a feed
+    double lengthWithoutFeed = 0;  // cutting length before the first F word
+};
+
+struct CheckResult {
+    long findings = 0;
+    bool readError = false;     // the input failed before its end
+    Stats stats;
+};
+
+struct CheckJob {
+    std::FILE* input = nullptr;
+    int machineNumber = 1;
+    bool legacyEdition = false;
+    std::function<void(const Finding&)> onFinding;  // required
+    std::function<void(const ArcCheck&)> onArc;     // optional
+};
+
+CheckResult checkProgram(const CheckJob& job);
+
+}  // namespace kvadrix::check
