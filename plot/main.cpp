@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Arcs.h"
+#include "Check.h"
 #include "Cldata.h"
 #include "Page.h"
 #include "Svg.h"
@@ -209,18 +210,59 @@ int drawPicture(const Options& options) {
     return writeOutput(options, [&](std::FILE* out) { return writeAll(out, picture); });
 }
 
-// Converts the part program with the core, watching every block, and writes the page.
+// The whole part program; false with errno set when it cannot be read.
+bool readProgram(const std::string& path, std::string& text) {
+    bool standardInput = path == "-";
+    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    char piece[1 << 16];
+    std::size_t got;
+    errno = 0;
+    while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) text.append(piece, got);
+    bool failed = std::ferror(file) != 0;
+    int error = errno;
+    if (!standardInput) std::fclose(file);
+    errno = error != 0 ? error : EIO;
+    return !failed;
+}
+
+// The program's text as a stream to read, once per pass over it.
+std::FILE* openText(std::string& text) {
+    return text.empty() ? std::fopen("/dev/null", "rb") : fmemopen(text.data(), text.size(), "rb");
+}
+
+// The findings of kvadrix-check, in line order.
+std::vector<kvadrix::plot::Finding> checkProgram(std::string& program, const Options& options) {
+    std::vector<kvadrix::plot::Finding> findings;
+    std::FILE* input = openText(program);
+    if (input == nullptr) throw std::runtime_error(std::string("cannot check the part program: ") + std::strerror(errno));
+    kvadrix::check::CheckJob job;
+    job.input = input;
+    job.machineNumber = options.machine;
+    job.legacyEdition = options.legacy;
+    job.onFinding = [&](const kvadrix::check::Finding& finding) {
+        findings.push_back({finding.line, kvadrix::check::codeName(finding.code), finding.text});
+    };
+    kvadrix::check::checkProgram(job);
+    std::fclose(input);
+    return findings;
+}
+
+// Checks the part program, converts it with the core watching every block,
+// and writes the page.
 int writePage(const Options& options) {
-    bool standardInput = options.input == "-";
-    std::FILE* input = standardInput ? stdin : std::fopen(options.input.c_str(), "rb");
-    if (input == nullptr) {
-        std::fprintf(stderr, "kvadrix-plot: cannot open %s: %s\n", options.input.c_str(), std::strerror(errno));
+    std::string program;
+    if (!readProgram(options.input, program)) {
+        std::fprintf(stderr, "kvadrix-plot: cannot read %s: %s\n", options.input.c_str(), std::strerror(errno));
         return kFailed;
     }
+    std::vector<kvadrix::plot::Finding> findings = checkProgram(program, options);
+
+    std::FILE* input = openText(program);
     std::FILE* sink = std::fopen("/dev/null", "wb");
-    if (sink == nullptr) {
-        std::fprintf(stderr, "kvadrix-plot: cannot open /dev/null: %s\n", std::strerror(errno));
-        if (!standardInput) std::fclose(input);
+    if (input == nullptr || sink == nullptr) {
+        std::fprintf(stderr, "kvadrix-plot: cannot convert the part program: %s\n", std::strerror(errno));
+        if (input != nullptr) std::fclose(input);
         return kFailed;
     }
     kvadrix::plot::PathRecorder path;
@@ -229,17 +271,10 @@ int writePage(const Options& options) {
     job.output = sink;
     job.machineNumber = options.machine;
     job.observer = &path;
-    errno = 0;
     kvadrix::convert(job, options.legacy);
-    bool readFailed = std::ferror(input) != 0;
-    int readError = errno;
-    if (!standardInput) std::fclose(input);
+    std::fclose(input);
     std::fclose(sink);
-    if (readFailed) {
-        std::fprintf(stderr, "kvadrix-plot: cannot read %s: %s\n", options.input.c_str(), std::strerror(readError));
-        return kFailed;
-    }
-    std::vector<kvadrix::plot::Finding> findings;
+
     kvadrix::plot::PageHeading heading{baseName(options.input), options.machine, options.legacy};
     return writeOutput(options, [&](std::FILE* out) {
         errno = 0;

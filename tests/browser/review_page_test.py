@@ -1,6 +1,7 @@
 """The review page of kvadrix-plot --html in a real browser, for one part program.
 
 Usage: review_page_test.py KVADRIX-PLOT KVADRIX PART.UP MACHINE [SCREENSHOT.png]
+       review_page_test.py --findings KVADRIX-PLOT PART.UP MACHINE LINE...
 
 The page is written by kvadrix-plot and opened from disk in headless chromium.
 What the page must show is worked out apart from it, with the dialogue
@@ -64,7 +65,54 @@ def segment_distance(p, a, b):
     return ((a[0] + t * ux - p[0]) ** 2 + (a[1] + t * uy - p[1]) ** 2) ** 0.5
 
 
+def red(pixel):
+    return pixel[0] > 150 and pixel[0] > pixel[1] + 80 and pixel[0] > pixel[2] + 80  # anti-aliased red
+
+
+def main_findings():
+    """The findings of kvadrix-check on their lines and their moves, in red."""
+    plot, part, machine, lines = sys.argv[2], sys.argv[3], int(sys.argv[4]), [int(a) for a in sys.argv[5:]]
+    missing = browser.missing()
+    if missing:
+        print("SKIPPED: no " + missing)
+        return browser.SKIPPED
+    work = tempfile.mkdtemp(prefix="kvadrix-page-")
+    try:
+        page = os.path.join(work, "page.html")
+        subprocess.run([plot, "--html", "-m", str(machine), "-o", page, part], check=True, timeout=60)
+        b = browser.Browser()
+        try:
+            b.open(page)
+            shown = b.run("return window.kvadrixPage.findingLines()")
+            check(sorted(set(shown)) == lines, "findings on lines %s, expected %s" % (shown, lines))
+            for line in lines:
+                says = b.run("return document.querySelector('.row[data-line=\"%d\"] .says').textContent" % line)
+                check(re.search(r"\[[a-z-]+\]$", says) is not None, "line %d says %r" % (line, says))
+            listed = b.run("return document.getElementById('findings').textContent")
+            check(all("Строка %d" % line in listed for line in lines), "the list of findings is %r" % listed)
+            # The moves of a line with a finding are drawn in red: the middle
+            # of each move of the first such line that made moves.
+            red_moves = b.run("""
+                const page = window.kvadrixPage, canvas = document.getElementById('path');
+                const ratio = canvas.width / canvas.clientWidth, box = canvas.getBoundingClientRect();
+                const g = canvas.getContext('2d');
+                return page.movesOfLine(arguments[0]).map(([a, z]) => {
+                    const at = page.screenOf((a[0] + z[0]) / 2, (a[1] + z[1]) / 2);
+                    return Array.from(g.getImageData(Math.round((at.x - box.left) * ratio),
+                                                     Math.round((at.y - box.top) * ratio), 1, 1).data);
+                });""", lines[-1])
+            check(red_moves and all(red(p) for p in red_moves), "moves of line %d drawn %s" % (lines[-1], red_moves))
+        finally:
+            b.close()
+    finally:
+        shutil.rmtree(work)
+    print("%s: %d failures" % (os.path.basename(part), len(failures)))
+    return 1 if failures else 0
+
+
 def main():
+    if sys.argv[1] == "--findings":
+        return main_findings()
     plot, kvadrix, part, machine = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
     screenshot = sys.argv[5] if len(sys.argv) > 5 else None
     missing = browser.missing()
