@@ -82,13 +82,6 @@ struct Options {
     bool legacy = false;
 };
 
-// Writes the whole picture; false with errno set when it did not all arrive.
-bool writeAll(std::FILE* file, const std::string& bytes) {
-    errno = 0;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fflush(file) == 0 && written && !std::ferror(file);
-}
-
 // A picture that could not be written whole is removed; only a regular
 // file, never a device such as /dev/full or what a link points to.
 void removePicture(const std::string& name) {
@@ -96,30 +89,24 @@ void removePicture(const std::string& name) {
     if (lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) unlink(name.c_str());
 }
 
-void listReview(const kvadrix::plot::Cldata& data, const std::vector<kvadrix::plot::Arc>& arcs,
-                const std::string& input) {
-    std::size_t count = 0;
-    for (const auto& arc : arcs) count += arc.deservesLook(data) ? 1 : 0;
+void listReview(const kvadrix::plot::Picture& picture, const std::string& input) {
+    std::size_t count = picture.review.size();
     if (count == 0) return;
     std::fprintf(stderr, "kvadrix-plot: %s: %zu %s a second look:\n", input.c_str(), count,
                  count == 1 ? "arc deserves" : "arcs deserve");
-    for (const auto& arc : arcs) {
-        if (!arc.deservesLook(data)) continue;
-        const auto& c = data.circles[arc.circle];
-        const auto& closing = data.points[arc.closing];
-        std::string circle = std::string(data.textOf(c.centreX)) + "," + std::string(data.textOf(c.centreY)) +
-                             " radius " + std::string(data.textOf(c.radius));
-        std::string end = std::string(data.textOf(closing.x)) + "," + std::string(data.textOf(closing.y));
-        if (arc.closingOffCircle()) {
+    for (const auto& arc : picture.review) {
+        std::string circle = arc.centreX + "," + arc.centreY + " radius " + arc.radius;
+        std::string end = arc.closing.xText + "," + arc.closing.yText;
+        if (arc.arc.closingOffCircle()) {
             std::fprintf(stderr, "  line %d: %s arc about %s: its closing point %s (line %d) is %.3f off the circle\n",
-                         c.line, c.clockwise ? "G2" : "G3", circle.c_str(), end.c_str(), closing.line,
-                         arc.closingOffset);
+                         arc.circleLine, arc.clockwise ? "G2" : "G3", circle.c_str(), end.c_str(), arc.closing.line,
+                         arc.arc.closingOffset);
         }
-        if (arc.bare(data)) {
+        if (arc.bare) {
             std::fprintf(stderr,
                          "  line %d: %s arc about %s: no approximation point before its closing point %s (line %d);"
                          " an arc over more than one quadrant?\n",
-                         c.line, c.clockwise ? "G2" : "G3", circle.c_str(), end.c_str(), closing.line);
+                         arc.circleLine, arc.clockwise ? "G2" : "G3", circle.c_str(), end.c_str(), arc.closing.line);
         }
     }
 }
@@ -203,11 +190,13 @@ int writeOutput(const Options& options, const std::function<bool(std::FILE*)>& w
 }
 
 int drawPicture(const Options& options) {
-    kvadrix::plot::Cldata data = kvadrix::plot::readCldataFile(options.input);
-    std::vector<kvadrix::plot::Arc> arcs = kvadrix::plot::readArcs(data);
-    std::string picture = kvadrix::plot::renderSvg(data, arcs, baseName(options.input));
-    listReview(data, arcs, options.input);
-    return writeOutput(options, [&](std::FILE* out) { return writeAll(out, picture); });
+    kvadrix::plot::Picture picture;
+    kvadrix::plot::readCldataFile(options.input, picture);
+    listReview(picture, options.input);
+    return writeOutput(options, [&](std::FILE* out) {
+        errno = 0;
+        return kvadrix::plot::writeSvg(picture, baseName(options.input), out);
+    });
 }
 
 // The whole part program; false with errno set when it cannot be read.
