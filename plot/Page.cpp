@@ -64,7 +64,7 @@ void PathRecorder::thin() {
     while (pointKinds.size() > target) {
         thinningStep = std::max(thinningStep * 2, finest);
         if (!(thinningStep > 0) || !std::isfinite(thinningStep)) break;
-        std::size_t kept = 0, block = 0, before = pointKinds.size();
+        std::size_t kept = 0, block = 0, before = pointKinds.size(), arcPoints = 0;
         // The block in hand has no entry in pointEnds yet: it runs to the end.
         for (std::size_t i = 0; i < before; ++i) {
             while (block < pointEnds.size() && std::size_t(pointEnds[block]) <= i) pointEnds[block++] = std::int32_t(kept);
@@ -77,12 +77,13 @@ void PathRecorder::thin() {
             }
             pointXY[2 * kept] = pointXY[2 * i];
             pointXY[2 * kept + 1] = pointXY[2 * i + 1];
+            arcPoints += pointKinds[i] == kPointArc;
             pointKinds[kept++] = pointKinds[i];
         }
         for (; block < pointEnds.size(); ++block) pointEnds[block] = std::int32_t(kept);
         pointXY.resize(2 * kept);
         pointKinds.resize(kept);
-        if (kept == before) break;
+        if (arcPoints == 0) break;  // what is left are moves and closing points
     }
     nextThinning_ = pointKinds.size() * 2;
 }
