@@ -21,21 +21,21 @@ std::vector<Move> readMoves(const char* path, int machine) {
     // The generated programs have short LF lines and no G0, G4, G58 or sentinel.
     char line[kBlockBufferSize];
     while (std::fgets(line, sizeof line, in) != nullptr) {
-        d.noX = d.noY = d.noZ = 0;
-        d.feedPending = 0;
+        d.clearBlockState();
         d.interpretBlock(line, nullptr);
-        if (d.feedPending == 1) moves.push_back({Move::kFeed, false, 0, 0, 0, 0, 0, 0, 0, 0, d.feed});
-        if (d.noX == 1 && d.noY == 1 && d.noZ == 1) continue;
+        const Decoder::BlockFields& block = d.thisBlock;
+        if (block.feedPending == 1) moves.push_back({Move::kFeed, false, 0, 0, 0, 0, 0, 0, 0, 0, block.feed});
+        if (block.noX == 1 && block.noY == 1 && block.noZ == 1) continue;
         Move move{Move::kGoto, false, d.curX, d.curY, d.curZ, 0, 0, 0, 0, 0, 0};
-        if (d.motionMode == 1 && first) {  // the first linear move only names the start point
+        if (d.motionMode == kLinear && first) {  // the first linear move only names the start point
             move.kind = Move::kFrom;
             first = false;
-        } else if (d.motionMode != 1) {
+        } else if (d.motionMode != kLinear) {
             ArcQuantities arc = machine == kMachineIncremental ? d.incrementalArc() : d.absoluteArc();
             ArcAngles angles = resolveQuadrant(d.motionMode, arc);
             if (!angles.resolved) throw std::runtime_error("a generated arc was refused");
             move.kind = Move::kArc;
-            move.clockwise = d.motionMode == 2;
+            move.clockwise = d.motionMode == kClockwise;
             move.centreX = arc.centreX;
             move.centreY = arc.centreY;
             move.radius = arc.radius;

@@ -9,14 +9,6 @@
 
 namespace kvadrix::KVADRIX_EDITION {
 
-// The warning names the block as it was read.
-void Decoder::warnArcRefused() {
-    if (warnings == nullptr) return;
-    say(*warnings, "\nВнимание!!! Окружность не разбита на четверти!!!\n");
-    sayBytes(*warnings, blockEcho);
-    say(*warnings, "Полученный файл использовать нельзя!!!\n\n");
-}
-
 // Machines 1 and 3: I and J give the centre itself.
 ArcQuantities Decoder::absoluteArc() const {
     ArcQuantities arc;
@@ -51,43 +43,41 @@ ArcQuantities Decoder::incrementalArc() const {
     return arc;
 }
 
-int Decoder::arcAbsolute() {
-    return sweepResolved(absoluteArc(), motionMode == 3 ? kAbsoluteCounterClockwise : kAbsoluteClockwise);
+ArcError Decoder::arcAbsolute() {
+    return sweepResolved(absoluteArc(), motionMode == kCounterClockwise ? kAbsoluteCounterClockwise : kAbsoluteClockwise);
 }
 
-int Decoder::arcIncremental() {
-    return sweepResolved(incrementalArc(), motionMode == 3 ? kIncrementalCounterClockwise : kIncrementalClockwise);
+ArcError Decoder::arcIncremental() {
+    return sweepResolved(incrementalArc(),
+                         motionMode == kCounterClockwise ? kIncrementalCounterClockwise : kIncrementalClockwise);
 }
 
-// A whole circle writes nothing and is refused with `refusal`. The current
-// edition hands the code to reportArcError; the earlier one warned on the spot.
-int Decoder::sweepResolved(const ArcQuantities& arc, int refusal) {
+// A whole circle writes nothing and is refused with `refusal`.
+ArcError Decoder::sweepResolved(const ArcQuantities& arc, ArcError refusal) {
     ArcAngles angles = resolveQuadrant(motionMode, arc);
     if (!angles.resolved) {
         ++refusedArcs;
-        if constexpr (kLegacyEdition) warnArcRefused();
         return refusal;
     }
     sweepArc(arc.centreX, arc.centreY, arc.radius, angles.startAngle, angles.endAngle);
     return kArcWritten;
 }
 
-int Decoder::reportArcError(int code) {
-    switch (code) {
-        case kAbsoluteCounterClockwise:
-        case kAbsoluteClockwise:
-        case kIncrementalCounterClockwise:
-        case kIncrementalClockwise:
-            warnArcRefused();
-            break;
-        default:
-            break;
-    }
-    return 0;
+// The warning for a refused arc names the block as it was read. Both editions
+// warn here, right after the arc routine returns: the earlier edition's
+// routines warned as they refused, and nothing reaches the console or the
+// file between that moment and this one.
+void Decoder::reportArcError(ArcError code) {
+    bool refused = code == kAbsoluteCounterClockwise || code == kAbsoluteClockwise ||
+                   code == kIncrementalCounterClockwise || code == kIncrementalClockwise;
+    if (!refused || warnings == nullptr) return;
+    say(*warnings, "\nВнимание!!! Окружность не разбита на четверти!!!\n");
+    sayBytes(*warnings, blockEcho);
+    say(*warnings, "Полученный файл использовать нельзя!!!\n\n");
 }
 
 void Decoder::sweepArc(double centreX, double centreY, double radius, double startAngle, double endAngle) {
-    bool clockwise = motionMode == 2;
+    bool clockwise = motionMode == kClockwise;
 
     // 1. The circle, for the CAM systems that redraw it.
     writeCircle(centreX, centreY, radius);
@@ -106,7 +96,7 @@ void Decoder::sweepArc(double centreX, double centreY, double radius, double sta
     // A failed output (a full disk) ends the sweep: nothing more can land.
     while (remaining > 0 && !ferror_unlocked(outputFile)) {
         startAngle += angleStep;
-        if ((motionMode == 3 && startAngle < endAngle) || (motionMode == 2 && startAngle > endAngle)) {
+        if ((motionMode == kCounterClockwise && startAngle < endAngle) || (motionMode == kClockwise && startAngle > endAngle)) {
             writePoint("      GOTO/", centreX + radius * std::cos(startAngle),
                        centreY + radius * std::sin(startAngle), curZ);
         }

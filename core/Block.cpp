@@ -58,7 +58,7 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
         noteWord(block, letter);
         readFloat(word, raw);
         if (raw == kCoordinateSentinel) {
-            sentinelSeen = 1;
+            thisBlock.sentinelSeen = 1;
             return false;
         }
         position = scaled(raw);
@@ -67,29 +67,26 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
 
     if (observer != nullptr) wordsTaken_.reset();
     savedX = curX;
-    if (!coordinate('X', wordX, curX, noX)) return;
-    if (!coordinate('Y', wordY, curY, noY)) return;
-    if (!coordinate('Z', wordZ, curZ, noZ)) return;
+    if (!coordinate('X', thisBlock.wordX, curX, thisBlock.noX)) return;
+    if (!coordinate('Y', thisBlock.wordY, curY, thisBlock.noY)) return;
+    if (!coordinate('Z', thisBlock.wordZ, curZ, thisBlock.noZ)) return;
 
     // Centre values are modal: a block without I (J) keeps the last one.
-    wordI = 0;
     if (extractWord(block, 'I', word, kWordCapacity) != 0) {
         noteWord(block, 'I');
-        readFloat(word, wordI);
-        centreI = scaled(wordI);
+        readFloat(word, thisBlock.wordI);
+        centreI = scaled(thisBlock.wordI);
     }
-    wordJ = 0;
     if (extractWord(block, 'J', word, kWordCapacity) != 0) {
         noteWord(block, 'J');
-        readFloat(word, wordJ);
-        centreJ = scaled(wordJ);
+        readFloat(word, thisBlock.wordJ);
+        centreJ = scaled(thisBlock.wordJ);
     }
 
-    feedPending = 0;
     if (extractWord(block, 'F', word, kWordCapacity) != 0) {
         noteWord(block, 'F');
-        readFloat(word, feed);
-        feedPending = 1;
+        readFloat(word, thisBlock.feed);
+        thisBlock.feedPending = 1;
     }
 
     // Every G word, left to right, each read from its own text; a G word
@@ -101,7 +98,7 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
         char gWord[kGWordCapacity];
         if (extractWord(at, 'G', gWord, kGWordCapacity) == 0) continue;
         noteWord(block, 'G', at);
-        readInt(gWord, gNumber);
+        readInt(gWord, thisBlock.gNumber);
         applyGWord();
     }
     if (firstG != nullptr) *firstG = '\0';
@@ -114,14 +111,14 @@ void Decoder::noteWord(const char* block, char letter, const char* from) {
 }
 
 void Decoder::applyGWord() {
-    switch (gNumber) {
-        case 0: positioning = 2; break;
-        case 1: motionMode = 1; break;
-        case 2: motionMode = 2; break;
-        case 3: motionMode = 3; break;
-        case 4: dwell = 4; curX = savedX; break;
-        case 58: positioning = 1; break;
-        case 90: positioning = 2; break;
+    switch (thisBlock.gNumber) {
+        case 0: thisBlock.positioning = kRapidPosition; break;
+        case 1: motionMode = kLinear; break;
+        case 2: motionMode = kClockwise; break;
+        case 3: motionMode = kCounterClockwise; break;
+        case 4: thisBlock.dwell = kDwellCode; curX = savedX; break;
+        case 58: thisBlock.positioning = kHoldPosition; break;
+        case 90: thisBlock.positioning = kRapidPosition; break;
         default: break;
     }
 }

@@ -38,7 +38,7 @@ void Decoder::writeText(std::string_view text) { emit(text.data(), text.size());
 void Decoder::writeFeed() {
     char record[kRecordCapacity];
     char* out = append(record, "      FEDRAT/");
-    out = writeFixed(out, feed, 1);
+    out = writeFixed(out, thisBlock.feed, 1);
     out = append(out, kLineEnd);
     emit(record, out - record);
 }
@@ -64,7 +64,7 @@ void Decoder::writeCircle(double centreX, double centreY, double radius) {
     out = writeFixed(out, centreY, 3);
     *out++ = ',';
     out = writeFixed(out, curZ, 3);
-    out = append(out, motionMode == 2 ? ",0.00,0.00,-1.00," : ",0.00,0.00,1.00,");
+    out = append(out, motionMode == kClockwise ? ",0.00,0.00,-1.00," : ",0.00,0.00,1.00,");
     out = writeFixed(out, radius, 3);
     out = append(out, kLineEnd);
     emit(record, out - record);

@@ -34,23 +34,8 @@ bool Decoder::readLine(char* buffer, long& line) {
     return length > 0;
 }
 
-// The per-block fields, cleared in this order between blocks.
-void Decoder::clearBlockState() {
-    noX = 0;
-    noY = 0;
-    noZ = 0;
-    positioning = 0;
-    dwell = 0;
-    feedPending = 0;
-    feed = 0;
-    wordX = 0;
-    wordY = 0;
-    wordZ = 0;
-    wordI = 0;
-    wordJ = 0;
-    sentinelSeen = 0;
-    gNumber = 0;
-}
+// The per-block fields, all back to 0 between blocks, in the order they are declared.
+void Decoder::clearBlockState() { thisBlock = BlockFields{}; }
 
 void Decoder::run() {
     writeText("3 3##\r\n");
@@ -97,10 +82,10 @@ void Decoder::observeBlock() {
     report.outputBegin = bytesWritten_;
     report.start = {prevX, prevY, prevZ};
     report.motionMode = motionMode;
-    report.positioning = positioning;
+    report.positioning = thisBlock.positioning;
     report.wordsTaken = wordsTaken_;
     report.moved = !passedOver();
-    report.arc = report.moved && motionMode != 1;
+    report.arc = report.moved && motionMode != kLinear;
     if (report.arc) {
         ArcQuantities circle = machineNumber == kMachineIncremental ? incrementalArc() : absoluteArc();
         report.centreX = circle.centreX;

@@ -11,20 +11,32 @@
 
 namespace kvadrix::KVADRIX_EDITION {
 
-// Result of the arc routines: 0 when the arc was written, otherwise the
-// reason it was refused (the end point equals the start point).
+// Result of the arc routines: written, or the reason the arc was refused
+// (its end point equals its start point, a whole circle).
 enum ArcError : int {
     kArcWritten = 0,
-    kAbsoluteCounterClockwise = -11,
-    kAbsoluteClockwise = -12,
-    kIncrementalCounterClockwise = -21,
-    kIncrementalClockwise = -22,
+    kAbsoluteCounterClockwise = -11,    // arcAbsolute, G3
+    kAbsoluteClockwise = -12,           // arcAbsolute, G2
+    kIncrementalCounterClockwise = -21, // arcIncremental, G3
+    kIncrementalClockwise = -22,        // arcIncremental, G2
 };
 
 // Machine numbers the operator types.
 inline constexpr int kMachineNeuron = 1;       // ВФ11-М8 with the НЕЙРОН controller
 inline constexpr int kMachineIncremental = 2;  // FCQV-83NC with NS-720: I, J relative to the start point
 inline constexpr int kMachineThousandths = 3;  // MA655A3 with 2U-32: coordinates in thousandths
+
+// Values of motionMode, set by G1, G2 and G3.
+inline constexpr int kLinear = 1;
+inline constexpr int kClockwise = 2;
+inline constexpr int kCounterClockwise = 3;
+
+// Values of positioning, set by G58, G0 and G90.
+inline constexpr int kHoldPosition = 1;    // G58: the block moves nothing
+inline constexpr int kRapidPosition = 2;   // G0 or G90: no move to the origin on machine 1
+
+// Value of dwell, set by G4.
+inline constexpr int kDwellCode = 4;
 
 // An X, Y or Z word with this value marks a block that is passed over.
 inline constexpr float kCoordinateSentinel = 9999999.0f;
@@ -37,10 +49,10 @@ inline constexpr int kBlockBufferSize = 100;
 inline constexpr int kBlockTextLimit = 98;
 inline constexpr int kToolNameLimit = 39;
 
-// The "current" position is the target of the block in hand, the "previous"
-// one the start of its move; both are in output units (machine 3 scaled).
-// Per-block fields are cleared by clearBlockState between blocks; all the
-// others carry over for the whole run.
+// The whole state of one conversion. The "current" position (curX, curY,
+// curZ) is the target of the block in hand, the "previous" one (prevX, prevY,
+// prevZ) the start of its move; both are in output units, machine 3's
+// thousandths already scaled. The dialogue sets the inputs, run() converts.
 class Decoder {
 public:
     Decoder() = default;
@@ -48,70 +60,72 @@ public:
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
-    // --- set by the dialogue before run; the streams belong to the dialogue
+    // --- inputs: set by the dialogue before run; the streams stay the dialogue's
     std::FILE* inputFile = nullptr;
     std::FILE* outputFile = nullptr;
     char toolName[kToolNameLimit + 1] = {};  // as typed, written into TOOLNO/
-    const Console* warnings = nullptr;       // where arc warnings go; none when null
-    BlockObserver* observer = nullptr;       // told about every block when set
+    int machineNumber = 0;  // as typed: 1, 2, 3 (above); any other value takes absolute centres and no
+                            // scale like 1, but its G0/G90 moves to the origin are not passed over
+    const Console* warnings = nullptr;  // where arc warnings go; none when null
+    BlockObserver* observer = nullptr;  // told about every block when set
 
-    // --- block buffers: the block in hand, its unedited copy, the look-ahead
+    // --- block text: the block in hand, its unedited copy, the look-ahead
     char* currentBlock = nullptr;  // currentBuffer while a block is in hand, else null
     char* nextBlock = nullptr;     // nextBuffer when the look-ahead found a line, else null
     char currentBuffer[kBlockBufferSize] = {};
     char blockEcho[kBlockBufferSize] = {};  // printed by the arc warning
     char nextBuffer[kBlockBufferSize] = {};
 
-    int machineNumber = 0;  // 1, 2, 3 (see above); any other value takes absolute centres and no
-                            // scale like 1, but its G0/G90 moves to the origin are not passed over
+    // --- modal: carried from block to block
+    double curX = 0, curY = 0, curZ = 0;     // X, Y, Z words (scaled); G4 puts curX back
+    double prevX = 0, prevY = 0, prevZ = 0;  // curX, curY, curZ after each block that moved
+    double scale = 0.001;                    // applied to X, Y, Z, I, J on machine 3
+    double centreI = 0, centreJ = 0;         // last I and J words, scaled like coordinates
+    double savedX = 0;                       // curX before the block in hand; G4 restores it
+    int motionMode = kLinear;                // G1 1 linear, G2 2 clockwise, G3 3 counter-clockwise
+    int firstMove = 1;                       // 1 until the FROM/ record is written
 
-    // --- positions and modal values, carried from block to block
-    double curX = 0, curY = 0, curZ = 0;
-    double prevX = 0, prevY = 0, prevZ = 0;
-    double scale = 0.001;          // applied to X, Y, Z, I, J on machine 3
-    double centreI = 0, centreJ = 0;  // last I and J words, scaled like coordinates
-    double savedX = 0;             // curX before the block in hand; G4 restores it
-
-    // --- this block only
-    int gNumber = 0;           // number of the G word being applied
-    int noX = 0, noY = 0, noZ = 0;  // 1 when the block has no X (Y, Z) word
-    int dwell = 0;             // 4 when the block holds G4
-    int motionMode = 1;        // modal: 1 G1 linear, 2 G2 clockwise, 3 G3 counter-clockwise
-    int feedPending = 0;       // 1 when the block's F word still needs its FEDRAT/ record
-    int sentinelSeen = 0;      // 1 when an X, Y or Z word equals the sentinel
-    int firstMove = 1;         // modal: 1 until the FROM/ record is written
-    int positioning = 0;       // 1 G58 (no motion), 2 G0 or G90
-    float wordX = 0, wordY = 0, wordZ = 0, wordI = 0, wordJ = 0;  // values as read, unscaled
-    float feed = 0;            // value of the F word
+    // --- this block only: all 0 when a block is read, cleared by clearBlockState
+    // (the fields are declared in the order they are cleared)
+    struct BlockFields {
+        int noX = 0, noY = 0, noZ = 0;  // 1 when the block has no X (Y, Z) word
+        int positioning = 0;            // 1 G58 (no motion), 2 G0 or G90
+        int dwell = 0;                  // 4 when the block holds G4
+        int feedPending = 0;            // 1 when an F word asks for a FEDRAT/ record
+        float feed = 0;                 // value of the F word
+        float wordX = 0, wordY = 0, wordZ = 0, wordI = 0, wordJ = 0;  // values as read, unscaled
+        int sentinelSeen = 0;           // 1 when an X, Y or Z word equals the sentinel
+        int gNumber = 0;                // number of the G word being applied
+    };
+    BlockFields thisBlock;
 
     // --- the run's result
     int refusedArcs = 0;  // arcs refused with a warning
 
     // Conversion loop: header, TOOLNO/, every block, FINI.
     void run();
+    void clearBlockState();
 
     // Block reading.
     void interpretBlock(char* block, const char* lookAhead);
 
     // Output of one block.
-    int dispatchMotion();
+    void dispatchMotion();
     bool passedOver() const;
     void writeLinearMove();
 
     // Circular moves: the circle of the block in hand, resolved and swept.
-    int arcAbsolute();
-    int arcIncremental();
+    ArcError arcAbsolute();
+    ArcError arcIncremental();
     ArcQuantities absoluteArc() const;
     ArcQuantities incrementalArc() const;
     void sweepArc(double centreX, double centreY, double radius, double startAngle, double endAngle);
-    int reportArcError(int code);
+    void reportArcError(ArcError code);
 
 private:
     bool readLine(char* buffer, long& line);
     void observeBlock();
-    void warnArcRefused();
-    int sweepResolved(const ArcQuantities& arc, int refusal);
-    void clearBlockState();
+    ArcError sweepResolved(const ArcQuantities& arc, ArcError refusal);
     void applyGWord();
     void noteWord(const char* block, char letter) { noteWord(block, letter, block); }
     void noteWord(const char* block, char letter, const char* from);

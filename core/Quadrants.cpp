@@ -1,5 +1,6 @@
 #include "Quadrants.h"
 
+#include "Decoder.h"
 #include "Edition.h"
 
 namespace kvadrix::KVADRIX_EDITION {
@@ -83,7 +84,7 @@ double angle(const AngleRule& rule, double offset, double xComponent) {
 }  // namespace
 
 int selectQuadrant(int motionMode, const ArcQuantities& arc) {
-    const auto& table = motionMode == 2 ? kClockwiseQuadrants : kCounterClockwiseQuadrants;
+    const auto& table = motionMode == kClockwise ? kClockwiseQuadrants : kCounterClockwiseQuadrants;
     const QuadrantRule& rule = table[signClass(arc.chordX)][signClass(arc.chordY)];
     switch (rule.test) {
         case kToCentreXZero: return arc.toCentreX == 0 ? rule.whenZero : rule.otherwise;
@@ -96,7 +97,7 @@ int selectQuadrant(int motionMode, const ArcQuantities& arc) {
 ArcAngles resolveQuadrant(int motionMode, const ArcQuantities& arc) {
     int quadrant = selectQuadrant(motionMode, arc);
     if (quadrant == 0) return {false, 0, 0};
-    const auto& angles = (motionMode == 2 ? kClockwiseAngles : kCounterClockwiseAngles)[quadrant - 1];
+    const auto& angles = (motionMode == kClockwise ? kClockwiseAngles : kCounterClockwiseAngles)[quadrant - 1];
     return {true, angle(angles.start, arc.startOffset, arc.toCentreX),
             angle(angles.end, arc.endOffset, arc.fromCentreX)};
 }

@@ -258,7 +258,7 @@ TEST(ArcBlocks, ReportArcErrorSpeaksOnlyForTheFourCodes) {
         Decoder d;
         d.warnings = &console.sink;
         std::strcpy(d.blockEcho, "G3 X1\n");
-        EXPECT_EQ(0, d.reportArcError(code));
+        d.reportArcError(ArcError(code));
         bool warned = code == -11 || code == -12 || code == -21 || code == -22;
         EXPECT_EQ(warned, console.text().find("G3 X1\n") != std::string::npos) << code;
     }

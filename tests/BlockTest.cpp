@@ -70,28 +70,28 @@ TEST(InterpretBlock, SetsPositionFeedModeAndFlags) {
         EXPECT_DOUBLE_EQ(c.curX, d.curX);
         EXPECT_DOUBLE_EQ(c.curY, d.curY);
         EXPECT_DOUBLE_EQ(c.curZ, d.curZ);
-        EXPECT_EQ(c.noX, d.noX);
-        EXPECT_EQ(c.noY, d.noY);
-        EXPECT_EQ(c.noZ, d.noZ);
-        EXPECT_EQ(c.feed, d.feed);
-        EXPECT_EQ(c.feedPending, d.feedPending);
+        EXPECT_EQ(c.noX, d.thisBlock.noX);
+        EXPECT_EQ(c.noY, d.thisBlock.noY);
+        EXPECT_EQ(c.noZ, d.thisBlock.noZ);
+        EXPECT_EQ(c.feed, d.thisBlock.feed);
+        EXPECT_EQ(c.feedPending, d.thisBlock.feedPending);
         EXPECT_EQ(c.motionMode, d.motionMode);
-        EXPECT_EQ(c.positioning, d.positioning);
-        EXPECT_EQ(c.dwell, d.dwell);
-        EXPECT_EQ(c.sentinelSeen, d.sentinelSeen);
+        EXPECT_EQ(c.positioning, d.thisBlock.positioning);
+        EXPECT_EQ(c.dwell, d.thisBlock.dwell);
+        EXPECT_EQ(c.sentinelSeen, d.thisBlock.sentinelSeen);
     }
 }
 
 TEST(InterpretBlock, ReadsWordsInSinglePrecisionAndScalesOnlyMachine3) {
     Decoder d;
     interpret(d, "X98765.4321 Y0.1\n", 1);
-    EXPECT_EQ(98765.4296875f, d.wordX);
+    EXPECT_EQ(98765.4296875f, d.thisBlock.wordX);
     EXPECT_EQ(double(0.1f), d.curY);  // widened, not re-read in double precision
 
     interpret(d, "X0.1 I9999999 F0.1\n", 3);
     EXPECT_EQ(double(0.1f) * 0.001, d.curX);
     EXPECT_DOUBLE_EQ(9999.999, d.centreI);  // I is never the sentinel
-    EXPECT_EQ(0.1f, d.feed);                // the feed is never scaled
+    EXPECT_EQ(0.1f, d.thisBlock.feed);               // the feed is never scaled
 }
 
 TEST(InterpretBlock, KeepsCentreValuesFromBlockToBlock) {
@@ -112,8 +112,8 @@ TEST(InterpretBlock, KeepsCentreValuesFromBlockToBlock) {
         SCOPED_TRACE(c.block);
         EXPECT_DOUBLE_EQ(c.centreI, d.centreI);
         EXPECT_DOUBLE_EQ(c.centreJ, d.centreJ);
-        EXPECT_EQ(c.wordI, d.wordI);
-        EXPECT_EQ(c.wordJ, d.wordJ);
+        EXPECT_EQ(c.wordI, d.thisBlock.wordI);
+        EXPECT_EQ(c.wordJ, d.thisBlock.wordJ);
     }
 }
 
@@ -131,10 +131,10 @@ TEST(InterpretBlock, ReadsOnlyTheLeadingNumberOfALongValue) {
     // 60 digits: the word buffer keeps 19 of them, and that is the number read.
     Decoder d;
     interpret(d, ("X" + std::string(60, '1') + "\n").c_str(), 1);
-    EXPECT_EQ(1111111111111111111.0f, d.wordX);
+    EXPECT_EQ(1111111111111111111.0f, d.thisBlock.wordX);
     interpret(d, ("G" + std::string(30, '0') + "1\n").c_str(), 1);
-    EXPECT_EQ(0, d.gNumber);
-    EXPECT_EQ(2, d.positioning);  // the cut value reads as G0
+    EXPECT_EQ(0, d.thisBlock.gNumber);
+    EXPECT_EQ(2, d.thisBlock.positioning);  // the cut value reads as G0
 }
 
 }  // namespace

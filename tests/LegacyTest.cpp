@@ -31,9 +31,7 @@ TEST(LegacyEdition, StoresItsOwnApproximationsOfPi) {
     EXPECT_EQ(4.7123889750000005, kAngles.threeHalfPi);
 }
 
-TEST(LegacyEdition, TheArcRoutineWarnsByItself) {
-    // No report call follows the routine: the warning comes from the routine,
-    // once, and the refused arc still writes nothing.
+TEST(LegacyEdition, ARefusedArcWarnsOnceAndWritesNothing) {
     Conversion refused = convert("G1 X10 Y0\nG3 X10 Y0 I0 J0\n", 1);
     EXPECT_EQ("\nВнимание!!! Окружность не разбита на четверти!!!\nG3 X10 Y0 I0 J0\n"
               "Полученный файл использовать нельзя!!!\n\n",

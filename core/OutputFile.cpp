@@ -1,0 +1,247 @@
+#include "OutputFile.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace kvadrix {
+
+namespace {
+
+// The signals whose default action ends the program, handled here so that
+// they leave no temporary file and no raw terminal behind.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,   SIGTERM,
+                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+
+// The temporary files not yet committed or discarded, for the signal handler:
+// fixed slots, so that it needs no lock and no memory. Several threads may
+// convert at once, each holding one slot per file.
+enum SlotState : int {
+    kFree,
+    kFilling,  // claimed; the handler leaves it alone
+    kArmed,    // names a temporary file that a signal must remove
+    kEnding,   // taken by the handler
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free atomics");
+
+struct PendingFile {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+constexpr int kPendingSlots = 64;
+PendingFile pendingFiles[kPendingSlots];
+
+// The terminal the key wait has switched to raw input, and its settings before.
+std::atomic<int> lentTerminal{-1};
+termios lentSettings;
+
+int claimSlot(const std::string& path) {
+    if (path.size() >= sizeof PendingFile::path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    for (int slot = 0; slot < kPendingSlots; ++slot) {
+        int expected = kFree;
+        if (pendingFiles[slot].state.compare_exchange_strong(expected, kFilling)) {
+            std::memcpy(pendingFiles[slot].path, path.c_str(), path.size() + 1);
+            return slot;
+        }
+    }
+    errno = EMFILE;
+    return -1;
+}
+
+// Once the handler has taken a slot the program is ending: it stays taken.
+void releaseSlot(int slot) {
+    int expected = kArmed;
+    if (!pendingFiles[slot].state.compare_exchange_strong(expected, kFree) && expected == kFilling) {
+        pendingFiles[slot].state.store(kFree);
+    }
+}
+
+void endProgram(int signal) {
+    for (PendingFile& file : pendingFiles) {
+        int expected = kArmed;
+        if (file.state.compare_exchange_strong(expected, kEnding)) unlink(file.path);
+    }
+    int terminal = lentTerminal.exchange(-1);
+    if (terminal >= 0) {
+        // Put back from the background too, rather than be stopped for it.
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGTTOU, &ignore, nullptr);
+        tcsetattr(terminal, TCSANOW, &lentSettings);
+    }
+    // The signal's own action, so the caller sees the status it expects.
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigaction(signal, &standard, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}
+
+sigset_t endingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kEndingSignals) sigaddset(&set, signal);
+    return set;
+}
+
+// Keeps this thread's signals off while a file and its slot come into being together.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        sigset_t set = endingSignals();
+        pthread_sigmask(SIG_BLOCK, &set, &saved_);
+    }
+    ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
+// What the name holds must be replaceable by a file the user could have
+// written there: not a folder, not an existing file without write permission.
+// A link is replaced, whatever it points at.
+bool replaceable(const std::string& name) {
+    struct stat status;
+    if (lstat(name.c_str(), &status) != 0) return errno == ENOENT;  // a missing folder fails at the create
+    if (S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    return S_ISLNK(status.st_mode) || faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// ".NAME.1a2b3c4d" in the folder of NAME: hidden, and not matched by a
+// pattern for NAME. A long NAME is cut so the name stays within NAME_MAX.
+std::string temporaryName(const std::string& finalName) {
+    std::size_t slash = finalName.rfind('/');
+    std::size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+    constexpr std::size_t kBaseKept = NAME_MAX - 16;
+    unsigned random = 0;
+    if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        random = static_cast<unsigned>(now.tv_nsec) ^ static_cast<unsigned>(getpid()) << 16;
+    }
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", random);
+    return finalName.substr(0, baseStart) + "." + finalName.substr(baseStart, kBaseKept) + suffix;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::create(const std::string& finalName) {
+    discard();
+    if (!replaceable(finalName)) return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string tempName = temporaryName(finalName);
+        EndingSignalsHeld held;
+        int slot = claimSlot(tempName);
+        if (slot < 0) return false;
+        int fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            int error = errno;
+            releaseSlot(slot);
+            errno = error;
+            if (error == EEXIST) continue;
+            return false;
+        }
+        pendingFiles[slot].state.store(kArmed);
+        stream_ = fdopen(fd, "w");
+        if (stream_ == nullptr) {
+            int error = errno;
+            close(fd);
+            unlink(tempName.c_str());
+            releaseSlot(slot);
+            errno = error;
+            return false;
+        }
+        slot_ = slot;
+        tempName_ = tempName;
+        finalName_ = finalName;
+        return true;
+    }
+    return false;
+}
+
+// fsync before the rename: without it a power loss soon after can leave the
+// name on a file whose blocks never reached the disk, and a delayed write
+// error (a full disk or quota found only at write-back) would go unseen.
+// A folder is not synced: after a crash the name then holds the earlier file
+// or the new one, each complete.
+bool OutputFile::commit() {
+    if (slot_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    std::FILE* stream = std::exchange(stream_, nullptr);
+    int error = 0;
+    if (std::fflush(stream) != 0 || std::ferror(stream)) {
+        error = errno != 0 ? errno : EIO;
+    } else if (fsync(fileno(stream)) != 0 && errno != EINVAL) {
+        error = errno;
+    }
+    if (std::fclose(stream) != 0 && error == 0) error = errno;
+    if (error == 0 && rename(tempName_.c_str(), finalName_.c_str()) != 0) error = errno;
+    if (error != 0) unlink(tempName_.c_str());
+    releaseSlot(std::exchange(slot_, -1));
+    errno = error;
+    return error == 0;
+}
+
+void OutputFile::discard() {
+    if (slot_ < 0) return;
+    if (stream_ != nullptr) std::fclose(std::exchange(stream_, nullptr));
+    unlink(tempName_.c_str());
+    releaseSlot(std::exchange(slot_, -1));
+}
+
+void cleanUpOnEndingSignals() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action = {};
+        action.sa_handler = endProgram;
+        action.sa_mask = endingSignals();  // one cleanup at a time
+        for (int signal : kEndingSignals) {
+            struct sigaction current;
+            if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+                sigaction(signal, &action, nullptr);
+            }
+        }
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, nullptr);
+    });
+}
+
+void restoreTerminalOnSignal(int terminal, const termios& settings) {
+    lentSettings = settings;
+    lentTerminal.store(terminal);
+}
+
+void forgetTerminal() { lentTerminal.store(-1); }
+
+}  // namespace kvadrix

@@ -1,0 +1,60 @@
+// An output file that appears whole or not at all. The records go to a new
+// hidden file beside the output name; only a complete, flushed and closed file
+// is renamed onto the name. Until then an earlier file of that name stays as
+// it was, and the name itself is never opened for writing: a link there is
+// replaced, never followed.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct termios;
+
+namespace kvadrix {
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();  // discards a file that was not committed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates the temporary file in the folder of `finalName`, with the mode
+    // the umask leaves of 0666. Refuses, with errno set, a name that could
+    // not be written as a file: a folder (EISDIR), an existing file the user
+    // may not write (EACCES), a folder that takes no new file.
+    bool create(const std::string& finalName);
+
+    // Where the records go; give it a buffer with setvbuf before writing.
+    std::FILE* stream() const { return stream_; }
+
+    // Flushes the records, has them on the disk (fsync), closes the file and
+    // renames it onto the name. False, errno set, when anything of this
+    // failed (a full disk, a file-size limit): the temporary file is removed
+    // and an earlier file of the name stays as it was.
+    bool commit();
+
+    // Removes the temporary file; the name stays as it was.
+    void discard();
+
+private:
+    std::FILE* stream_ = nullptr;
+    std::string finalName_;
+    std::string tempName_;
+    int slot_ = -1;  // the pending-file slot that names the temporary file
+};
+
+// Installs, once per process, the handling of the signals that end a program
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE and the like): every
+// pending temporary file is removed and a terminal lent by
+// restoreTerminalOnSignal gets its settings back, then the signal ends the
+// program as it would have. Signals ignored at the start stay ignored.
+// SIGXFSZ is ignored, so a file-size limit fails the write (EFBIG) like a
+// full disk instead of killing the program.
+void cleanUpOnEndingSignals();
+
+// While lent, `terminal` gets `settings` back should a signal end the program.
+void restoreTerminalOnSignal(int terminal, const termios& settings);
+void forgetTerminal();
+
+}  // namespace kvadrix
