@@ -15,6 +15,7 @@
 
 #include "Arcs.h"
 #include "Check.h"
+#include "OutputFile.h"
 #include "Cldata.h"
 #include "Page.h"
 #include "Svg.h"
@@ -81,13 +82,6 @@ struct Options {
     bool haveMachine = false;
     bool legacy = false;
 };
-
-// A picture that could not be written whole is removed; only a regular
-// file, never a device such as /dev/full or what a link points to.
-void removePicture(const std::string& name) {
-    struct stat status;
-    if (lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) unlink(name.c_str());
-}
 
 void listReview(const kvadrix::plot::Picture& picture, const std::string& input) {
     std::size_t count = picture.review.size();
@@ -164,29 +158,37 @@ int parseOptions(int argc, char** argv, Options& options) {
     return -1;
 }
 
-// Writes `bytes` where the options say; a file written in part is removed.
+// Writes to standard output, to a device or pipe named, or else to a file
+// that appears whole or not at all (an earlier file of its name stays).
 int writeOutput(const Options& options, const std::function<bool(std::FILE*)>& write) {
-    if (options.output == "-") {
-        if (!write(stdout)) {
-            std::fprintf(stderr, "kvadrix-plot: cannot write to standard output: %s\n", std::strerror(errno));
-            return kFailed;
-        }
-        return kDrawn;
-    }
-    std::FILE* file = std::fopen(options.output.c_str(), "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "kvadrix-plot: cannot create %s: %s\n", options.output.c_str(), std::strerror(errno));
+    const std::string& name = options.output;
+    auto failed = [&](const char* what) {
+        std::fprintf(stderr, "kvadrix-plot: cannot %s %s: %s\n", what, name == "-" ? "to standard output" : name.c_str(),
+                     std::strerror(errno));
         return kFailed;
+    };
+    struct stat status;
+    bool device = name != "-" && stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+    if (name == "-" || device) {
+        std::FILE* file = name == "-" ? stdout : std::fopen(name.c_str(), "wb");
+        if (file == nullptr) return failed("create");
+        bool written = write(file);
+        int error = errno;
+        if (file != stdout && std::fclose(file) != 0 && written) return failed("write");
+        errno = error;
+        return written ? kDrawn : failed("write");
     }
-    bool written = write(file);
-    int error = errno;
-    if (std::fclose(file) != 0 || !written) {
-        std::fprintf(stderr, "kvadrix-plot: cannot write %s: %s\n", options.output.c_str(),
-                     std::strerror(written ? errno : error));
-        removePicture(options.output);
-        return kFailed;
+    kvadrix::OutputFile file;
+    if (!file.create(name)) return failed("create");
+    static char buffer[1 << 16];
+    std::setvbuf(file.stream(), buffer, _IOFBF, sizeof buffer);
+    if (!write(file.stream())) {
+        int error = errno;
+        file.discard();
+        errno = error;
+        return failed("write");
     }
-    return kDrawn;
+    return file.commit() ? kDrawn : failed("write");
 }
 
 int drawPicture(const Options& options) {
@@ -274,6 +276,7 @@ int writePage(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kvadrix::cleanUpOnEndingSignals();
     Options options;
     if (int status = parseOptions(argc, argv, options); status >= 0) return status;
     const std::string& input = options.input;
