@@ -115,7 +115,7 @@ void PathRecorder::recordWritten(std::string_view bytes) {
         feed_ = numbers[0];
     } else if (keyword == "SURFACE" && count == 7) {
         circleBlocks.push_back(std::int32_t(lines.size()));
-        circles.insert(circles.end(), {numbers[0], numbers[1], numbers[6]});
+        circles.insert(circles.end(), {float(numbers[0]), float(numbers[1]), float(numbers[6])});
         inArc_ = true;
     } else if ((keyword == "GOTO" || keyword == "FROM") && count == 3) {
         ++pointRecords;
@@ -148,8 +148,8 @@ void PathRecorder::blockConverted(const BlockReport& block) {
     pointEnds.push_back(std::int32_t(pointKinds.size()));
     recordEnds.push_back(std::int32_t(recordText.size()));
     recordCounts.push_back(blockRecords_);
-    endZ.push_back(block.end.z);
-    feeds.push_back(feed_);
+    endZ.push_back(float(block.end.z));
+    feeds.push_back(float(feed_));
     programText.append(block.text);
     blockRecords_ = 0;
 }

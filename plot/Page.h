@@ -45,14 +45,14 @@ public:
     std::vector<std::int32_t> recordEnds;  // bytes of `recordText` up to and including the block's
     std::vector<std::int32_t> recordCounts;
     std::vector<std::uint8_t> flags;       // the Block* bits below
-    std::vector<double> endZ;              // Z where the block leaves the position
-    std::vector<double> feeds;             // the feed in force (NaN before the first FEDRAT/)
+    std::vector<float> endZ;               // Z where the block leaves the position (shown to 0.001)
+    std::vector<float> feeds;              // the feed in force (NaN before the first FEDRAT/)
     // Per kept point: X, Y, and its kind (kPoint* below).
     std::vector<double> pointXY;
     std::vector<std::uint8_t> pointKinds;
     // Per SURFACE/ record: the block, its centre and radius.
     std::vector<std::int32_t> circleBlocks;
-    std::vector<double> circles;  // centre X, centre Y, radius
+    std::vector<float> circles;   // centre X, centre Y, radius: drawn lightly, never measured
     std::string programText;      // every block's text, as read
     std::string recordText;       // the records of the first blocks, without leading blanks, one a line
     std::size_t pointRecords = 0; // FROM/ and GOTO/ records written

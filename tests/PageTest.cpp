@@ -58,7 +58,7 @@ TEST(PageData, EveryBlockWithItsLinePointsAndRecords) {
     EXPECT_TRUE(std::isnan(path.feeds[0]) == false && path.feeds[0] == 100);
     ASSERT_EQ(1u, path.circleBlocks.size());
     EXPECT_EQ(3, path.circleBlocks[0]);
-    EXPECT_EQ((std::vector<double>{0, 10, 10}), path.circles);
+    EXPECT_EQ((std::vector<float>{0, 10, 10}), path.circles);
     // The records' text, one a line, block by block.
     EXPECT_EQ("FEDRAT/100.0\n", path.recordText.substr(0, path.recordEnds[0]));
     EXPECT_EQ("FROM/10.000,0.000,0.000\n", path.recordText.substr(path.recordEnds[0], path.recordEnds[1] - path.recordEnds[0]));
