@@ -36,7 +36,8 @@ doc=$root/usr/share/doc/kvadrix
 man1=$root/usr/share/man/man1
 for file in usr/bin/kvadrix usr/bin/kvadrix-legacy usr/bin/kvadrix-plot \
     usr/share/man/man1/kvadrix.1.gz usr/share/man/man1/kvadrix-plot.1.gz \
-    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/docs/example.svg; do
+    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/docs/example.svg \
+    usr/share/doc/kvadrix/docs/review-page.png; do
     [ -f "$root/$file" ] || fail "$file is not in the package"
 done
 [ -L "$man1/kvadrix-legacy.1.gz" ] && [ "$(readlink "$man1/kvadrix-legacy.1.gz")" = kvadrix.1.gz ] ||
@@ -60,6 +61,10 @@ for answers in "$doc"/examples/*.answers; do
     [ ! -s "$work/review" ] || fail "kvadrix-plot finds arcs to review in $name: $(cat "$work/review")"
     grep -q 'id="cutter-path"' "$work/$name.svg" || fail "the picture of $name has no cutter path"
     if command -v xmllint > /dev/null; then xmllint --noout "$work/$name.svg"; fi
+    machine=$(tr -s ' \t\r\n' '\n' < "$answers" | sed -n 2p)  # the second answer
+    "$root/usr/bin/kvadrix-plot" --html -m "$machine" -o "$work/$name.html" "$doc/examples/$name.up" ||
+        fail "kvadrix-plot could not write the review page of $name"
+    grep -q 'const KVADRIX_DATA' "$work/$name.html" || fail "the review page of $name has no data"
     examples=$((examples + 1))
 done
 [ "$examples" -ge 3 ] || fail "only $examples examples in the package"
