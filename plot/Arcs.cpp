@@ -26,6 +26,7 @@ void ArcTracker::circle(std::size_t circle, double centreX, double centreY, doub
     open_ = true;
     arc_ = Arc{};
     arc_.circle = circle;
+    arc_.radius = radius;
     arc_.startX = lastX_;
     arc_.startY = lastY_;
     centreX_ = centreX;

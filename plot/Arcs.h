@@ -30,6 +30,7 @@ inline constexpr double kBareArcRadius = 1.0;
 
 struct Arc {
     std::size_t circle = 0;       // index in Cldata::circles
+    double radius = 0;            // of its SURFACE/ circle
     double startX = 0, startY = 0;
     std::size_t firstPoint = 0;   // index in Cldata::points of the first approximation point
     std::size_t pointCount = 0;   // approximation points
@@ -37,8 +38,8 @@ struct Arc {
     double closingOffset = 0;     // distance of the closing point from the circle
 
     bool closingOffCircle() const { return closingOffset > kOffCircleLimit; }
-    bool bare(const Cldata& data) const { return pointCount == 0 && data.circles[circle].radius.value >= kBareArcRadius; }
-    bool deservesLook(const Cldata& data) const { return closingOffCircle() || bare(data); }
+    bool bare() const { return pointCount == 0 && radius >= kBareArcRadius; }
+    bool deservesLook() const { return closingOffCircle() || bare(); }
 };
 
 // The angle between two approximation points of a circle; NaN below a radius of 0.01.

@@ -393,12 +393,10 @@ Picture::Picture() {
             const ArcPoint& p = points[i];
             if (standsApart(arcPoints, p.x, p.y)) arcPoints.push_back(keep(Kept{p.x, p.y}, {p.xText, p.yText}));
         }
-        bool bare = arc.pointCount == 0 && open_.r >= kBareArcRadius;
-        if (arc.closingOffCircle() || bare) {
+        if (arc.deservesLook()) {
             Review marked = open_;
             marked.arc = arc;
             marked.closing = points[arc.pointCount];
-            marked.bare = bare;
             review.push_back(std::move(marked));
         }
     };
@@ -440,9 +438,6 @@ void Picture::circle(const CircleRecord& c) {
     open_.centreX = std::string(c.centreX.text);
     open_.centreY = std::string(c.centreY.text);
     open_.radius = std::string(c.radius.text);
-    open_.x = c.centreX.value;
-    open_.y = c.centreY.value;
-    open_.r = c.radius.value;
     open_.clockwise = c.clockwise;
     open_.circleLine = c.line;
     centres.add(c.centreX.value, c.centreY.value);

@@ -68,11 +68,9 @@ public:
     struct Review {
         Arc arc;
         std::string centreX, centreY, radius;
-        double x = 0, y = 0, r = 0;
         bool clockwise = false;
         int circleLine = 0;
         ArcPoint closing;
-        bool bare = false;  // no approximation point on a circle large enough to get some
     };
 
     std::string toolName;
@@ -114,7 +112,7 @@ private:
     bool lastKept_ = true;  // the last point read is the path's last
     double lastX_ = 0, lastY_ = 0;
     std::string lastXText_, lastYText_;
-    double rethinAt_ = 0;   // the step at which what is kept is thinned again
+    double rethinAt_ = 0;   // the half pixel at which what is kept is thinned again
 };
 
 // The SVG picture. `name` is shown in the title: the file's name, as bytes.

@@ -96,7 +96,7 @@ void listReview(const kvadrix::plot::Picture& picture, const std::string& input)
                          arc.circleLine, arc.clockwise ? "G2" : "G3", circle.c_str(), end.c_str(), arc.closing.line,
                          arc.arc.closingOffset);
         }
-        if (arc.bare) {
+        if (arc.arc.bare()) {
             std::fprintf(stderr,
                          "  line %d: %s arc about %s: no approximation point before its closing point %s (line %d);"
                          " an arc over more than one quadrant?\n",

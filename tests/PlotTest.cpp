@@ -226,7 +226,7 @@ TEST_P(QuarterArcs, PointsEndAtTheProgrammedEndPoint) {
                 EXPECT_EQ(1u, arcs[0].firstPoint);
                 EXPECT_EQ(approximation, arcs[0].pointCount);
                 EXPECT_EQ(data.points.size() - 2, arcs[0].closing);
-                EXPECT_FALSE(arcs[0].deservesLook(data)) << "offset " << arcs[0].closingOffset;
+                EXPECT_FALSE(arcs[0].deservesLook()) << "offset " << arcs[0].closingOffset;
             }
         }
     }
@@ -254,7 +254,7 @@ TEST(ArcPoints, TheFirstArcStartsAtTheOrigin) {
     EXPECT_EQ(0u, arcs[0].firstPoint);
     EXPECT_EQ(12u, arcs[0].pointCount);
     EXPECT_EQ(data.points.size() - 2, arcs[0].closing);
-    EXPECT_FALSE(arcs[0].deservesLook(data));
+    EXPECT_FALSE(arcs[0].deservesLook());
 }
 
 // When the end point falls on a chord step, the last point of the arc is
@@ -272,7 +272,7 @@ TEST(ArcPoints, AnEndPointOnAChordStepClosesTheArc) {
         std::vector<Arc> arcs = plot::readArcs(data);
         EXPECT_EQ(4u, arcs[0].pointCount);
         EXPECT_EQ(5u, arcs[0].closing);
-        EXPECT_FALSE(arcs[0].deservesLook(data));
+        EXPECT_FALSE(arcs[0].deservesLook());
     }
 }
 
@@ -284,7 +284,7 @@ TEST(ArcPoints, PointsSweptFromAnotherPointOfTheCircleAreTheArcs) {
     Cldata data = plot::parseCldata(run.output);
     std::vector<Arc> arcs = plot::readArcs(data);
     ASSERT_EQ(2u, arcs.size()) << run.output;
-    EXPECT_FALSE(arcs[0].deservesLook(data));
+    EXPECT_FALSE(arcs[0].deservesLook());
     EXPECT_EQ(data.points.size() - 2, arcs[1].closing) << run.output;
     EXPECT_EQ(arcs[1].closing - arcs[1].firstPoint, arcs[1].pointCount);
     EXPECT_GE(arcs[1].pointCount, 2u);
@@ -325,7 +325,7 @@ TEST_P(Review, ListsTheArcsThatDeserveASecondLook) {
     std::vector<Arc> arcs = plot::readArcs(data);
     ASSERT_EQ(1u, arcs.size()) << run.output;
     EXPECT_EQ(review.offCircle, arcs[0].closingOffCircle()) << arcs[0].closingOffset << "\n" << run.output;
-    EXPECT_EQ(review.bare, arcs[0].bare(data)) << run.output;
+    EXPECT_EQ(review.bare, arcs[0].bare()) << run.output;
     // The move after the arc is never taken for its closing point.
     EXPECT_EQ(data.points.size() - 2, arcs[0].closing) << run.output;
 
@@ -350,7 +350,7 @@ TEST(BundledExamples, ArcPointsLieOnTheirCirclesWithinTheSagitta) {
             const plot::Circle& c = data.circles[arc.circle];
             double cx = c.centreX.value, cy = c.centreY.value, r = c.radius.value;
             SCOPED_TRACE(std::string(example) + " line " + std::to_string(c.line));
-            EXPECT_FALSE(arc.deservesLook(data));
+            EXPECT_FALSE(arc.deservesLook());
             EXPECT_NEAR(r, std::hypot(arc.startX - cx, arc.startY - cy), 0.001) << "the radius is the start's";
             double x = arc.startX, y = arc.startY;
             for (std::size_t i = arc.firstPoint; i <= arc.closing; ++i) {
