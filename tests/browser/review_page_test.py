@@ -153,6 +153,9 @@ def main():
                 check(b.run(page_api + ".highlightedMoves()") == len(points(records)),
                       "line %d clicked: %s moves highlighted, its records have %d"
                       % (line, b.run(page_api + ".highlightedMoves()"), len(points(records))))
+                shown = b.run("return document.getElementById('info').textContent")
+                check(all(r in shown for r in records) and ("Строка %d \u2014" % line in shown or not records),
+                      "line %d clicked: its records %s are not all in %r" % (line, records, shown))
             b.run("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))")
 
             # Pointing at each move that stands apart from the others selects its line.
