@@ -1,14 +1,16 @@
 #include "Dialogue.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <climits>
-#include <cstring>
+
+// Edition.h first: it opens this edition's namespace as inline before
+// Conversion.h names both editions' namespaces.
+#include "Edition.h"
 
 #include "Console.h"
-#include "Decoder.h"
-#include "Edition.h"
+#include "Conversion.h"
+#include "OutputFile.h"
 #include "Terminal.h"
 
 namespace kvadrix {
@@ -22,11 +24,10 @@ bool isDigit(int c) { return c >= '0' && c <= '9'; }
 constexpr int kInputFailed = kLegacyEdition ? 1 : -1;
 constexpr int kOutputFailed = kLegacyEdition ? 1 : -2;
 constexpr int kConsoleFailed = kLegacyEdition ? 1 : -3;
-
-constexpr int kBaseNameLimit = 15;
+constexpr int kArcRefused = kLegacyEdition ? 1 : -4;  // the file is written but must not be used
 
 constexpr char kBanner[] =
-    "\tПрограмма - декодировщик (c) Kvadrix\n\n"
+    "\tПрограмма - декодировщик (The Kvadrix developers)\n\n"
     " - переводит UP-программу стоек НЕЙРОН,NS-420,2U32 в траекторию движения\n"
     "   центра фрезы для просмотра и редактирования в системах 'TRIVEL','ZOREN32'.\n"
     " ===============================================\n"
@@ -69,34 +70,14 @@ std::FILE* openInput(const std::string& name) {
     return file;
 }
 
-// Whether `name` is the open file itself (a link to it): opening it for
-// writing would empty the part program before it is read.
-bool isSameFile(std::FILE* file, const std::string& name) {
-    struct stat open, named;
-    return fstat(fileno(file), &open) == 0 && stat(name.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
-}
-
-// Everything written must have reached the file: buffered writes succeed on
-// a full disk, so the flush and the stream's error flag decide.
-bool finishOutput(std::FILE* file) { return std::fflush(file) == 0 && !std::ferror(file); }
-
-// An output that could not be written completely must not look like a
-// result. Only a regular file is removed; a link or a device is left alone.
-void removeOutput(const std::string& name) {
-    struct stat status;
-    if (lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) unlink(name.c_str());
-}
-
-void discardOutput(std::FILE* file, const std::string& name) {
-    if (ftruncate(fileno(file), 0) != 0) {
-        // A device such as /dev/full has nothing to empty.
-    }
-    std::fclose(file);
-    removeOutput(name);
-}
-
 void flushConsole() { std::fflush(console.stream); }
+
+// Tells the operator why the run ends, and ends it with `status`.
+int fail(const char* message, int status) {
+    say(message);
+    flushConsole();
+    return status;
+}
 
 }  // namespace
 
@@ -149,29 +130,10 @@ int AnswerReader::readNumber(int fallback) {
     return static_cast<int>(value);
 }
 
-std::string outputName(const std::string& typed) {
-    std::size_t dot = typed.size() > 1 ? typed.find('.', 1) : std::string::npos;
-    std::string base;
-    if (dot != std::string::npos) {
-        base = typed.substr(0, dot);
-    } else if (typed.size() < kBaseNameLimit) {
-        base = typed;
-    } else if constexpr (kLegacyEdition) {
-        // The earlier edition marks the fifteenth character's end with a
-        // '.', over the sixteenth character when there is one.
-        base = typed;
-        if (base.size() == kBaseNameLimit) {
-            base += '.';
-        } else {
-            base[kBaseNameLimit] = '.';
-        }
-    } else {
-        base = typed.substr(0, kBaseNameLimit);
-    }
-    return base + "_t.dat";
-}
-
 namespace {
+
+// Whether every text so far has reached standard output.
+bool consoleWritten() { return std::fflush(console.stream) == 0 && !std::ferror(console.stream); }
 
 int converse(std::FILE* answers) {
     console.encoding = terminalIsUtf8() ? ConsoleEncoding::kUtf8 : ConsoleEncoding::kCodePage866;
@@ -183,22 +145,18 @@ int converse(std::FILE* answers) {
     flushConsole();
     std::string inputName = reader.readToken();
     std::FILE* input = openInput(inputName);
-    if (input == nullptr) {
-        say(kInputNotFound);
-        flushConsole();
-        return kInputFailed;
-    }
+    if (input == nullptr) return fail(kInputNotFound, kInputFailed);
 
-    // 2. The output file exists before the machine and the tool are asked for.
+    // 2. The output is created before the machine and the tool are asked
+    // for, as a new file beside its name: an earlier file of that name stays
+    // as it was until the conversion is complete.
     std::string resultName = outputName(inputName);
-    std::FILE* output = isSameFile(input, resultName) ? nullptr : std::fopen(resultName.c_str(), "w");
-    if (output == nullptr) {
+    OutputFile output;
+    if (!output.create(resultName)) {
         std::fclose(input);
-        say(kOutputFailure);
-        flushConsole();
-        return kOutputFailed;
+        return fail(kOutputFailure, kOutputFailed);
     }
-    std::setvbuf(output, outputBuffer, _IOFBF, sizeof outputBuffer);
+    std::setvbuf(output.stream(), outputBuffer, _IOFBF, sizeof outputBuffer);
 
     // 3. The machine number; an answer that is no number is the tool name.
     say(kMachinePrompt);
@@ -208,60 +166,48 @@ int converse(std::FILE* answers) {
     flushConsole();
     std::string tool = reader.readToken();
 
-    // 4. The conversion, and the checks that it reached the disk whole.
-    Decoder decoder;
-    decoder.machineNumber = machineNumber;
-    std::strncpy(decoder.toolName, tool.c_str(), kToolNameLimit);  // longer names are cut to 39
-    decoder.inputFile = input;
-    decoder.outputFile = output;
-    decoder.warnings = &console;
-    decoder.run();
+    // 4. The conversion. The output takes its name only when the input was
+    // read to its end, the operator has seen the dialogue, and the file is
+    // on the disk whole; otherwise it is discarded.
+    ConversionJob job;
+    job.input = input;
+    job.output = output.stream();
+    job.machineNumber = machineNumber;
+    job.toolName = tool;
+    job.warnings = &console;
+    ConversionOutcome outcome = convert(job);
     bool inputRead = !std::ferror(input);
-    bool outputWritten = inputRead && finishOutput(output);
-    if (!outputWritten) {
-        std::fclose(input);
-        discardOutput(output, resultName);
-        say(inputRead ? kOutputFailure : kInputUnreadable);
-        flushConsole();
-        return inputRead ? kOutputFailed : kInputFailed;
-    }
+    std::fclose(input);
+    if (!inputRead) return fail(kInputUnreadable, kInputFailed);
+    if (!consoleWritten()) return kConsoleFailed;
+    if (!output.commit()) return fail(kOutputFailure, kOutputFailed);
 
-    // 5. The closing message; the earlier edition wrote it before closing the files.
+    // 5. The closing message, once the file is there, and the key.
     if constexpr (kLegacyEdition) {
         say("Файл  ");
         sayBytes(resultName.c_str());
         say("  записан на диск!\n");
-        say(kAnyKey);
-        flushConsole();
-        std::fclose(input);
-        std::fclose(output);
-        return waitForKey();
+    } else {
+        say("\nФайл ");
+        sayBytes(resultName.c_str());
+        say(" записан на диск!\n");
     }
-    std::fclose(input);
-    if (std::fclose(output) != 0) {
-        removeOutput(resultName);
-        say(kOutputFailure);
-        flushConsole();
-        return kOutputFailed;
-    }
-    say("\nФайл ");
-    sayBytes(resultName.c_str());
-    say(" записан на диск!\n");
     say(kAnyKey);
     flushConsole();
-    waitForKey();
-    return 0;
+    int key = waitForKey();
+    if (outcome.refusedArcs > 0) return kArcRefused;
+    return kLegacyEdition ? key : 0;
 }
 
 }  // namespace
 
 // A dialogue whose texts never reached standard output (a full device, a
 // closed pipe when SIGPIPE is ignored) did not tell the operator its result,
-// so it does not end as done; a failed input or output keeps its own status.
+// so it does not end as done. The status tells the first of: the input
+// failed, the output failed, the console failed, an arc was refused.
 int runDialogue(std::FILE* answers) {
     int status = converse(answers);
-    bool consoleWritten = std::fflush(console.stream) == 0 && !std::ferror(console.stream);
-    if (consoleWritten || status == kInputFailed || status == kOutputFailed) return status;
+    if (consoleWritten() || status == kInputFailed || status == kOutputFailed) return status;
     return kConsoleFailed;
 }
 

@@ -28,10 +28,6 @@ private:
     int pendingCount_ = 0;
 };
 
-// The output file's name for a typed input name: everything before the first
-// '.' after the first character, then "_t.dat".
-std::string outputName(const std::string& typed);
-
 // Runs the dialogue on `answers` and returns the exit status.
 int runDialogue(std::FILE* answers);
 

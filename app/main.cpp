@@ -3,5 +3,9 @@
 #include <cstdio>
 
 #include "Dialogue.h"
+#include "OutputFile.h"
 
-int main() { return kvadrix::runDialogue(stdin); }
+int main() {
+    kvadrix::cleanUpOnEndingSignals();
+    return kvadrix::runDialogue(stdin);
+}

@@ -72,7 +72,7 @@ void Decoder::reportArcError(ArcError code) {
                    code == kIncrementalCounterClockwise || code == kIncrementalClockwise;
     if (!refused || warnings == nullptr) return;
     say(*warnings, "\nВнимание!!! Окружность не разбита на четверти!!!\n");
-    sayBytes(*warnings, blockEcho);
+    sayBlock(*warnings, blockEcho);
     say(*warnings, "Полученный файл использовать нельзя!!!\n\n");
 }
 

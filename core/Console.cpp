@@ -49,10 +49,31 @@ void say(const Console& console, const char* text) {
 
 void sayBytes(const Console& console, const char* bytes) { std::fputs(bytes, console.stream); }
 
+void sayBlock(const Console& console, const char* block) {
+    std::size_t lineEnd = std::strlen(block);
+    if (lineEnd > 0 && block[lineEnd - 1] == '\n') {
+        --lineEnd;
+        if (lineEnd > 0 && block[lineEnd - 1] == '\r') --lineEnd;
+    }
+    bool utf8 = console.encoding == ConsoleEncoding::kUtf8;
+    for (std::size_t i = 0; i < lineEnd; ++i) {
+        auto c = static_cast<unsigned char>(block[i]);
+        auto next = static_cast<unsigned char>(block[i + 1]);  // the terminator at worst
+        if (utf8 && c == 0xC2 && i + 1 < lineEnd && next >= 0x80 && next <= 0x9F) {
+            ++i;  // a C1 control: both of its bytes are one '?'
+            c = '?';
+        } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            c = '?';
+        }
+        std::putc(c, console.stream);
+    }
+    std::fputs(block + lineEnd, console.stream);
+}
+
 namespace {
 
-bool namesUtf8(const char* codeset) {
-    return codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+bool namesCodePage866(const char* codeset) {
+    return codeset != nullptr && (strcasecmp(codeset, "CP866") == 0 || strcasecmp(codeset, "IBM866") == 0);
 }
 
 // The locale name the C library would pick for character types.
@@ -70,18 +91,17 @@ bool isUtf8Terminal(int fd) {
     if (!isatty(fd)) return false;
     locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
     if (locale != static_cast<locale_t>(0)) {
-        bool utf8 = namesUtf8(nl_langinfo_l(CODESET, locale));
+        bool codePage866 = namesCodePage866(nl_langinfo_l(CODESET, locale));
         freelocale(locale);
-        return utf8;
+        return !codePage866;
     }
     // A locale that is named but not installed still tells the terminal's encoding.
-    const char* name = localeName();
-    const char* dot = std::strchr(name, '.');
-    if (dot == nullptr) return false;
+    const char* dot = std::strchr(localeName(), '.');
+    if (dot == nullptr) return true;
     char codeset[16] = {};
     std::strncpy(codeset, dot + 1, sizeof codeset - 1);
     codeset[std::strcspn(codeset, "@")] = '\0';
-    return namesUtf8(codeset);
+    return !namesCodePage866(codeset);
 }
 
 Console consoleFor(std::FILE* stream) {

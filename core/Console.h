@@ -1,7 +1,7 @@
 // The console: where the program's own texts go and how they are encoded.
-// The texts are written in the source as UTF-8. Terminals of the shop floor
-// and every file or pipe get code page 866, the console encoding the CAM
-// stations expect; an operator's UTF-8 terminal gets them as UTF-8.
+// The texts are written in the source as UTF-8. Every file or pipe, and a
+// terminal whose locale is code page 866, gets them in code page 866, the
+// console encoding the CAM stations expect; other terminals get UTF-8.
 #pragma once
 
 #include <cstdio>
@@ -15,18 +15,24 @@ struct Console {
     ConsoleEncoding encoding = ConsoleEncoding::kCodePage866;
 };
 
-// True when `fd` is a terminal whose locale encoding is UTF-8. The locale is
-// only looked at, never installed: number reading and character classes stay
-// those of the C locale.
+// True when `fd` is a terminal whose locale does not name code page 866
+// (CP866, IBM866) as its encoding: such terminals, a C or POSIX locale
+// included, get UTF-8. The locale is only looked at, never installed: number
+// reading and character classes stay those of the C locale.
 bool isUtf8Terminal(int fd);
 
-// The console for `stream`: UTF-8 on a UTF-8 terminal, code page 866 otherwise.
+// The console for `stream`: code page 866 for a file or a pipe and on a code
+// page 866 terminal, UTF-8 on every other terminal.
 Console consoleFor(std::FILE* stream);
 
 // One of the program's own texts, in the console's encoding.
 void say(const Console& console, const char* text);
-// Bytes from the operator or the part program, as they are.
+// Bytes from the operator, as they are.
 void sayBytes(const Console& console, const char* bytes);
+// A block of the part program, shown and never obeyed: a control character
+// (C0 but tab, DEL, and on a UTF-8 console U+0080 to U+009F) shows as '?'.
+// The block's own line end, LF or CR LF, stays.
+void sayBlock(const Console& console, const char* block);
 
 // Code page 866 form of the UTF-8 character at `text` (ASCII, Cyrillic А-я,
 // Ё, ё; '?' for anything else); advances `text` past it.

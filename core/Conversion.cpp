@@ -1,9 +1,9 @@
 // The conversion of one part program, for any program that links the core.
-// Decoder.h comes first: it opens this edition's namespace as inline
-// before Conversion.h names both editions' namespaces.
-#include "Decoder.h"
+#include "Conversion.h"
 
 #include <algorithm>
+
+#include "Decoder.h"
 
 namespace kvadrix::KVADRIX_EDITION {
 
@@ -18,6 +18,29 @@ ConversionOutcome convert(const ConversionJob& job) {
     decoder.observer = job.observer;
     decoder.run();
     return {decoder.refusedArcs};
+}
+
+std::string outputName(std::string_view typed) {
+    constexpr std::size_t kBaseNameLimit = 15;
+    std::size_t dot = typed.size() > 1 ? typed.find('.', 1) : std::string_view::npos;
+    std::string base;
+    if (dot != std::string_view::npos) {
+        base = typed.substr(0, dot);
+    } else if (typed.size() < kBaseNameLimit) {
+        base = typed;
+    } else if constexpr (kLegacyEdition) {
+        // The earlier edition marks the fifteenth character's end with a
+        // '.', over the sixteenth character when there is one.
+        base = typed;
+        if (base.size() == kBaseNameLimit) {
+            base += '.';
+        } else {
+            base[kBaseNameLimit] = '.';
+        }
+    } else {
+        base = typed.substr(0, kBaseNameLimit);
+    }
+    return base + "_t.dat";
 }
 
 }  // namespace kvadrix::KVADRIX_EDITION

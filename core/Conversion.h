@@ -6,9 +6,16 @@
 #include <bitset>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "Console.h"
+
+// Compiled as part of an edition's core, this edition's namespace is inline,
+// and it has to be declared so before this header names both editions.
+#ifdef KVADRIX_LEGACY_EDITION
+#include "Edition.h"
+#endif
 
 namespace kvadrix {
 
@@ -67,15 +74,26 @@ struct ConversionOutcome {
 
 // The conversion of each edition. The streams stay the caller's: their
 // errors (a full disk, an unreadable input) are the caller's to check.
+//
+// outputName: the CLDATA file's name for a part program's name as the
+// operator types it, directory part included: everything before the first
+// '.' after the first character, then "_t.dat". The editions differ for a
+// name without such a '.' of 15 characters or more.
 namespace current {
 ConversionOutcome convert(const ConversionJob& job);
+std::string outputName(std::string_view typed);
 }
 namespace legacy {
 ConversionOutcome convert(const ConversionJob& job);
+std::string outputName(std::string_view typed);
 }
 
 inline ConversionOutcome convert(const ConversionJob& job, bool legacyEdition) {
     return legacyEdition ? legacy::convert(job) : current::convert(job);
+}
+
+inline std::string outputName(std::string_view typed, bool legacyEdition) {
+    return legacyEdition ? legacy::outputName(typed) : current::outputName(typed);
 }
 
 }  // namespace kvadrix

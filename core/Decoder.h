@@ -52,15 +52,15 @@ inline constexpr int kToolNameLimit = 39;
 // The whole state of one conversion. The "current" position (curX, curY,
 // curZ) is the target of the block in hand, the "previous" one (prevX, prevY,
 // prevZ) the start of its move; both are in output units, machine 3's
-// thousandths already scaled. The dialogue sets the inputs, run() converts.
+// thousandths already scaled. The caller (the dialogue) sets the inputs,
+// run() converts.
 class Decoder {
 public:
     Decoder() = default;
-    virtual ~Decoder() = default;
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
-    // --- inputs: set by the dialogue before run; the streams stay the dialogue's
+    // --- inputs: set by the caller before run; the streams stay the caller's
     std::FILE* inputFile = nullptr;
     std::FILE* outputFile = nullptr;
     char toolName[kToolNameLimit + 1] = {};  // as typed, written into TOOLNO/
@@ -78,7 +78,7 @@ public:
 
     // --- modal: carried from block to block
     double curX = 0, curY = 0, curZ = 0;     // X, Y, Z words (scaled); G4 puts curX back
-    double prevX = 0, prevY = 0, prevZ = 0;  // curX, curY, curZ after each block that moved
+    double prevX = 0, prevY = 0, prevZ = 0;  // the origin, then curX, curY, curZ after each move
     double scale = 0.001;                    // applied to X, Y, Z, I, J on machine 3
     double centreI = 0, centreJ = 0;         // last I and J words, scaled like coordinates
     double savedX = 0;                       // curX before the block in hand; G4 restores it

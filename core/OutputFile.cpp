@@ -44,6 +44,10 @@ struct PendingFile {
 constexpr int kPendingSlots = 64;
 PendingFile pendingFiles[kPendingSlots];
 
+// Set by the handler before it removes the pending files: a file that another
+// thread is about to create is then not created at all.
+std::atomic<bool> ending{false};
+
 // The terminal the key wait has switched to raw input, and its settings before.
 std::atomic<int> lentTerminal{-1};
 termios lentSettings;
@@ -73,7 +77,12 @@ void releaseSlot(int slot) {
 }
 
 void endProgram(int signal) {
+    ending.store(true);
     for (PendingFile& file : pendingFiles) {
+        // Another thread creating a file right now arms its slot or frees it
+        // within a moment; its own ending signals are held meanwhile.
+        while (file.state.load() == kFilling) {
+        }
         int expected = kArmed;
         if (file.state.compare_exchange_strong(expected, kEnding)) unlink(file.path);
     }
@@ -161,6 +170,12 @@ bool OutputFile::create(const std::string& finalName) {
         EndingSignalsHeld held;
         int slot = claimSlot(tempName);
         if (slot < 0) return false;
+        if (ending.load()) {
+            // A signal is ending the program in another thread.
+            releaseSlot(slot);
+            errno = EINTR;
+            return false;
+        }
         int fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             int error = errno;

@@ -11,10 +11,10 @@ namespace kvadrix::KVADRIX_EDITION {
 
 struct ArcQuantities {
     double centreX, centreY;          // the circle's centre
-    double radius;                    // start point to centre
-    double toCentreX, toCentreY;      // start point to centre
-    double chordX, chordY;            // start point to end point
-    double fromCentreX, fromCentreY;  // centre to end point
+    double radius;                    // distance from the start point to the centre
+    double toCentreX, toCentreY;      // vector from the start point to the centre
+    double chordX, chordY;            // vector from the start point to the end point
+    double fromCentreX, fromCentreY;  // vector from the centre to the end point
     double startOffset, endOffset;    // |atan| of the start and end radii, 0 to pi/2
 };
 

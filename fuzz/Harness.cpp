@@ -52,10 +52,30 @@ ssize_t diskWrite(void* cookie, const char* bytes, std::size_t size) {
     return static_cast<ssize_t>(size);
 }
 
-// The arc warnings of a run go nowhere; a flood of them is no finding.
-const Console& nullConsole() {
-    static const Console console{std::fopen("/dev/null", "w"), ConsoleEncoding::kCodePage866};
-    return console;
+// The console of the arc warnings: a flood of them is no finding, but no
+// byte of a part program may reach it as a control: only tab and LF, CR
+// right before LF, and on a UTF-8 console no C1 control (C2 80 to C2 9F).
+struct Screen {
+    bool utf8 = false;
+    unsigned char previous = 0;
+    bool pendingCarriageReturn = false;
+    std::size_t controls = 0;
+
+    void take(const char* bytes, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            auto c = static_cast<unsigned char>(bytes[i]);
+            if (pendingCarriageReturn && c != '\n') ++controls;
+            pendingCarriageReturn = c == '\r';
+            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) ++controls;
+            if (utf8 && previous == 0xC2 && c >= 0x80 && c <= 0x9F) ++controls;
+            previous = c;
+        }
+    }
+};
+
+ssize_t screenWrite(void* cookie, const char* bytes, std::size_t size) {
+    static_cast<Screen*>(cookie)->take(bytes, size);
+    return static_cast<ssize_t>(size);
 }
 
 // What may still be offered to a full disk after the first refusal: the rest
@@ -73,18 +93,25 @@ std::string convertInput(const std::uint8_t* data, std::size_t size) {
     cookie_io_functions_t functions = {nullptr, diskWrite, nullptr, nullptr};
     std::FILE* output = fopencookie(&disk, "w", functions);
     std::FILE* input = fmemopen(program.data(), program.size(), "r");
-    if (output == nullptr || input == nullptr) return "cannot open the streams";
+    Screen screen;
+    screen.utf8 = size > 0 && data[0] / 5 % 2 == 1;
+    cookie_io_functions_t screenFunctions = {nullptr, screenWrite, nullptr, nullptr};
+    Console console{fopencookie(&screen, "w", screenFunctions),
+                    screen.utf8 ? ConsoleEncoding::kUtf8 : ConsoleEncoding::kCodePage866};
+    if (output == nullptr || input == nullptr || console.stream == nullptr) return "cannot open the streams";
 
     Decoder decoder;
     decoder.inputFile = input;
     decoder.outputFile = output;
-    decoder.warnings = &nullConsole();
+    decoder.warnings = &console;
     decoder.machineNumber = machine;
     std::strcpy(decoder.toolName, "T1");
     decoder.run();
     std::fclose(input);
     bool failed = std::fflush(output) != 0 || std::ferror(output);
     std::fclose(output);
+    std::fclose(console.stream);
+    if (screen.pendingCarriageReturn) ++screen.controls;
 
     if (failed) {
         if (disk.refusedWrites == 0) return "the output failed although the disk had room";
@@ -100,6 +127,7 @@ std::string convertInput(const std::uint8_t* data, std::size_t size) {
     if (disk.bareLineFeeds != 0) return "a record ends in LF without CR";
     if (disk.nulBytes != 0) return "a NUL byte in the output";
     if (disk.notANumber) return "nan or inf in a record";
+    if (screen.controls != 0) return "a control byte of the part program reached the console";
     return {};
 }
 

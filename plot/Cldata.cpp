@@ -213,7 +213,7 @@ private:
     RecordSink& sink_;
     int lineNumber_ = 0;
     int openArcLine_ = 0;         // line of a SURFACE/ record still waiting for its GOTO/ records
-    bool lastWasPoint_ = false;
+    bool lastWasPoint_ = false;   // the record before was a FROM/ or GOTO/ point
     std::vector<NumberText> numbers_;
 };
 

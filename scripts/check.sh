@@ -2,10 +2,29 @@
 # Builds and runs every test: the normal build (GCC; the hostile cases once
 # more under valgrind), its Debian package unpacked and used, the same suites
 # under AddressSanitizer and UndefinedBehaviorSanitizer (Clang), then a
-# two-minute fuzz run of both editions.
+# two-minute fuzz run of both editions. Each step's output goes to its log in
+# build/logs/; a step that passes prints one line, a step that fails the end
+# of its log.
 set -eu
 cd "$(dirname "$0")/.."
-cmake --workflow --preset default
-scripts/package-check.sh
-cmake --workflow --preset sanitize
-fuzz/smoke.sh
+mkdir -p build/logs
+
+step() {
+    name=$1
+    shift
+    log=build/logs/$name.log
+    start=$(date +%s)
+    if "$@" > "$log" 2>&1; then
+        summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1 || true)
+        echo "$name: passed in $(($(date +%s) - start)) s${summary:+ ($summary)}"
+    else
+        tail -n 60 "$log"
+        echo "$name: FAILED after $(($(date +%s) - start)) s; the whole log is $log" >&2
+        exit 1
+    fi
+}
+
+step default cmake --workflow --preset default
+step package scripts/package-check.sh
+step sanitize cmake --workflow --preset sanitize
+step fuzz fuzz/smoke.sh

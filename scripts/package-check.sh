@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the Debian package of the release build, unpacks it into a temporary
 # root and uses what it holds as an installed copy would be used: every bundled
-# example converted by both editions and drawn by kvadrix-plot, and the manual
-# pages formatted. Run after the default build (scripts/check.sh does).
+# example converted by both editions and by kvadrix-batch and drawn by
+# kvadrix-plot, and the manual pages formatted. Run after the default build (scripts/check.sh does).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -34,14 +34,24 @@ trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 doc=$root/usr/share/doc/kvadrix
 man1=$root/usr/share/man/man1
-for file in usr/bin/kvadrix usr/bin/kvadrix-legacy usr/bin/kvadrix-plot \
-    usr/share/man/man1/kvadrix.1.gz usr/share/man/man1/kvadrix-plot.1.gz \
-    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/docs/example.svg \
-    usr/share/doc/kvadrix/docs/review-page.png; do
+for file in usr/bin/kvadrix usr/bin/kvadrix-legacy usr/bin/kvadrix-plot usr/bin/kvadrix-batch \
+    usr/share/man/man1/kvadrix.1.gz usr/share/man/man1/kvadrix-plot.1.gz usr/share/man/man1/kvadrix-batch.1.gz \
+    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/docs/example.svg usr/share/doc/kvadrix/docs/review-page.png \
+    usr/share/doc/kvadrix/copyright usr/share/doc/kvadrix/changelog.Debian.gz; do
     [ -f "$root/$file" ] || fail "$file is not in the package"
 done
 [ -L "$man1/kvadrix-legacy.1.gz" ] && [ "$(readlink "$man1/kvadrix-legacy.1.gz")" = kvadrix.1.gz ] ||
     fail "kvadrix-legacy.1.gz is not a link to kvadrix.1.gz"
+
+# The programs carry Debian's hardening: PIE, stack protector, _FORTIFY_SOURCE,
+# relro and immediate binding. Control-flow protection is not asked for:
+# Debian 12's dpkg-buildflags does not turn it on.
+command -v hardening-check > /dev/null || fail "hardening-check (package devscripts) is not installed"
+for program in kvadrix kvadrix-legacy kvadrix-plot; do
+    report=$(hardening-check --nocfprotection "$root/usr/bin/$program") || fail "$program is not hardened: $report"
+done
+gzip -dc "$doc/changelog.Debian.gz" | dpkg-parsechangelog -l - -S Version | grep -qx "$(dpkg-deb --field "$deb" Version)" ||
+    fail "the changelog's version is not the package's"
 
 # Every bundled example, converted and drawn with the unpacked programs.
 examples=0
@@ -69,14 +79,27 @@ for answers in "$doc"/examples/*.answers; do
 done
 [ "$examples" -ge 3 ] || fail "only $examples examples in the package"
 
+# The same examples converted at once by kvadrix-batch, each with its own answers.
+batch=$root/work-batch
+mkdir "$batch"
+cp "$doc"/examples/*.up "$batch/"
+for answers in "$doc"/examples/*.answers; do
+    name=$(basename "$answers" .answers)
+    set -- $(cat "$answers")
+    (cd "$batch" && "$root/usr/bin/kvadrix-batch" -m "$2" -t "$3" "$1") || fail "kvadrix-batch $name ended with status $?"
+    cmp "$batch/${name}_t.dat" "$doc/examples/${name}_t.dat" || fail "kvadrix-batch converted $name differently"
+done
+
 # The manual pages format without a warning.
 if command -v groff > /dev/null; then
-    for page in kvadrix kvadrix-legacy kvadrix-plot; do
+    for page in kvadrix kvadrix-legacy kvadrix-plot kvadrix-batch; do
         warnings=$(gzip -dc "$man1/$page.1.gz" | groff -k -man -Tutf8 -ww -z 2>&1)
         [ -z "$warnings" ] || fail "$page(1): $warnings"
     done
     gzip -dc "$man1/kvadrix.1.gz" | groff -k -man -Tutf8 -P-cbou 2> /dev/null | grep -q "^EXIT STATUS" ||
         fail "kvadrix(1) has no EXIT STATUS section"
+    gzip -dc "$man1/kvadrix-batch.1.gz" | groff -k -man -Tutf8 -P-cbou 2> /dev/null | grep -q "^EXIT STATUS" ||
+        fail "kvadrix-batch(1) has no EXIT STATUS section"
 else
     echo "package check: groff is not installed, the manual pages were not formatted"
 fi

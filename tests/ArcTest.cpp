@@ -11,10 +11,10 @@
 namespace kvadrix::test {
 namespace {
 
-constexpr double kHalfPi = 1.5707963;
-constexpr double kPi = 3.1415926;
-constexpr double kThreeHalfPi = 3 * 1.5707963;
-constexpr double kTwoPi = 6.2831852;
+constexpr double kHalfPi = kAngles.halfPi;
+constexpr double kPi = kAngles.pi;
+constexpr double kThreeHalfPi = kAngles.threeHalfPi;
+constexpr double kTwoPi = kAngles.twoPi;
 
 struct Point {
     double x, y;

@@ -53,7 +53,7 @@ TEST(Library, BothEditionsInOneProgram) {
     EXPECT_NE(std::string::npos, current.output.find("GOTO/-151.961,258.665")) << current.output;
     EXPECT_NE(std::string::npos, legacy.output.find("GOTO/-151.962,258.665")) << legacy.output;
 
-    // A whole circle is refused and counted by both, each warning its own way.
+    // A whole circle is refused, warned about and counted by both.
     std::string circle = "G1 X10 Y0\nG2 X10 Y0 I0 J0\n";
     for (bool edition : {false, true}) {
         Result refused = run(circle, 1, edition);
@@ -161,6 +161,13 @@ TEST(Library, ObserverSeesWordsTakenAndBlockStart) {
         expected += "done " + std::to_string(block.line) + "\n";
     }
     EXPECT_EQ(expected, watcher.log);
+}
+
+TEST(Library, EachEditionNamesTheOutputByItsOwnRule) {
+    EXPECT_EQ("PART1_t.dat", outputName("PART1.UP", false));
+    EXPECT_EQ("PART1_t.dat", outputName("PART1.UP", true));
+    EXPECT_EQ("ABCDEFGHIJKLMNO_t.dat", outputName("ABCDEFGHIJKLMNOPQRS", false));
+    EXPECT_EQ("ABCDEFGHIJKLMNO.QRS_t.dat", outputName("ABCDEFGHIJKLMNOPQRS", true));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "Decoder.h"  // the edition's outputName
 #include "Dialogue.h"
 
 namespace kvadrix {

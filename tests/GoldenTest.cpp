@@ -1,13 +1,20 @@
-// Golden end-to-end cases. Each folder under golden/ holds the typed answers
+// End-to-end runs of both programs, compared byte for byte.
+//
+// Golden cases: each folder under golden/ holds the typed answers
 // (`answers`), the files the operator has (`in/`), and per program that the
 // case is meant for (`kvadrix/`, `kvadrix-legacy/`) the expected console
 // bytes, exit status and the files the run leaves or changes (`files/`).
-// KVADRIX_RECORD=1 re-records the expectations from the programs as built.
+// KVADRIX_RECORD=1 re-records them from the programs as built.
+//
+// The bundled examples, run as the README tells an operator to:
+// examples/NAME.answers answers the dialogue for examples/NAME.up, and
+// examples/NAME_t.dat is the one file the run must leave, byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 
 #include "Run.h"
 
@@ -16,79 +23,112 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct GoldenCase {
-    std::string name;
-    std::string program;
+// One run: what the operator has and types, and where its expectations are.
+struct EndToEndCase {
+    std::string name;     // the golden folder, or the example's name
+    std::string program;  // kvadrix or kvadrix-legacy
+    fs::path answers;     // the typed answers
+    fs::path inputs;      // a golden case's in/ folder, or the example's part program
+    fs::path expected;    // a golden case's <program>/ folder; empty for an example
+    fs::path result;      // an example's bundled CLDATA file
 };
 
-void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.name << " (" << golden.program << ")"; }
+void PrintTo(const EndToEndCase& c, std::ostream* out) { *out << c.name << " (" << c.program << ")"; }
 
-std::map<std::string, std::string> regularFiles(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    if (!fs::exists(root)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file() && !entry.is_symlink()) {
-            files[fs::relative(entry.path(), root).string()] = readFile(entry.path());
-        }
-    }
-    return files;
-}
-
-std::vector<GoldenCase> goldenCases() {
-    std::vector<GoldenCase> cases;
-    for (const auto& entry : fs::directory_iterator(KVADRIX_GOLDEN_DIR)) {
-        for (const char* program : {"kvadrix", "kvadrix-legacy"}) {
-            if (fs::exists(entry.path() / program)) cases.push_back({entry.path().filename().string(), program});
-        }
-    }
+std::vector<EndToEndCase> sorted(std::vector<EndToEndCase> cases) {
     std::sort(cases.begin(), cases.end(),
-              [](const GoldenCase& a, const GoldenCase& b) { return a.name + a.program < b.name + b.program; });
+              [](const EndToEndCase& a, const EndToEndCase& b) { return a.name + a.program < b.name + b.program; });
     return cases;
 }
+
+std::vector<EndToEndCase> goldenCases() {
+    std::vector<EndToEndCase> cases;
+    for (const auto& entry : fs::directory_iterator(KVADRIX_GOLDEN_DIR)) {
+        const fs::path& dir = entry.path();
+        for (const char* program : {"kvadrix", "kvadrix-legacy"}) {
+            if (fs::exists(dir / program)) {
+                cases.push_back({dir.filename().string(), program, dir / "answers", dir / "in", dir / program, {}});
+            }
+        }
+    }
+    return sorted(cases);
+}
+
+std::vector<EndToEndCase> exampleCases() {
+    std::vector<EndToEndCase> cases;
+    for (const auto& entry : fs::directory_iterator(KVADRIX_EXAMPLES_DIR)) {
+        const fs::path& answers = entry.path();
+        if (answers.extension() != ".answers") continue;
+        std::string name = answers.stem().string();
+        fs::path examples = answers.parent_path();
+        for (const char* program : {"kvadrix", "kvadrix-legacy"}) {
+            cases.push_back({name, program, answers, examples / (name + ".up"), {}, examples / (name + "_t.dat")});
+        }
+    }
+    return sorted(cases);
+}
+
+// The first answer is the part program's file name.
+std::string typedFileName(const std::string& answers) {
+    std::istringstream words(answers);
+    std::string name;
+    words >> name;
+    return name;
+}
+
+// The warning of an arc that was refused, as code page 866 bytes: "Внимание".
+const std::string kArcWarning = "\x82\xad\xa8\xac\xa0\xad\xa8\xa5";
 
 fs::path programPath(const std::string& program) {
     return program == "kvadrix" ? fs::path(KVADRIX_PROGRAM) : fs::path(KVADRIX_LEGACY_PROGRAM);
 }
 
-class Golden : public testing::TestWithParam<GoldenCase> {};
+class EndToEnd : public testing::TestWithParam<EndToEndCase> {};
 
-TEST_P(Golden, MatchesRecordedRun) {
-    const GoldenCase& golden = GetParam();
-    fs::path caseDir = fs::path(KVADRIX_GOLDEN_DIR) / golden.name;
-    fs::path expectedDir = caseDir / golden.program;
+TEST_P(EndToEnd, MatchesRecordedRun) {
+    const EndToEndCase& c = GetParam();
+    std::string answers = readFile(c.answers);
 
     TempDir temp;
     fs::path work = temp.path() / "work";
     fs::create_directory(work);
-    if (fs::exists(caseDir / "in")) fs::copy(caseDir / "in", work, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    if (fs::is_directory(c.inputs)) {
+        fs::copy(c.inputs, work, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    } else if (fs::exists(c.inputs)) {
+        fs::copy_file(c.inputs, work / c.inputs.filename());
+    }
     auto before = regularFiles(work);
 
-    RunResult run = runProgram(programPath(golden.program), work, readFile(caseDir / "answers"));
+    RunResult run = runProgram(programPath(c.program), work, answers);
     ASSERT_FALSE(run.timedOut);
     auto after = regularFiles(work);
 
     // The files the run created or changed.
-    std::map<std::string, std::string> produced;
-    for (const auto& [name, bytes] : after) {
-        auto old = before.find(name);
-        if (old == before.end() || old->second != bytes) produced[name] = bytes;
-    }
+    std::map<std::string, std::string> produced = changedFiles(before, after);
 
-    if (std::getenv("KVADRIX_RECORD") != nullptr) {
-        fs::remove_all(expectedDir);
-        fs::create_directories(expectedDir / "files");
-        writeFile(expectedDir / "console", run.console);
-        writeFile(expectedDir / "status", std::to_string(run.status) + "\n");
+    if (!c.expected.empty() && std::getenv("KVADRIX_RECORD") != nullptr) {
+        fs::remove_all(c.expected);
+        fs::create_directories(c.expected / "files");
+        writeFile(c.expected / "console", run.console);
+        writeFile(c.expected / "status", std::to_string(run.status) + "\n");
         for (const auto& [name, bytes] : produced) {
-            fs::create_directories((expectedDir / "files" / name).parent_path());
-            writeFile(expectedDir / "files" / name, bytes);
+            fs::create_directories((c.expected / "files" / name).parent_path());
+            writeFile(c.expected / "files" / name, bytes);
         }
-        GTEST_SKIP() << "recorded " << expectedDir;
+        GTEST_SKIP() << "recorded " << c.expected;
     }
 
-    EXPECT_EQ(readFile(expectedDir / "console"), run.console) << "console bytes";
-    EXPECT_EQ(std::stoi(readFile(expectedDir / "status")), run.status) << "exit status";
-    auto expected = regularFiles(expectedDir / "files");
+    std::map<std::string, std::string> expected;
+    if (c.expected.empty()) {  // a bundled example
+        EXPECT_EQ(c.inputs.filename(), typedFileName(answers)) << "the answers name the example's own part program";
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ(std::string::npos, run.console.find(kArcWarning)) << "every arc of an example is a quarter arc";
+        expected[c.result.filename().string()] = readFile(c.result);
+    } else {
+        EXPECT_EQ(readFile(c.expected / "console"), run.console) << "console bytes";
+        EXPECT_EQ(std::stoi(readFile(c.expected / "status")), run.status) << "exit status";
+        expected = regularFiles(c.expected / "files");
+    }
     for (const auto& [name, bytes] : expected) {
         auto actual = produced.find(name);
         if (actual == produced.end()) {
@@ -102,12 +142,13 @@ TEST_P(Golden, MatchesRecordedRun) {
     }
 }
 
-std::string caseName(const testing::TestParamInfo<GoldenCase>& info) {
+std::string caseName(const testing::TestParamInfo<EndToEndCase>& info) {
     std::string name = info.param.name + "_" + info.param.program;
     return testName(name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(goldenCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Golden, EndToEnd, testing::ValuesIn(goldenCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Examples, EndToEnd, testing::ValuesIn(exampleCases()), caseName);
 
 }  // namespace
 }  // namespace kvadrix::test

@@ -5,14 +5,21 @@
 // matters, the exit status and the files left behind.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <latch>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "Run.h"
 
@@ -34,7 +41,7 @@ const Edition kEditions[] = {
     {"kvadrix_legacy", KVADRIX_LEGACY_PROGRAM, true},
 };
 
-enum class Outcome { kConverted, kInputFailed, kOutputFailed, kConsoleFailed };
+enum class Outcome { kConverted, kInputFailed, kOutputFailed, kConsoleFailed, kArcRefused };
 
 // Without a terminal the earlier edition ends a conversion with 0 and every failure with 1.
 int exitStatus(const Edition& edition, Outcome outcome) {
@@ -43,24 +50,9 @@ int exitStatus(const Edition& edition, Outcome outcome) {
         case Outcome::kInputFailed: return edition.legacy ? 1 : 255;
         case Outcome::kOutputFailed: return edition.legacy ? 1 : 254;
         case Outcome::kConsoleFailed: return edition.legacy ? 1 : 253;
+        case Outcome::kArcRefused: return edition.legacy ? 1 : 252;
     }
     return -1;
-}
-
-// The code page 866 bytes of a UTF-8 text, by the C library's own converter.
-std::string cp866(const std::string& utf8) {
-    iconv_t converter = iconv_open("CP866", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP866 converter");
-    std::string out(utf8.size(), '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* at = out.data();
-    std::size_t outLeft = out.size();
-    std::size_t converted = iconv(converter, &in, &inLeft, &at, &outLeft);
-    iconv_close(converter);
-    if (converted == static_cast<std::size_t>(-1)) throw std::runtime_error("not convertible: " + utf8);
-    out.resize(out.size() - outLeft);
-    return out;
 }
 
 const std::string kNotFound = " Входной файл не найден!\n";
@@ -115,10 +107,12 @@ std::string firstDifference(const std::string& expected, const std::string& actu
 const std::string kPart = "G1 X1 Y2\nX3 Y4\n";
 const std::vector<std::string> kPartRecords = {"FROM/1.000,2.000,0.000", "GOTO/3.000,4.000,0.000"};
 
-// One run in a fresh folder.
+// One run in a fresh folder. The folder above it may be entered by anyone,
+// so that a run as nobody (RunOptions::unprivileged) reaches the folder.
 class Session {
 public:
     explicit Session(const std::map<std::string, std::string>& files = {}) : work_(temp_.path() / "work") {
+        fs::permissions(temp_.path(), fs::perms::others_exec, fs::perm_options::add);
         fs::create_directory(work_);
         for (const auto& [name, bytes] : files) writeFile(work_ / name, bytes);
     }
@@ -181,6 +175,8 @@ TEST_P(Hostile, AnswersThatEndAfterEachQuestion) {
     }
 }
 
+// Refused where the output is created, before the machine is asked for,
+// with nothing changed.
 TEST_P(Hostile, FileSystemSurprises) {
     struct Case {
         const char* name;
@@ -189,6 +185,7 @@ TEST_P(Hostile, FileSystemSurprises) {
         Outcome outcome;
         std::string message;
         std::map<std::string, std::string> left;
+        bool unprivileged = false;  // permissions do not stop root
     };
     auto part = [](const fs::path& work) { writeFile(work / "PART.UP", kPart); };
     const Case cases[] = {
@@ -201,34 +198,68 @@ TEST_P(Hostile, FileSystemSurprises) {
              fs::create_directory(work / "PART_t.dat");
          },
          "PART.UP 1 T1\n", Outcome::kOutputFailed, kCannotWrite, {{"PART.UP", kPart}, {"PART_t.dat", "<folder>"}}},
-        {"the output a link to /dev/full",
+        {"an earlier output the user may not write",
          [&](const fs::path& work) {
              part(work);
-             fs::create_symlink("/dev/full", work / "PART_t.dat");
+             writeFile(work / "PART_t.dat", "EARLIER");
+             fs::permissions(work / "PART_t.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             fs::permissions(work, fs::perms::all);
          },
-         "PART.UP 1 T1\n", Outcome::kOutputFailed, kCannotWrite, {{"PART.UP", kPart}, {"PART_t.dat", "-> /dev/full"}}},
-        {"the output a link to the input",
+         "PART.UP 1 T1\n", Outcome::kOutputFailed, kCannotWrite, {{"PART.UP", kPart}, {"PART_t.dat", "EARLIER"}}, true},
+        {"a folder the user may not write",
          [&](const fs::path& work) {
              part(work);
-             fs::create_symlink("PART.UP", work / "PART_t.dat");
+             fs::permissions(work, fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
          },
-         "PART.UP 1 T1\n", Outcome::kOutputFailed, kCannotWrite, {{"PART.UP", kPart}, {"PART_t.dat", "-> PART.UP"}}},
-        {"the output a second name of the input",
-         [&](const fs::path& work) {
-             part(work);
-             fs::create_hard_link(work / "PART.UP", work / "PART_t.dat");
-         },
-         "PART.UP 1 T1\n", Outcome::kOutputFailed, kCannotWrite, {{"PART.UP", kPart}, {"PART_t.dat", kPart}}},
+         "PART.UP 1 T1\n", Outcome::kOutputFailed, kCannotWrite, {{"PART.UP", kPart}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session session;
         c.prepare(session.work());
-        RunResult run = session.run(edition(), c.answers);
+        RunOptions options;
+        options.unprivileged = c.unprivileged;
+        RunResult run = session.run(edition(), c.answers, options);
         EXPECT_EQ(exitStatus(edition(), c.outcome), run.status);
         EXPECT_NE(std::string::npos, run.console.find(cp866(c.message)));
-        EXPECT_EQ(std::string::npos, run.console.find(cp866(kWritten)));
+        EXPECT_EQ(std::string::npos, run.console.find(cp866("Введите номер станка"))) << "asked on after the refusal";
         EXPECT_EQ(c.left, entries(session.work()));
+    }
+}
+
+// A link at the output name is replaced by the new file, never written
+// through: its target, the part program itself included, stays as it was.
+TEST_P(Hostile, LinksAtTheOutputAreReplaced) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> link;
+        std::map<std::string, std::string> alsoLeft;
+    };
+    const Case cases[] = {
+        {"a link to the part program", [](const fs::path& work) { fs::create_symlink("PART.UP", work / "PART_t.dat"); },
+         {}},
+        {"a link to another file",
+         [](const fs::path& work) {
+             writeFile(work / "OTHER", "OTHER FILE");
+             fs::create_symlink("OTHER", work / "PART_t.dat");
+         },
+         {{"OTHER", "OTHER FILE"}}},
+        {"a dangling link", [](const fs::path& work) { fs::create_symlink("ELSEWHERE", work / "PART_t.dat"); }, {}},
+        {"a link to /dev/full", [](const fs::path& work) { fs::create_symlink("/dev/full", work / "PART_t.dat"); }, {}},
+        {"a second name of the part program",
+         [](const fs::path& work) { fs::create_hard_link(work / "PART.UP", work / "PART_t.dat"); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session({{"PART.UP", kPart}});
+        c.link(session.work());
+        RunResult run = session.run(edition(), "PART.UP 1 T1\n");
+        EXPECT_EQ(0, run.status);
+        EXPECT_NE(std::string::npos, run.console.find(closing(edition(), "PART_t.dat")));
+        std::map<std::string, std::string> expected = c.alsoLeft;
+        expected["PART.UP"] = kPart;
+        expected["PART_t.dat"] = cldata("T1", kPartRecords);
+        EXPECT_EQ(expected, entries(session.work()));
     }
 }
 
@@ -474,38 +505,216 @@ TEST_P(Hostile, ArcsOfEveryRadius) {
     }
 }
 
+// A whole circle is refused with a warning that the file must not be used:
+// the file is still written, and the run fails.
+TEST_P(Hostile, RefusedArcFailsTheRun) {
+    const std::string program = "G1 X1 Y2\nG2 X1 Y2 I0 J0\nG1 X3 Y4\n";
+    Session session({{"PART.UP", program}});
+    RunResult run = session.run(edition(), "PART.UP\n1\nT1\n");
+    EXPECT_EQ(exitStatus(edition(), Outcome::kArcRefused), run.status);
+    EXPECT_NE(std::string::npos, run.console.find(cp866("Полученный файл использовать нельзя!!!")));
+    EXPECT_NE(std::string::npos, run.console.find(closing(edition(), "PART_t.dat")));
+    EXPECT_EQ(cldata("T1", kPartRecords), readFile(session.work() / "PART_t.dat"));
+}
+
+// The warning's copy of the refused block is shown, never obeyed: control
+// bytes print as '?', everything else and the block's line end as they are.
+TEST_P(Hostile, RefusedArcBlockIsShownNotObeyed) {
+    struct Case {
+        const char* name;
+        std::string block;  // as the part program holds it
+        std::string shown;  // as the console shows it
+    };
+    const Case cases[] = {
+        {"escape sequences, CR, BEL and DEL",
+         "G2 X1 Y2 I0 J0 (\x1b[2K\x1b[1A\r\x07\x7f\x1b]0;title\x07)\n",
+         "G2 X1 Y2 I0 J0 (?[2K?[1A????]0;title?)\n"},
+        {"NUL ends the block's text, tabs and code page 866 letters stay",
+         std::string("G2 X1\tY2 I0 J0 (\x8f\x9b\xe0)\x01\0\x1b\n", 24), "G2 X1\tY2 I0 J0 (\x8f\x9b\xe0)?"},
+        {"a CR LF line end stays", "G2 X1 Y2 I0 J0\r\r\n", "G2 X1 Y2 I0 J0\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session({{"PART.UP", "G1 X1 Y2\n" + c.block}});
+        RunResult run = session.run(edition(), "PART.UP\n1\nT1\n");
+        std::string warning = cp866("\nВнимание!!! Окружность не разбита на четверти!!!\n") + c.shown +
+                              cp866("Полученный файл использовать нельзя!!!\n\n");
+        EXPECT_NE(std::string::npos, run.console.find(warning)) << run.console;
+    }
+}
+
+// --- Runs that end early, and runs that overlap
+
+// The names in `dir` but `expected`: what a run left behind.
+std::vector<std::string> othersIn(const fs::path& dir, const std::vector<std::string>& expected) {
+    std::vector<std::string> others;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        if (std::find(expected.begin(), expected.end(), name) == expected.end()) others.push_back(name);
+    }
+    return others;
+}
+
+// Waits until `child` has a new file in `dir` holding at least `bytes`.
+void waitForNewFile(pid_t child, const fs::path& dir, std::uintmax_t bytes) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    siginfo_t ended = {};
+    while (waitid(P_PID, child, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& name : othersIn(dir, {"PART.UP", "PART_t.dat"})) {
+            std::error_code gone;
+            if (fs::file_size(dir / name, gone) >= bytes && !gone) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ADD_FAILURE() << "no new file of " << bytes << " bytes was seen while the program ran";
+}
+
+// A signal at the machine question, or in the middle of a long conversion,
+// ends the run as that signal does, with the earlier output as it was and
+// nothing new in the folder.
+TEST_P(Hostile, SignalsLeaveTheEarlierOutput) {
+    std::string millionBlocks;
+    for (int n = 1; n <= 1000000; ++n) millionBlocks += "X" + std::to_string(n) + "\n";
+    struct Case {
+        const char* name;
+        int signal;
+        const std::string* program;
+        const char* answers;  // used up before the signal
+        std::uintmax_t outputBytes;  // the new file holds this much when the signal comes
+    };
+    const Case cases[] = {
+        {"Ctrl-C at the machine question", SIGINT, &kPart, "PART.UP\n", 0},
+        {"a hang-up at the machine question", SIGHUP, &kPart, "PART.UP\n", 0},
+        {"SIGTERM during a conversion of 10^6 blocks", SIGTERM, &millionBlocks, "PART.UP\n1\nT1\n", 1},
+        {"SIGALRM during a conversion of 10^6 blocks", SIGALRM, &millionBlocks, "PART.UP\n1\nT1\n", 1},
+    };
+    const std::string earlier = cldata("T0", {"FROM/9.000,9.000,9.000"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session({{"PART.UP", *c.program}, {"PART_t.dat", earlier}});
+        RunOptions options;
+        options.whileRunning = [&](pid_t child) {
+            waitForNewFile(child, session.work(), c.outputBytes);
+            kill(child, c.signal);
+        };
+        RunResult run = session.run(edition(), c.answers, options);
+        EXPECT_EQ(128 + c.signal, run.status);
+        EXPECT_EQ(std::string::npos, run.console.find(cp866(kWritten)));
+        EXPECT_EQ(std::vector<std::string>{}, othersIn(session.work(), {"PART.UP", "PART_t.dat"}));
+        EXPECT_TRUE(readFile(session.work() / "PART_t.dat") == earlier) << "the earlier output is changed";
+    }
+}
+
+// A file-size limit (ulimit -f) fails the write like a full disk: the message
+// and status of an output that cannot be written, the earlier output kept.
+TEST_P(Hostile, FileSizeLimit) {
+    std::string program;
+    for (int n = 1; n <= 10000; ++n) program += "X" + std::to_string(n) + "\n";
+    Session session({{"PART.UP", program}, {"PART_t.dat", "EARLIER"}});
+    RunOptions options;
+    options.fileSizeLimit = 64 * 1024;
+    RunResult run = session.run(edition(), "PART.UP\n1\nT1\n", options);
+    EXPECT_EQ(exitStatus(edition(), Outcome::kOutputFailed), run.status);
+    EXPECT_NE(std::string::npos, run.console.find(cp866(kCannotWrite)));
+    EXPECT_EQ(std::string::npos, run.console.find(cp866(kWritten)));
+    EXPECT_EQ((std::map<std::string, std::string>{{"PART.UP", program}, {"PART_t.dat", "EARLIER"}}),
+              entries(session.work()));
+}
+
+// While one thread swaps the output name between a file, a link to the part
+// program and a second name of it, a thousand runs of both editions convert,
+// two at a time: the part program stays as it was.
+TEST(HostileRace, OutputNameSwappedDuringRuns) {
+    if (!testWrapper().empty()) GTEST_SKIP() << "a race wants the programs at full speed";
+    Session session({{"PART.UP", kPart}});
+    const fs::path work = session.work();
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        std::error_code ignored;
+        while (!stop) {
+            fs::create_symlink("PART.UP", work / "swap-link", ignored);
+            fs::rename(work / "swap-link", work / "PART_t.dat", ignored);
+            writeFile(work / "swap-file", "EARLIER");
+            fs::rename(work / "swap-file", work / "PART_t.dat", ignored);
+            fs::create_hard_link(work / "PART.UP", work / "swap-hard", ignored);
+            fs::rename(work / "swap-hard", work / "PART_t.dat", ignored);
+        }
+    });
+    std::atomic<int> failedRuns{0};
+    auto runs = [&](const Edition& edition) {
+        for (int run = 0; run < 500 && readFile(work / "PART.UP") == kPart; ++run) {
+            if (session.run(edition, "PART.UP 1 T1\n").status != 0) ++failedRuns;
+        }
+    };
+    std::thread legacy(runs, kEditions[1]);
+    runs(kEditions[0]);
+    legacy.join();
+    stop = true;
+    swapper.join();
+    EXPECT_TRUE(readFile(work / "PART.UP") == kPart) << "the part program was overwritten";
+    EXPECT_EQ(0, failedRuns);
+    EXPECT_EQ(std::vector<std::string>{}, othersIn(work, {"PART.UP", "PART_t.dat", "swap-link", "swap-file", "swap-hard"}));
+}
+
+// Two part programs of one name, A.UP and A.NC, converted at the same time
+// into A_t.dat: both wait at the tool question until the other is there too,
+// and the file ends up holding one complete output.
+TEST_P(Hostile, TwoRunsIntoOneName) {
+    std::string first, second;
+    std::vector<std::string> firstRecords, secondRecords;
+    for (int n = 1; n <= 200000; ++n) {
+        first += "X" + std::to_string(n) + "\n";
+        second += "Y" + std::to_string(n * 10) + "\n";  // longer records: the two never line up
+        firstRecords.push_back((n == 1 ? "FROM/" : "GOTO/") + std::to_string(n) + ".000,0.000,0.000");
+        secondRecords.push_back((n == 1 ? "FROM/0.000," : "GOTO/0.000,") + std::to_string(n * 10) + ".000,0.000");
+    }
+    Session session({{"A.UP", first}, {"A.NC", second}});
+    std::latch bothAtTheToolQuestion(2);
+    RunOptions options;
+    options.whileRunning = [&](pid_t) {
+        bothAtTheToolQuestion.arrive_and_wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    RunResult runs[2];
+    std::thread other([&] { runs[1] = session.run(edition(), "A.NC 1\n", options); });
+    runs[0] = session.run(edition(), "A.UP 1\n", options);
+    other.join();
+    EXPECT_EQ(0, runs[0].status);
+    EXPECT_EQ(0, runs[1].status);
+    std::string result = readFile(session.work() / "A_t.dat");
+    EXPECT_TRUE(result == cldata("", firstRecords) || result == cldata("", secondRecords))
+        << "not one complete output: " << firstDifference(cldata("", firstRecords), result);
+    EXPECT_EQ(std::vector<std::string>{}, othersIn(session.work(), {"A.UP", "A.NC", "A_t.dat"}));
+}
+
 // --- A console that cannot be written
 
 // Killed by SIGPIPE at the first prompt, or converting to the end without
-// anyone told: either way no output may look complete that is not.
+// anyone told: either way no output may take the name, and an earlier one stays.
 TEST_P(Hostile, ConsoleThatCannotBeWritten) {
     struct Case {
         const char* name;
         ConsoleTarget target;
         bool ignoreBrokenPipe;
-        std::optional<Outcome> outcome;  // none: ended by SIGPIPE before the input is opened
+        int status;  // as a shell sees it
     };
     const Case cases[] = {
-        {"a closed pipe", ConsoleTarget::kClosedPipe, false, std::nullopt},
-        {"a closed pipe, SIGPIPE ignored", ConsoleTarget::kClosedPipe, true, Outcome::kConsoleFailed},
-        {"/dev/full", ConsoleTarget::kPath, false, Outcome::kConsoleFailed},
+        {"a closed pipe", ConsoleTarget::kClosedPipe, false, 128 + SIGPIPE},
+        {"a closed pipe, SIGPIPE ignored", ConsoleTarget::kClosedPipe, true, exitStatus(edition(), Outcome::kConsoleFailed)},
+        {"/dev/full", ConsoleTarget::kPath, false, exitStatus(edition(), Outcome::kConsoleFailed)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Session session({{"PART.UP", kPart}});
+        Session session({{"PART.UP", kPart}, {"PART_t.dat", "EARLIER"}});
         RunOptions options;
         options.console = c.target;
         options.consolePath = "/dev/full";
         options.ignoreBrokenPipe = c.ignoreBrokenPipe;
         RunResult run = session.run(edition(), "PART.UP\n1\nT1\n", options);
-        auto left = entries(session.work());
-        if (c.outcome) {
-            EXPECT_EQ(exitStatus(edition(), *c.outcome), run.status);
-            EXPECT_EQ(cldata("T1", kPartRecords), left["PART_t.dat"]);
-        } else {
-            EXPECT_EQ(128 + SIGPIPE, run.status);
-            EXPECT_EQ((std::map<std::string, std::string>{{"PART.UP", kPart}}), left);
-        }
+        EXPECT_EQ(c.status, run.status);
+        EXPECT_EQ((std::map<std::string, std::string>{{"PART.UP", kPart}, {"PART_t.dat", "EARLIER"}}),
+                  entries(session.work()));
     }
 }
 
@@ -556,7 +765,7 @@ TEST_P(Hostile, SameBytesUnderARussianLocale) {
         consoles[i] = run.console;
         statuses[i] = run.status;
     }
-    EXPECT_EQ(0, statuses[0]);
+    EXPECT_EQ(exitStatus(edition(), Outcome::kArcRefused), statuses[0]);
     EXPECT_EQ(statuses[0], statuses[1]);
     EXPECT_EQ(consoles[0], consoles[1]);
     EXPECT_EQ(results[0], results[1]);

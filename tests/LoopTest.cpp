@@ -26,7 +26,7 @@ TEST(ConversionLoop, SplitsTheInputIntoBlocksOfAtMost98Characters) {
         {"98 characters and LF give an empty second block", padded(arc, 98) + "\n", warning(padded(arc, 98))},
         {"a longer line goes on as the next block", padded(arc, 98) + arc + "\n",
          warning(padded(arc, 98)) + warning(arc + "\n")},
-        {"a lone CR stays", "G2 X0\rY0\n", warning("G2 X0\rY0\n")},
+        {"a lone CR stays in its block, shown as ?", "G2 X0\rY0\n", warning("G2 X0?Y0\n")},
         {"the last line needs no line end", "G1 X1\nG2 X1 Y0", warning("G2 X1 Y0")},
         {"a NUL byte hides the rest of its line", std::string("G2 X0\0 X5\n", 10), warning("G2 X0")},
     };

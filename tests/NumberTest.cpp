@@ -213,9 +213,13 @@ TEST(WriteFixed, WritesEveryIntegerDigitOfHugeValues) {
     }
 }
 
-TEST(WriteFixed, WritesSomethingShortForNonFiniteValues) {
-    for (double value : {INFINITY, -INFINITY, NAN, -NAN}) {
-        for (int decimals : {1, 3}) EXPECT_FALSE(written(value, decimals).empty()) << value;
+TEST(WriteFixed, WritesInfinitiesAndNaNAsWords) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{INFINITY, "inf"}, {-INFINITY, "-inf"}, {NAN, "nan"}, {-NAN, "nan"}};
+    for (const auto& c : cases) {
+        for (int decimals : {1, 3}) EXPECT_EQ(c.text, written(c.value, decimals)) << c.value << ", " << decimals;
     }
 }
 

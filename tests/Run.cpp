@@ -1,10 +1,15 @@
 #include "Run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <iconv.h>
+
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -31,6 +36,43 @@ std::string readFile(const fs::path& path) {
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The code page 866 bytes of a UTF-8 text, by the C library's own converter.
+std::string cp866(const std::string& utf8) {
+    iconv_t converter = iconv_open("CP866", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP866 converter");
+    std::string out(utf8.size(), '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* at = out.data();
+    std::size_t outLeft = out.size();
+    std::size_t converted = iconv(converter, &in, &inLeft, &at, &outLeft);
+    iconv_close(converter);
+    if (converted == static_cast<std::size_t>(-1)) throw std::runtime_error("not convertible: " + utf8);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::map<std::string, std::string> regularFiles(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(root)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && !entry.is_symlink()) {
+            files[fs::relative(entry.path(), root).string()] = readFile(entry.path());
+        }
+    }
+    return files;
+}
+
+std::map<std::string, std::string> changedFiles(const std::map<std::string, std::string>& before,
+                                                const std::map<std::string, std::string>& after) {
+    std::map<std::string, std::string> changed;
+    for (const auto& [name, bytes] : after) {
+        auto old = before.find(name);
+        if (old == before.end() || old->second != bytes) changed[name] = bytes;
+    }
+    return changed;
 }
 
 TempDir::TempDir() {
@@ -87,11 +129,21 @@ RunResult runProgram(const fs::path& program, const fs::path& workDir, const std
 
 RunResult runProgram(const fs::path& program, const fs::path& workDir, const std::string& answers,
                      const RunOptions& options) {
-    // Answers and console go through files: no pipe can fill up and stall either side.
-    fs::path answersFile = workDir.parent_path() / (workDir.filename().string() + ".answers");
-    fs::path consoleFile = workDir.parent_path() / (workDir.filename().string() + ".console");
-    fs::path errorsFile = workDir.parent_path() / (workDir.filename().string() + ".errors");
+    // Answers and console go through files: no pipe can fill up and stall
+    // either side. Each run has its own, so runs in one folder may overlap.
+    static std::atomic<int> runs{0};
+    std::string stem = workDir.filename().string() + "." + std::to_string(runs++);
+    fs::path answersFile = workDir.parent_path() / (stem + ".answers");
+    fs::path consoleFile = workDir.parent_path() / (stem + ".console");
+    fs::path errorsFile = workDir.parent_path() / (stem + ".errors");
     writeFile(answersFile, answers);
+    int answersPipe[2] = {-1, -1};
+    if (options.whileRunning) {
+        if (pipe2(answersPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        if (write(answersPipe[1], answers.data(), answers.size()) != static_cast<ssize_t>(answers.size())) {
+            throw std::runtime_error("the answers did not fit the pipe");
+        }
+    }
 
     // Everything the child needs is prepared before the fork.
     std::vector<std::string> command = testWrapper();
@@ -112,7 +164,7 @@ RunResult runProgram(const fs::path& program, const fs::path& workDir, const std
     if (child == 0) {
         setsid();
         if (options.ignoreBrokenPipe) signal(SIGPIPE, SIG_IGN);
-        int in = open(answersFile.c_str(), O_RDONLY);
+        int in = options.whileRunning ? answersPipe[0] : open(answersFile.c_str(), O_RDONLY);
         int out = options.console == ConsoleTarget::kClosedPipe
                       ? closedPipe[1]
                       : open(consolePath.c_str(), O_WRONLY | (captured ? O_CREAT | O_TRUNC : 0), 0644);
@@ -121,10 +173,24 @@ RunResult runProgram(const fs::path& program, const fs::path& workDir, const std
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        if (options.fileSizeLimit > 0) {
+            rlimit limit = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        constexpr uid_t kNobody = 65534;
+        if (options.unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+            _exit(126);
+        }
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     if (closedPipe[1] >= 0) close(closedPipe[1]);
+    if (options.whileRunning) {
+        close(answersPipe[0]);
+        options.whileRunning(child);
+        close(answersPipe[1]);
+    }
 
     RunResult result;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);

@@ -3,7 +3,11 @@
 // (a new session), so the final key wait returns at once.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,12 @@ struct RunOptions {
     bool ignoreBrokenPipe = false;          // start the program with SIGPIPE ignored
     std::vector<std::string> arguments;     // the command line after the program's name
     bool captureErrors = false;             // standard error into RunResult::errors
+    long fileSizeLimit = 0;                 // bytes a file may grow to (RLIMIT_FSIZE); 0 none
+    bool unprivileged = false;              // when the test runs as root, run the program as nobody
+    // Called once the program runs, with its process id. Until it returns the
+    // answers come through a pipe that stays open, so the program waits at a
+    // question once they are used up.
+    std::function<void(pid_t)> whileRunning;
 };
 
 // When KVADRIX_TEST_WRAPPER is set (e.g. "valgrind --error-exitcode=99"), its
@@ -53,6 +63,16 @@ std::string testName(std::string text);
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The code page 866 bytes of a UTF-8 text, by the C library's own converter.
+std::string cp866(const std::string& utf8);
+
+// Every regular file under `root` (links left out), by its path relative to
+// `root`, with its bytes.
+std::map<std::string, std::string> regularFiles(const std::filesystem::path& root);
+// The files of `after` that are new or other than in `before`.
+std::map<std::string, std::string> changedFiles(const std::map<std::string, std::string>& before,
+                                                const std::map<std::string, std::string>& after);
 
 // A fresh, empty folder under the system's temporary folder; removed with the object.
 class TempDir {

@@ -1,0 +1,457 @@
+#include "Batch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+#include "Conversion.h"
+#include "OutputFile.h"
+
+namespace kvadrix::batch {
+
+namespace {
+
+// The texts; %s stands for a file or folder name, written as it was given.
+constexpr char kInputNotFound[] = "Входной файл не найден!";
+constexpr char kInputIsFolder[] = "Входной файл является каталогом!";
+constexpr char kInputNotPermitted[] = "Нет прав на чтение входного файла!";
+constexpr char kInputUnreadable[] = "Ошибка чтения входного файла!";
+constexpr char kFolderMissing[] = "Выходной каталог %s не найден!";
+constexpr char kFolderNotPermitted[] = "Нет прав на запись в выходной каталог %s!";
+constexpr char kOutputIsFolder[] = "Выходной файл %s является каталогом!";
+constexpr char kOutputNotPermitted[] = "Нет прав на запись выходного файла %s!";
+constexpr char kDiskFull[] = "Нет места на диске для выходного файла %s!";
+constexpr char kOutputTooLarge[] = "Выходной файл %s больше допустимого размера!";
+constexpr char kOutputFailure[] = "Не может записать выходной файл %s!";
+constexpr char kStandardOutputFailure[] = "Не может записать стандартный вывод!";
+constexpr char kWritten[] = "Файл %s записан на диск!";
+constexpr char kWrittenToStandardOutput[] = "Файл записан на стандартный вывод!";
+constexpr char kArcRefused[] = "Окружность не разбита на четверти!!!";
+constexpr char kFileUnusable[] = "Полученный файл использовать нельзя!!!";
+constexpr char kSameOutput[] = "Выходной файл %s уже записывается для %s!";
+constexpr char kReplacesInput[] = "Выходной файл %s заменил бы входной файл %s!";
+constexpr char kStandardInputTwice[] = "Стандартный ввод назван дважды!";
+constexpr char kProgress[] = "Готово %s из %s файлов, записано %s МБ, прошло %s";
+constexpr char kTimeLeft[] = ", осталось %s";
+
+constexpr std::size_t kInputBufferSize = 1 << 16;
+constexpr std::size_t kOutputBufferSize = 1 << 18;  // the dialogue's output buffer
+// Messages of a file kept back while earlier files convert; beyond this its
+// conversion waits for the file's turn to print.
+constexpr std::size_t kHeldMessagesLimit = 1 << 16;
+
+// `text` (UTF-8, the program's own) in `encoding`, with each %s replaced by
+// the next of `names`, bytes as they are.
+std::string compose(ConsoleEncoding encoding, const char* text, std::initializer_list<std::string_view> names = {}) {
+    std::string bytes;
+    const std::string_view* name = names.begin();
+    while (*text != '\0') {
+        if (text[0] == '%' && text[1] == 's' && name != names.end()) {
+            bytes += *name++;
+            text += 2;
+        } else if (encoding == ConsoleEncoding::kUtf8) {
+            bytes += *text++;
+        } else {
+            bytes += toCodePage866(text);
+        }
+    }
+    return bytes;
+}
+
+// The folder as the system resolves it, so that two spellings of one folder
+// compare equal; as named when it does not exist.
+std::string resolvedFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::path path = folder.empty() ? "." : folder;
+    std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (error) resolved = std::filesystem::absolute(path, error).lexically_normal();
+    return resolved.string();
+}
+
+std::string resolvedFile(const std::string& file) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(file, error);
+    return error ? std::string() : resolved.string();
+}
+
+std::string outputPathKey(const PlannedFile& file) {
+    return resolvedFolder(file.folder) + "/" + file.output.substr(file.output.rfind('/') + 1);
+}
+
+}  // namespace
+
+PlannedFile planFile(const std::string& input, const std::string& outputDir, bool legacyEdition) {
+    if (input == "-") return {input, "", ""};
+    std::size_t slash = input.rfind('/');
+    std::string base = slash == std::string::npos ? input : input.substr(slash + 1);
+    std::string folder = slash == std::string::npos ? "" : input.substr(0, slash + 1);
+    if (!outputDir.empty()) folder = outputDir.back() == '/' ? outputDir : outputDir + "/";
+    return {input, folder, folder + outputName(base, legacyEdition)};
+}
+
+Plan planBatch(const BatchOptions& options, ConsoleEncoding encoding) {
+    Plan plan;
+    std::map<std::string, std::size_t> outputs;  // resolved output path -> the file that writes it
+    std::map<std::string, std::size_t> inputs;   // resolved part program -> the file that names it
+    bool standardInput = false;
+    for (const std::string& name : options.files) {
+        PlannedFile file = planFile(name, options.outputDir, options.legacyEdition);
+        std::string prefix = name + ": ";
+        if (name == "-") {
+            if (standardInput) plan.refusals += prefix + compose(encoding, kStandardInputTwice) + "\n";
+            standardInput = true;
+        } else {
+            auto [earlier, isNew] = outputs.emplace(outputPathKey(file), plan.files.size());
+            if (!isNew) {
+                plan.refusals += prefix + compose(encoding, kSameOutput, {file.output, options.files[earlier->second]}) + "\n";
+            }
+            std::string resolved = resolvedFile(name);
+            if (!resolved.empty()) inputs.emplace(resolved, plan.files.size());
+        }
+        plan.files.push_back(std::move(file));
+    }
+    // An output renamed onto a part program of the same run would change
+    // what that file converts to with the order the files finish in.
+    for (const auto& [path, writer] : outputs) {
+        auto reader = inputs.find(path);
+        if (reader == inputs.end()) continue;
+        plan.refusals += options.files[writer] + ": " +
+                         compose(encoding, kReplacesInput, {plan.files[writer].output, options.files[reader->second]}) +
+                         "\n";
+    }
+    return plan;
+}
+
+namespace {
+
+enum class Outcome { kConverted, kRefusedArcs, kFailed };
+
+struct FileState {
+    std::string messages;  // encoded, waiting for the earlier files' messages
+    bool done = false;
+    Outcome outcome = Outcome::kConverted;
+};
+
+class Batch;
+
+// One thread's conversions: its stream buffers, and what it has read and
+// written so far for the progress line (only this thread writes the counts).
+class Worker final : public BlockObserver {
+public:
+    explicit Worker(Batch& batch) : batch_(batch) {}
+
+    void recordWritten(std::string_view bytes) override {
+        written.store(written.load(std::memory_order_relaxed) + bytes.size(), std::memory_order_relaxed);
+    }
+    void blockConverted(const BlockReport& block) override;
+
+    std::size_t file = 0;  // the file being converted
+    std::unique_ptr<char[]> inputBuffer = std::make_unique<char[]>(kInputBufferSize);
+    std::unique_ptr<char[]> outputBuffer = std::make_unique<char[]>(kOutputBufferSize);
+    std::atomic<std::uint64_t> read{0}, written{0};
+
+private:
+    Batch& batch_;
+};
+
+class Batch {
+public:
+    Batch(const BatchOptions& options, const std::vector<PlannedFile>& files, const MessageStream& messages);
+    int run();
+
+    // Adds one line to the messages of `file`, converted by the calling thread.
+    void tell(std::size_t file, const std::string& line);
+    std::string text(const char* utf8, std::initializer_list<std::string_view> names = {}) const {
+        return compose(messages_.encoding, utf8, names);
+    }
+    const std::string& nameOf(std::size_t file) const { return files_[file].input; }
+
+private:
+    bool takeNext(std::size_t& file);
+    void finish(std::size_t file, Outcome outcome);
+    Outcome convertFile(Worker& worker);
+    std::FILE* openInput(std::size_t file, Worker& worker);
+    void tellOutputFailure(std::size_t file, int error);
+    void printFinished();
+    void showProgress();
+    void eraseProgress();
+    void say(const std::string& bytes);
+    double elapsedSeconds() const;
+
+    const BatchOptions& options_;
+    const std::vector<PlannedFile>& files_;
+    MessageStream messages_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::uint64_t inputBytes_ = 0;  // sizes of the part programs, for the time left
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<FileState> states_;
+    std::size_t next_ = 0;     // the next file to convert
+    std::size_t printed_ = 0;  // files whose messages are all out
+    std::size_t window_;       // how far conversion may run ahead of the messages
+    std::size_t done_ = 0;
+    bool progressShown_ = false;
+    std::vector<std::unique_ptr<Worker>> workers_;
+};
+
+void Worker::blockConverted(const BlockReport& block) {
+    read.store(read.load(std::memory_order_relaxed) + block.text.size(), std::memory_order_relaxed);
+    if (!block.arcRefused) return;
+    batch_.tell(file, batch_.nameOf(file) + ":" + std::to_string(block.line) + ": warning: " + batch_.text(kArcRefused));
+}
+
+Batch::Batch(const BatchOptions& options, const std::vector<PlannedFile>& files, const MessageStream& messages)
+    : options_(options), files_(files), messages_(messages), states_(files.size()) {
+    std::size_t threads = std::min<std::size_t>(std::max(options.jobs, 1), files.size());
+    window_ = 4 * std::max<std::size_t>(threads, 1);
+    for (std::size_t i = 0; i < threads; ++i) workers_.push_back(std::make_unique<Worker>(*this));
+    for (const PlannedFile& file : files) {
+        struct stat status;
+        if (file.input != "-" && stat(file.input.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            inputBytes_ += static_cast<std::uint64_t>(status.st_size);
+        }
+    }
+}
+
+int Batch::run() {
+    std::vector<std::thread> threads;
+    for (auto& worker : workers_) {
+        threads.emplace_back([this, &worker] {
+            while (takeNext(worker->file)) finish(worker->file, convertFile(*worker));
+        });
+    }
+    {
+        std::unique_lock lock(mutex_);
+        while (printed_ < files_.size()) {
+            changed_.wait_for(lock, std::chrono::milliseconds(250));
+            if (messages_.progress && printed_ < files_.size() && elapsedSeconds() > 1) showProgress();
+        }
+        eraseProgress();
+    }
+    for (std::thread& thread : threads) thread.join();
+    std::fflush(messages_.stream);
+
+    bool failed = false, refused = false;
+    for (const FileState& state : states_) {
+        failed = failed || state.outcome == Outcome::kFailed;
+        refused = refused || state.outcome == Outcome::kRefusedArcs;
+    }
+    return failed ? kSomeFailed : refused ? kSomeRefusedArcs : kAllConverted;
+}
+
+bool Batch::takeNext(std::size_t& file) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return next_ >= files_.size() || next_ < printed_ + window_; });
+    if (next_ >= files_.size()) return false;
+    file = next_++;
+    return true;
+}
+
+void Batch::finish(std::size_t file, Outcome outcome) {
+    std::lock_guard lock(mutex_);
+    states_[file].done = true;
+    states_[file].outcome = outcome;
+    ++done_;
+    printFinished();
+    changed_.notify_all();
+}
+
+void Batch::tell(std::size_t file, const std::string& line) {
+    std::string& held = states_[file].messages;  // only this file's thread adds to it
+    held += line;
+    held += '\n';
+    if (held.size() <= kHeldMessagesLimit) return;
+    // Too much to hold: wait until every earlier file's messages are out.
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this, file] { return printed_ == file; });
+    say(held);
+    std::fflush(messages_.stream);
+    held.clear();
+}
+
+// Under the lock: the messages of the finished files whose turn has come.
+void Batch::printFinished() {
+    bool any = false;
+    for (; printed_ < states_.size() && states_[printed_].done; ++printed_) {
+        std::string& held = states_[printed_].messages;
+        if (!held.empty()) say(held);
+        any = any || !held.empty();
+        std::string().swap(held);
+    }
+    if (any) std::fflush(messages_.stream);
+}
+
+void Batch::say(const std::string& bytes) {
+    eraseProgress();
+    std::fwrite(bytes.data(), 1, bytes.size(), messages_.stream);
+}
+
+double Batch::elapsedSeconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+std::string clockText(double seconds) {
+    long whole = static_cast<long>(seconds);
+    char text[32];
+    if (whole >= 3600) {
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    }
+    return text;
+}
+
+// Under the lock: one line, rewritten in place.
+void Batch::showProgress() {
+    std::uint64_t read = 0, written = 0;
+    for (const auto& worker : workers_) {
+        read += worker->read.load(std::memory_order_relaxed);
+        written += worker->written.load(std::memory_order_relaxed);
+    }
+    double elapsed = elapsedSeconds();
+    char megabytes[32];
+    std::snprintf(megabytes, sizeof megabytes, "%.1f", static_cast<double>(written) / 1e6);
+    std::string line = "\r" + text(kProgress, {std::to_string(done_), std::to_string(files_.size()), megabytes,
+                                               clockText(elapsed)});
+    if (read > 0 && inputBytes_ > read) {
+        line += text(kTimeLeft, {clockText(elapsed * static_cast<double>(inputBytes_ - read) / static_cast<double>(read))});
+    }
+    line += "\033[K";
+    std::fwrite(line.data(), 1, line.size(), messages_.stream);
+    std::fflush(messages_.stream);
+    progressShown_ = true;
+}
+
+void Batch::eraseProgress() {
+    if (!progressShown_) return;
+    std::fputs("\r\033[K", messages_.stream);
+    progressShown_ = false;
+}
+
+std::FILE* Batch::openInput(std::size_t file, Worker& worker) {
+    const std::string& name = files_[file].input;
+    if (name == "-") return stdin;
+    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        bool denied = errno == EACCES || errno == EPERM;
+        tell(file, name + ": " + text(denied ? kInputNotPermitted : errno == ENOENT || errno == ENOTDIR ? kInputNotFound
+                                                                                                     : kInputUnreadable));
+        return nullptr;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close(fd);
+        tell(file, name + ": " + text(kInputIsFolder));
+        return nullptr;
+    }
+    std::FILE* input = fdopen(fd, "r");
+    if (input == nullptr) {
+        close(fd);
+        tell(file, name + ": " + text(kInputUnreadable));
+        return nullptr;
+    }
+    std::setvbuf(input, worker.inputBuffer.get(), _IOFBF, kInputBufferSize);
+    return input;
+}
+
+void Batch::tellOutputFailure(std::size_t file, int error) {
+    const PlannedFile& planned = files_[file];
+    const std::string folder = planned.folder.empty() ? "." : planned.folder;
+    const char* message = kOutputFailure;
+    std::string_view name = planned.output;
+    struct stat status;
+    bool folderExists = stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    if ((error == ENOENT || error == ENOTDIR) && !folderExists) {
+        message = kFolderMissing;
+        name = folder;
+    } else if (error == ENOENT || error == EACCES || error == EPERM || error == EROFS) {
+        // A folder such as /proc says ENOENT for a file it cannot hold.
+        bool exists = lstat(planned.output.c_str(), &status) == 0;
+        message = exists ? kOutputNotPermitted : kFolderNotPermitted;
+        if (!exists) name = folder;
+    } else if (error == EISDIR) {
+        message = kOutputIsFolder;
+    } else if (error == ENOSPC || error == EDQUOT) {
+        message = kDiskFull;
+    } else if (error == EFBIG) {
+        message = kOutputTooLarge;
+    }
+    tell(file, planned.input + ": " + text(message, {name}));
+}
+
+Outcome Batch::convertFile(Worker& worker) {
+    const std::size_t file = worker.file;
+    const PlannedFile& planned = files_[file];
+    std::FILE* input = openInput(file, worker);
+    if (input == nullptr) return Outcome::kFailed;
+    const bool standard = input == stdin;
+
+    OutputFile output;
+    if (!standard) {
+        if (!output.create(planned.output)) {
+            tellOutputFailure(file, errno);
+            std::fclose(input);
+            return Outcome::kFailed;
+        }
+        std::setvbuf(output.stream(), worker.outputBuffer.get(), _IOFBF, kOutputBufferSize);
+    }
+
+    ConversionJob job;
+    job.input = input;
+    job.output = standard ? stdout : output.stream();
+    job.machineNumber = options_.machineNumber;
+    job.toolName = options_.toolName;
+    job.observer = &worker;
+    ConversionOutcome converted = convert(job, options_.legacyEdition);
+
+    bool inputRead = !std::ferror(input);
+    if (!standard) std::fclose(input);
+    if (!inputRead) {
+        output.discard();
+        tell(file, planned.input + ": " + text(kInputUnreadable));
+        return Outcome::kFailed;
+    }
+    if (standard) {
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            tell(file, planned.input + ": " + text(kStandardOutputFailure));
+            return Outcome::kFailed;
+        }
+    } else if (!output.commit()) {
+        tellOutputFailure(file, errno);
+        return Outcome::kFailed;
+    }
+    if (converted.refusedArcs > 0) {
+        tell(file, planned.input + ": " + text(kFileUnusable));
+        return Outcome::kRefusedArcs;
+    }
+    if (options_.verbose) {
+        tell(file, planned.input + ": " +
+                       (standard ? text(kWrittenToStandardOutput) : text(kWritten, {planned.output})));
+    }
+    return Outcome::kConverted;
+}
+
+}  // namespace
+
+int runBatch(const BatchOptions& options, const std::vector<PlannedFile>& files, const MessageStream& messages) {
+    Batch batch(options, files, messages);
+    return batch.run();
+}
+
+}  // namespace kvadrix::batch
