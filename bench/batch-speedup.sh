@@ -46,7 +46,10 @@ r=1
 while [ "$r" -le "$repetitions" ]; do
     one=$(run "$work/many" 1)
     all=$(run "$work/many" "$cores")
-    ratio=$(awk -v one="${one% *}" -v all="${all% *}" 'BEGIN { printf "%.2f", one / all }')
+    # time(1) counts in hundredths: a run too short to see counts as one.
+    ratio=$(awk -v one="${one% *}" -v all="${all% *}" 'BEGIN {
+        if (all < 0.01) all = 0.01
+        printf "%.2f", one / all }')
     ratios="$ratios $ratio"
     echo "run $r: -j 1 ${one% *} s (peak resident ${one#* } KiB), -j $cores ${all% *} s (peak resident ${all#* } KiB): speed-up $ratio"
     r=$((r + 1))
