@@ -33,14 +33,10 @@ generate() {
 }
 
 # One run: "SECONDS PEAK_KIB" of kvadrix-batch -j $2 on every program in $1.
-# The wall time is taken to the nanosecond: a small run ends within the
-# hundredth of a second that time(1) reports.
 run() {
     rm -f "$1"/*_t.dat
-    start=$(date +%s%N)
-    (cd "$1" && /usr/bin/time -f "%M" -o ../time "$build/batch/kvadrix-batch" -m 1 -t T1 -j "$2" -- *.UP)
-    end=$(date +%s%N)
-    awk -v ns=$((end - start)) -v kib="$(cat "$1/../time")" 'BEGIN { printf "%.4f %s\n", ns / 1e9, kib }'
+    (cd "$1" && /usr/bin/time -f "%e %M" -o ../time "$build/batch/kvadrix-batch" -m 1 -t T1 -j "$2" -- *.UP)
+    cat "$1/../time"
 }
 
 generate "$work/many" "$files" "$blocks"
@@ -50,7 +46,10 @@ r=1
 while [ "$r" -le "$repetitions" ]; do
     one=$(run "$work/many" 1)
     all=$(run "$work/many" "$cores")
-    ratio=$(awk -v one="${one% *}" -v all="${all% *}" 'BEGIN { printf "%.2f", one / all }')
+    # time(1) counts in hundredths: a run too short to see counts as one.
+    ratio=$(awk -v one="${one% *}" -v all="${all% *}" 'BEGIN {
+        if (all < 0.01) all = 0.01
+        printf "%.2f", one / all }')
     ratios="$ratios $ratio"
     echo "run $r: -j 1 ${one% *} s (peak resident ${one#* } KiB), -j $cores ${all% *} s (peak resident ${all#* } KiB): speed-up $ratio"
     r=$((r + 1))

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Peak resident size (GNU time) of both programs converting generated part
 # programs for machine 1, ARCS percent of their blocks quarter arcs (default
-# 90). The conversion holds one 64 KiB block of the input and its own output
-# buffer, so the figure must not grow with the input. The output is a real
+# 90), and of kvadrix-check checking them. The conversion holds one 64 KiB
+# block of the input and its own output buffer, so the figure must not grow
+# with the input. The output is a real
 # file (the programs replace a link at the output name, never follow it),
 # written to the work folder and removed after each run: an arc-heavy block
 # writes about 1.4 kB, so 10^7 of them need 14 GB of disk; straight moves
@@ -27,5 +28,7 @@ for blocks in "$@"; do
             "$(stat -c %s "P${blocks}_t.dat") out, peak resident $(cat time)"
         rm -f "P${blocks}_t.dat"
     done
+    /usr/bin/time -o time -f "%M KiB, %e s" "$build/check/kvadrix-check" -m 1 "P$blocks.UP" > /dev/null
+    echo "kvadrix-check: $blocks blocks ($arcs % arcs), peak resident $(cat time)"
     rm "P$blocks.UP"
 done

@@ -42,7 +42,7 @@ enum class Code {
     kRepeatedWord,      // repeated-word: a second X (Y, Z, I, J, F) word, passed over
     kPositioningArc,    // positioning-arc: G0 or G90 converted as an arc
     kOutOfReach,        // out-of-reach: a coordinate or radius beyond 10000, or too many points
-    kNoPoints,          // no-points: an arc of radius 1 or more without points, or a radius below 0.01
+    kNoPoints,          // no-points: an arc of radius 1 or more drawn as a chord that strays, or a radius below 0.01
     kNonAscii,          // non-ascii: bytes above 127 outside comments
 };
 

@@ -24,21 +24,72 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// The reader of one file's text, line by line.
+// Where the lines come from: a text in memory, or a file read line by line.
+class LineSource {
+public:
+    // The next line with its line feed, or false at the end.
+    virtual bool next(std::string_view& line) = 0;
+
+protected:
+    ~LineSource() = default;
+};
+
+class TextLines final : public LineSource {
+public:
+    explicit TextLines(std::string_view text) : text_(text) {}
+    bool next(std::string_view& line) override {
+        if (at_ >= text_.size()) return false;
+        std::size_t end = text_.find('\n', at_);
+        end = end == std::string_view::npos ? text_.size() : end + 1;
+        line = text_.substr(at_, end - at_);
+        at_ = end;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+// A line longer than any record is cut after kMaxLineLength + 1 bytes: it
+// is refused as it is, and what follows of it is never read.
+class FileLines final : public LineSource {
+public:
+    explicit FileLines(std::FILE* file) : file_(file) {}
+    bool next(std::string_view& line) override {
+        std::size_t length = 0;
+        int c = 0;
+        while (length <= kMaxLineLength + 1 && (c = getc_unlocked(file_)) != EOF) {
+            buffer_[length++] = char(c);
+            if (c == '\n') break;
+        }
+        size_ += length;
+        if (size_ > kMaxFileSize) throw FormatError(0, "the file is larger than 256 MiB: too large to draw");
+        line = std::string_view(buffer_, length);
+        return length > 0;
+    }
+
+private:
+    std::FILE* file_;
+    char buffer_[kMaxLineLength + 2];
+    std::size_t size_ = 0;
+};
+
+// The reader of one file, line by line.
 class Parser {
 public:
-    explicit Parser(Cldata& data) : data_(data), text_(data.text) {}
+    Parser(LineSource& lines, RecordSink& sink) : lines_(lines), sink_(sink) {}
 
     void run() {
-        if (text_.empty()) throw FormatError(0, std::string("the file is empty: ") + std::string(kNotKvadrix));
         std::string_view line;
-        if (!nextLine(line) || trimmed(line) != kHeader) {
+        if (!nextLine(line)) throw FormatError(0, std::string("the file is empty: ") + std::string(kNotKvadrix));
+        if (trimmed(line) != kHeader) {
             throw FormatError(1, std::string(kNotKvadrix) + ": its first line is " + quote(line) + ", not \"3 3##\"");
         }
         if (!nextLine(line) || !trimmed(line).starts_with("TOOLNO/")) {
             throw FormatError(lineNumber_, "the second line must be the TOOLNO/ record, not " + quote(line));
         }
-        data_.tool = std::string(trimmed(line).substr(7));
+        sink_.tool(trimmed(line).substr(7));
 
         bool finished = false;
         while (nextLine(line)) {
@@ -55,25 +106,22 @@ public:
         if (!finished) {
             throw FormatError(lineNumber_, "the file ends without FINI: it is cut short or was not written by Kvadrix");
         }
+        sink_.finish();
     }
 
 private:
     // The next line without its line end (LF or CR LF).
     bool nextLine(std::string_view& line) {
-        if (at_ >= text_.size()) return false;
-        std::size_t end = text_.find('\n', at_);
-        if (end == std::string_view::npos) end = text_.size();
-        line = text_.substr(at_, end - at_);
-        at_ = end + 1;
+        if (!lines_.next(line)) return false;
         ++lineNumber_;
+        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.size() > kMaxLineLength) {
-            throw FormatError(lineNumber_, "the line is longer than any record Kvadrix writes (" +
-                                               std::to_string(line.size()) + " characters): " + std::string(kNotKvadrix));
+            throw FormatError(lineNumber_, "the line is longer than any record Kvadrix writes (more than " +
+                                               std::to_string(kMaxLineLength) + " characters): " + std::string(kNotKvadrix));
         }
         return true;
     }
-
     // A SURFACE/ record must be followed by the GOTO/ records of its arc.
     void closeArc(std::string_view keyword) {
         if (openArcLine_ != 0 && keyword != "GOTO") {
@@ -95,22 +143,21 @@ private:
         closeArc(keyword);
         if (keyword == "FEDRAT") {
             readNumbers(keyword, values, 1);
-            ++data_.feedCount;
+            sink_.feed();
         } else if (keyword == "SURFACE") {
             readNumbers(keyword, values, 7);
-            Circle circle{numbers_[0], numbers_[1], numbers_[2], numbers_[6]};
+            CircleRecord circle{numbers_[0], numbers_[1], numbers_[2], numbers_[6]};
             if (numbers_[3].value != 0 || numbers_[4].value != 0 || std::fabs(numbers_[5].value) != 1) {
                 throw FormatError(lineNumber_, "the axis of a SURFACE/ circle must be 0,0,1 or 0,0,-1");
             }
             if (circle.radius.value < 0) throw FormatError(lineNumber_, "the radius of a SURFACE/ circle is negative");
             circle.clockwise = numbers_[5].value < 0;
             circle.line = lineNumber_;
-            circle.nextPoint = data_.points.size();
-            data_.circles.push_back(circle);
+            sink_.circle(circle);
             openArcLine_ = lineNumber_;
         } else {
             readNumbers(keyword, values, 3);
-            data_.points.push_back({numbers_[0], numbers_[1], numbers_[2], lineNumber_, keyword == "FROM", lastWasPoint_});
+            sink_.point({numbers_[0], numbers_[1], numbers_[2], lineNumber_, keyword == "FROM", lastWasPoint_});
         }
         lastWasPoint_ = keyword == "GOTO" || keyword == "FROM";
     }
@@ -138,7 +185,7 @@ private:
     }
 
     template <typename What>
-    Number readNumber(std::string_view field, const What& what) {
+    NumberText readNumber(std::string_view field, const What& what) {
         std::size_t i = 0;
         if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
         std::size_t digits = 0;
@@ -151,25 +198,23 @@ private:
             throw FormatError(lineNumber_, what() + ": " + quote(field) + " is not a number in the form Kvadrix writes");
         }
         std::size_t skip = field[0] == '+' ? 1 : 0;  // from_chars takes a minus sign only
-        Number number;
+        NumberText number;
         auto [end, error] = std::from_chars(field.data() + skip, field.data() + field.size(), number.value,
                                             std::chars_format::fixed);
         if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(number.value) ||
             std::fabs(number.value) > kMaxMagnitude) {
             throw FormatError(lineNumber_, what() + ": " + quote(field) + " is out of the range of the numbers Kvadrix writes");
         }
-        number.offset = std::uint32_t(field.data() - text_.data());
-        number.length = std::uint32_t(field.size());
+        number.text = field;
         return number;
     }
 
-    Cldata& data_;
-    std::string_view text_;
-    std::size_t at_ = 0;
+    LineSource& lines_;
+    RecordSink& sink_;
     int lineNumber_ = 0;
-    int openArcLine_ = 0;
-    bool lastWasPoint_ = false;  // the record before was a FROM/ or GOTO/ point
-    std::vector<Number> numbers_;
+    int openArcLine_ = 0;         // line of a SURFACE/ record still waiting for its GOTO/ records
+    bool lastWasPoint_ = false;   // the record before was a FROM/ or GOTO/ point
+    std::vector<NumberText> numbers_;
 };
 
 std::string systemError(const std::string& what, const std::string& path) {
@@ -195,15 +240,13 @@ std::string quote(std::string_view bytes) {
     return text + "\"";
 }
 
-Cldata parseCldata(std::string text) {
+void readCldata(std::string_view text, RecordSink& sink) {
     if (text.size() > kMaxFileSize) throw FormatError(0, "the file is larger than 256 MiB: too large to draw");
-    Cldata data;
-    data.text = std::move(text);
-    Parser(data).run();
-    return data;
+    TextLines lines(text);
+    Parser(lines, sink).run();
 }
 
-Cldata readCldataFile(const std::string& path) {
+void readCldataFile(const std::string& path, RecordSink& sink) {
     bool standardInput = path == "-";
     if (!standardInput) {
         struct stat status;
@@ -212,28 +255,61 @@ Cldata readCldataFile(const std::string& path) {
     }
     std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
     if (file == nullptr) throw std::runtime_error(systemError("cannot open", path));
-
-    // Read in pieces; a file that does not begin like CLDATA is refused
-    // after its first piece, however large it is.
-    std::string text;
-    char piece[1 << 16];
-    bool failed = false;
-    while (text.size() <= kMaxFileSize) {
-        std::size_t got = std::fread(piece, 1, sizeof piece, file);
-        text.append(piece, got);
-        if (got < sizeof piece) {
-            failed = std::ferror(file) != 0;
-            break;
-        }
-        if (!text.starts_with(kHeader)) break;
-    }
-    int readError = errno;
-    if (!standardInput) std::fclose(file);
-    if (failed) {
-        errno = readError;
+    auto close = [&] {
+        if (!standardInput) std::fclose(file);
+    };
+    // A read error ends the lines early; it is told as such, not as a file cut short.
+    auto readError = [&] {
+        if (!std::ferror(file)) return false;
+        close();
         throw std::runtime_error(systemError("cannot read", path));
+    };
+    try {
+        FileLines lines(file);
+        Parser(lines, sink).run();
+    } catch (const FormatError&) {
+        readError();
+        close();
+        throw;
     }
-    return parseCldata(std::move(text));
+    readError();
+    close();
+}
+
+namespace {
+
+// Keeps every record, the numbers' texts copied.
+class Keeper final : public RecordSink {
+public:
+    explicit Keeper(Cldata& data) : data_(data) {}
+    void tool(std::string_view name) override { data_.tool = std::string(name); }
+    void feed() override { ++data_.feedCount; }
+    void point(const PointRecord& p) override {
+        data_.points.push_back({keep(p.x), keep(p.y), keep(p.z), p.line, p.from, p.followsPoint});
+    }
+    void circle(const CircleRecord& c) override {
+        Circle circle{keep(c.centreX), keep(c.centreY), keep(c.z), keep(c.radius), c.clockwise, c.line};
+        circle.nextPoint = data_.points.size();
+        data_.circles.push_back(circle);
+    }
+    void finish() override {}
+
+private:
+    Number keep(const NumberText& n) {
+        Number number{n.value, std::uint32_t(data_.text.size()), std::uint32_t(n.text.size())};
+        data_.text.append(n.text);
+        return number;
+    }
+    Cldata& data_;
+};
+
+}  // namespace
+
+Cldata parseCldata(std::string_view text) {
+    Cldata data;
+    Keeper keeper(data);
+    readCldata(text, keeper);
+    return data;
 }
 
 }  // namespace kvadrix::plot

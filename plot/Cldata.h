@@ -1,6 +1,8 @@
 // Reading a CLDATA file as Kvadrix writes it: the header `3 3##`, the
 // TOOLNO/ record, FEDRAT/, FROM/, GOTO/ and SURFACE/ records, and FINI.
-// Anything else is refused with the line it was found on.
+// Anything else is refused with the line it was found on. The records are
+// handed one by one to a RecordSink as they are read, so a file is never
+// held whole; parseCldata keeps them all, for a small file.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +14,7 @@
 
 namespace kvadrix::plot {
 
-// Largest file read: a picture of more has no use, and the limit keeps a
-// stray binary file from being loaded whole.
+// Largest file read: a picture of more has no use.
 inline constexpr std::size_t kMaxFileSize = std::size_t(256) << 20;
 // Longer than any record Kvadrix writes (four numbers of 40 digits and a tool name).
 inline constexpr std::size_t kMaxLineLength = 1000;
@@ -44,7 +45,7 @@ struct Circle {
 };
 
 struct Cldata {
-    std::string text;  // the whole file; every Number refers into it
+    std::string text;  // the numbers' texts; every Number refers into it
     std::string tool;  // the TOOLNO/ text, as bytes
     std::vector<Point> points;
     std::vector<Circle> circles;
@@ -63,12 +64,47 @@ private:
     int line_;
 };
 
-// Reads the text of a CLDATA file; throws FormatError.
-Cldata parseCldata(std::string text);
+// A number of a record as it is read: its value and its text in the file.
+struct NumberText {
+    double value = 0;
+    std::string_view text;
+};
 
-// Reads a file ("-" is standard input); throws FormatError, or
-// std::runtime_error when the file cannot be read.
-Cldata readCldataFile(const std::string& path);
+struct PointRecord {
+    NumberText x, y, z;
+    int line = 0;
+    bool from = false;
+    bool followsPoint = false;  // the record before it is a FROM/ or GOTO/ too
+};
+
+struct CircleRecord {
+    NumberText centreX, centreY, z, radius;
+    bool clockwise = false;
+    int line = 0;
+};
+
+// Told every record of a file in order; the texts are valid during the call only.
+class RecordSink {
+public:
+    virtual void tool(std::string_view name) = 0;
+    virtual void feed() = 0;
+    virtual void point(const PointRecord& point) = 0;
+    virtual void circle(const CircleRecord& circle) = 0;
+    virtual void finish() = 0;  // FINI: the file was read whole
+
+protected:
+    ~RecordSink() = default;
+};
+
+// Reads the text of a CLDATA file into `sink`; throws FormatError.
+void readCldata(std::string_view text, RecordSink& sink);
+
+// Reads a file ("-" is standard input) into `sink` line by line; throws
+// FormatError, or std::runtime_error when the file cannot be read.
+void readCldataFile(const std::string& path, RecordSink& sink);
+
+// Every record of a text, kept; throws FormatError.
+Cldata parseCldata(std::string_view text);
 
 // A short, printable quotation of bytes for a message.
 std::string quote(std::string_view bytes);

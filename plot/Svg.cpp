@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+
+#include "Text.h"
 
 namespace kvadrix::plot {
 
@@ -28,31 +31,54 @@ void appendNumber(std::string& out, double value) {
     out.append(buffer, result.ptr);
 }
 
-struct Box {
-    double minX = std::numeric_limits<double>::infinity(), minY = minX;
-    double maxX = -minX, maxY = -minX;
+// Grows the box about its centre to at least `width` by `height`.
+void widen(Box& box, double width, double height) {
+    if (box.maxX - box.minX < width) {
+        double middle = box.minX / 2 + box.maxX / 2;
+        box.minX = middle - width / 2;
+        box.maxX = middle + width / 2;
+    }
+    if (box.maxY - box.minY < height) {
+        double middle = box.minY / 2 + box.maxY / 2;
+        box.minY = middle - height / 2;
+        box.maxY = middle + height / 2;
+    }
+}
 
-    bool empty() const { return minX > maxX; }
-    void add(double x, double y) {
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
-    // Grows the box about its centre to at least `width` by `height`.
-    void widen(double width, double height) {
-        if (maxX - minX < width) {
-            double middle = minX / 2 + maxX / 2;
-            minX = middle - width / 2;
-            maxX = middle + width / 2;
-        }
-        if (maxY - minY < height) {
-            double middle = minY / 2 + maxY / 2;
-            minY = middle - height / 2;
-            maxY = middle + height / 2;
-        }
-    }
+// The picture's frame in drawing units and the size of one pixel.
+struct Frame {
+    double left = 0, top = 0, width = 0, height = 0, heightPixels = 0, pixel = 1;
 };
+
+// The frame of a drawing: its points' bounds (or its circles' centres when
+// it has no point), grown to show the circles whole unless one is far larger
+// than the path. Circles only ever widen it: a frame without them has a
+// pixel no larger.
+Frame frameOf(const Box& points, const Box& centres, const std::vector<Picture::KeptCircle>& circles) {
+    Box box = points.empty() ? centres : points;
+    if (box.empty()) box.add(0, 0);
+    double extent = std::max({box.maxX - box.minX, box.maxY - box.minY, 10.0});
+    for (const Picture::KeptCircle& c : circles) {
+        if (c.r > extent) continue;
+        box.add(c.x - c.r, c.y - c.r);
+        box.add(c.x + c.r, c.y + c.r);
+    }
+    // No thinner than a third of its length, and never of no size at
+    // all, even far out where 10 units are below the numbers' resolution.
+    double magnitude = std::max({std::fabs(box.minX), std::fabs(box.maxX), std::fabs(box.minY), std::fabs(box.maxY)});
+    double size = std::max({box.maxX - box.minX, box.maxY - box.minY, 10.0, magnitude * 1e-9});
+    widen(box, size / 3, size / 3);
+    double margin = size * 0.04;
+
+    Frame frame;
+    frame.width = box.maxX - box.minX + 2 * margin;
+    frame.pixel = frame.width / kWidthPixels;
+    frame.height = box.maxY - box.minY + 2 * margin + (kTitleBand + kLegendBand) * frame.pixel;
+    frame.heightPixels = frame.height / frame.pixel;
+    frame.left = box.minX - margin;
+    frame.top = -(box.maxY + margin) - kTitleBand * frame.pixel;
+    return frame;
+}
 
 // 1, 2 or 5 times a power of ten, at most `limit`.
 double roundLength(double limit) {
@@ -63,41 +89,24 @@ double roundLength(double limit) {
     return power;
 }
 
-// How many bytes from `at` form one well-formed UTF-8 character, or 0.
-std::size_t utf8Length(std::string_view bytes, std::size_t at, unsigned& codePoint) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    unsigned lead = byte(at);
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (lead > 0xF4 || length == 0 || at + length > bytes.size()) return 0;
-    codePoint = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (byte(at + i) & 0x3F);
-    }
-    bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-    bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (overlong || surrogate || codePoint > 0x10FFFF || codePoint == 0xFFFE || codePoint == 0xFFFF) return 0;
-    return length;
-}
-
-// Code page 866 letters as UTF-8, or nothing for any other byte.
-std::string cyrillic(unsigned char byte) {
-    unsigned codePoint = byte >= 0x80 && byte <= 0xAF   ? 0x410 + (byte - 0x80)
-                         : byte >= 0xE0 && byte <= 0xEF ? 0x440 + (byte - 0xE0)
-                         : byte == 0xF0                 ? 0x401
-                         : byte == 0xF1                 ? 0x451
-                                                        : 0;
-    if (codePoint == 0) return "";
-    return {char(0xC0 | (codePoint >> 6)), char(0x80 | (codePoint & 0x3F))};
-}
-
 class Writer {
 public:
-    Writer(const Cldata& data, const std::vector<Arc>& arcs) : data_(data), arcs_(arcs) { frame(); }
+    // With `file`, the picture goes there in pieces as it is written.
+    Writer(const Picture& picture, std::FILE* file) : picture_(picture), file_(file) {
+        Frame frame = frameOf(picture.points, picture.centres, picture.circles);
+        left_ = frame.left;
+        top_ = frame.top;
+        width_ = frame.width;
+        height_ = frame.height;
+        heightPixels_ = frame.heightPixels;
+        pixel_ = frame.pixel;
+    }
 
     std::string render(std::string_view name) {
-        out_.reserve(200 + data_.points.size() * 32 + data_.circles.size() * 80);
-        std::size_t review = std::count_if(arcs_.begin(), arcs_.end(), [&](const Arc& a) { return a.deservesLook(data_); });
+        if (file_ == nullptr) {
+            out_.reserve(200 + (picture_.path.size() + picture_.arcPoints.size()) * 32 + picture_.circles.size() * 80);
+        }
+        std::size_t review = picture_.review.size();
 
         out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
         appendNumber(out_, kWidthPixels);
@@ -126,41 +135,11 @@ public:
         scaleBar();
         legend(review);
         out_ += "</svg>\n";
+        if (file_ != nullptr) flush(0);
         return std::move(out_);
     }
 
 private:
-    // The drawing's bounds, the picture's frame and the size of one pixel in drawing units.
-    void frame() {
-        Box box;
-        for (const Point& p : data_.points) box.add(p.x.value, p.y.value);
-        if (box.empty()) {
-            for (const Circle& c : data_.circles) box.add(c.centreX.value, c.centreY.value);
-        }
-        if (box.empty()) box.add(0, 0);
-        // Circles are shown whole unless one is far larger than the path.
-        double extent = std::max({box.maxX - box.minX, box.maxY - box.minY, 10.0});
-        for (const Circle& c : data_.circles) {
-            double r = c.radius.value;
-            if (r > extent) continue;
-            box.add(c.centreX.value - r, c.centreY.value - r);
-            box.add(c.centreX.value + r, c.centreY.value + r);
-        }
-        // No thinner than a third of its length, and never of no size at
-        // all, even far out where 10 units are below the numbers' resolution.
-        double magnitude = std::max({std::fabs(box.minX), std::fabs(box.maxX), std::fabs(box.minY), std::fabs(box.maxY)});
-        double size = std::max({box.maxX - box.minX, box.maxY - box.minY, 10.0, magnitude * 1e-9});
-        box.widen(size / 3, size / 3);
-        double margin = size * 0.04;
-
-        width_ = box.maxX - box.minX + 2 * margin;
-        pixel_ = width_ / kWidthPixels;
-        height_ = box.maxY - box.minY + 2 * margin + (kTitleBand + kLegendBand) * pixel_;
-        heightPixels_ = height_ / pixel_;
-        left_ = box.minX - margin;
-        top_ = -(box.maxY + margin) - kTitleBand * pixel_;
-    }
-
     void numbers(std::initializer_list<double> values) {
         bool first = true;
         for (double v : values) {
@@ -170,11 +149,11 @@ private:
         }
     }
     void pixels(double count) { appendNumber(out_, count * pixel_); }
-    void text(const Number& n) { out_ += data_.textOf(n); }
-    void point(const Point& p) {
-        text(p.x);
+    void text(const Picture::Kept& kept, int which) { out_ += picture_.textOf(kept, which); }
+    void point(const Picture::Kept& p) {
+        text(p, 0);
         out_ += ',';
-        text(p.y);
+        text(p, 1);
     }
 
     // The start of an element drawn in one colour: `<tag id="..." stroke="colour"
@@ -188,21 +167,22 @@ private:
     }
 
     // `<circle cx="..." cy="..." r="` for a circle of the file, its radius attribute left open.
-    void circleOf(const Circle& c) {
+    void circleOf(std::string_view x, std::string_view y, std::string_view r) {
         out_ += "<circle cx=\"";
-        text(c.centreX);
+        out_ += x;
         out_ += "\" cy=\"";
-        text(c.centreY);
+        out_ += y;
         out_ += "\" r=\"";
-        text(c.radius);
+        out_ += r;
     }
 
     void circles() {
         stroked("<g id=\"circles\"", kCircleColour, 1);
         out_ += "\">\n";
-        for (const Circle& c : data_.circles) {
-            circleOf(c);
+        for (const Picture::KeptCircle& c : picture_.circles) {
+            circleOf(picture_.textOf(c, 0), picture_.textOf(c, 1), picture_.textOf(c, 2));
             out_ += "\"/>\n";
+            flush();
         }
         out_ += "</g>\n";
     }
@@ -210,9 +190,10 @@ private:
     void cutterPath() {
         stroked("<path id=\"cutter-path\"", kPathColour, 1.6);
         out_ += "\" stroke-linejoin=\"round\" d=\"";
-        for (std::size_t i = 0; i < data_.points.size(); ++i) {
+        for (std::size_t i = 0; i < picture_.path.size(); ++i) {
             out_ += i == 0 ? "M" : i == 1 ? " L" : " ";
-            point(data_.points[i]);
+            point(picture_.path[i]);
+            flush();
         }
         out_ += "\"/>\n";
     }
@@ -222,13 +203,12 @@ private:
         stroked("<path id=\"arc-points\"", kPointColour, 4);
         out_ += "\" stroke-linecap=\"round\" d=\"";
         bool first = true;
-        for (const Arc& arc : arcs_) {
-            for (std::size_t i = arc.firstPoint; i < arc.firstPoint + arc.pointCount; ++i) {
-                out_ += first ? "M" : " M";
-                point(data_.points[i]);
-                out_ += "h0";
-                first = false;
-            }
+        for (const Picture::Kept& p : picture_.arcPoints) {
+            out_ += first ? "M" : " M";
+            point(p);
+            out_ += "h0";
+            first = false;
+            flush();
         }
         out_ += "\"/>\n";
     }
@@ -236,18 +216,14 @@ private:
     void reviewMarks() {
         stroked("<g id=\"review\"", kReviewColour, 2);
         out_ += "\">\n";
-        for (const Arc& arc : arcs_) {
-            if (!arc.deservesLook(data_)) continue;
-            circleOf(data_.circles[arc.circle]);
+        for (const Picture::Review& arc : picture_.review) {
+            circleOf(arc.centreX, arc.centreY, arc.radius);
             out_ += "\" stroke-dasharray=\"";
             pixels(6);
             out_ += ' ';
             pixels(4);
-            out_ += "\"/>\n<circle cx=\"";
-            text(data_.points[arc.closing].x);
-            out_ += "\" cy=\"";
-            text(data_.points[arc.closing].y);
-            out_ += "\" r=\"";
+            out_ += "\"/>\n";
+            circleOf(arc.closing.xText, arc.closing.yText, "");
             pixels(9);
             out_ += "\"/>\n";
         }
@@ -255,11 +231,11 @@ private:
     }
 
     void startMark() {
-        if (data_.points.empty()) return;
+        if (picture_.path.empty()) return;
         out_ += "<circle id=\"start\" cx=\"";
-        text(data_.points.front().x);
+        text(picture_.path.front(), 0);
         out_ += "\" cy=\"";
-        text(data_.points.front().y);
+        text(picture_.path.front(), 1);
         out_ += "\" r=\"";
         pixels(5);
         out_ += "\" fill=\"";
@@ -283,8 +259,8 @@ private:
     }
 
     // A label beside a point of the drawing, on its left near the right edge.
-    void labelAt(const Point& p, double offsetPixels, const char* colour, const std::string& content) {
-        double x = p.x.value, y = -p.y.value - offsetPixels * pixel_;
+    void labelAt(double pointX, double pointY, double offsetPixels, const char* colour, const std::string& content) {
+        double x = pointX, y = -pointY - offsetPixels * pixel_;
         if (x > left_ + width_ - 90 * pixel_) {
             textAt(x - offsetPixels * pixel_, y, colour, content, " text-anchor=\"end\"");
         } else {
@@ -296,16 +272,15 @@ private:
         out_ += "<g id=\"labels\" font-family=\"sans-serif\" font-size=\"";
         pixels(kFontPixels);
         out_ += "\">\n";
-        std::string title = xmlText(name) + " \xE2\x80\x94 tool " + xmlText(data_.tool) + " \xE2\x80\x94 " +
-                            std::to_string(data_.points.size()) + " points, " + std::to_string(arcs_.size()) + " arcs";
+        std::string title = xmlText(name) + " \xE2\x80\x94 tool " + xmlText(picture_.toolName) + " \xE2\x80\x94 " +
+                            std::to_string(picture_.pointCount) + " points, " + std::to_string(picture_.arcCount) + " arcs";
         if (review > 0) title += ", " + std::to_string(review) + " to review";
         textAt(left_ + 16 * pixel_, top_ + 28 * pixel_, "black", title, " font-weight=\"bold\"");
-        if (!data_.points.empty()) {
-            labelAt(data_.points.front(), 8, kStartColour, "start");
+        if (!picture_.path.empty()) {
+            labelAt(picture_.path.front().x, picture_.path.front().y, 8, kStartColour, "start");
         }
-        for (const Arc& arc : arcs_) {
-            if (!arc.deservesLook(data_)) continue;
-            labelAt(data_.points[arc.closing], 12, kReviewColour, "line " + std::to_string(data_.circles[arc.circle].line));
+        for (const Picture::Review& arc : picture_.review) {
+            labelAt(arc.closing.x, arc.closing.y, 12, kReviewColour, "line " + std::to_string(arc.circleLine));
         }
         out_ += "</g>\n";
     }
@@ -379,50 +354,142 @@ private:
         out_ += "</g>\n";
     }
 
-    const Cldata& data_;
-    const std::vector<Arc>& arcs_;
+    const Picture& picture_;
+    // Hands what is written so far to the file once there is more than `above` of it.
+    void flush(std::size_t above = std::size_t(1) << 20) {
+        if (file_ == nullptr || out_.size() <= above) return;
+        if (std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) failed_ = true;
+        out_.clear();
+    }
+
+    std::FILE* file_;
     std::string out_;
+
+public:
+    bool failed_ = false;
     double left_ = 0, top_ = 0, width_ = 0, height_ = 0, heightPixels_ = 0, pixel_ = 1;
 };
 
 }  // namespace
 
 std::string xmlText(std::string_view bytes) {
-    bool utf8 = true;
-    for (std::size_t at = 0; at < bytes.size() && utf8;) {
-        unsigned codePoint = 0;
-        std::size_t length = static_cast<unsigned char>(bytes[at]) < 0x80 ? 1 : utf8Length(bytes, at, codePoint);
-        utf8 = length != 0;
-        at += length;
-    }
     std::string text;
-    for (std::size_t at = 0; at < bytes.size();) {
-        auto byte = static_cast<unsigned char>(bytes[at]);
-        unsigned codePoint = 0;
-        if (byte < 0x80) {
-            switch (byte) {
-                case '&': text += "&amp;"; break;
-                case '<': text += "&lt;"; break;
-                case '>': text += "&gt;"; break;
-                case '"': text += "&quot;"; break;
-                default: text += byte < 0x20 || byte == 0x7F ? '?' : char(byte); break;
-            }
-            ++at;
-        } else if (utf8) {
-            std::size_t length = utf8Length(bytes, at, codePoint);
-            text.append(bytes.substr(at, length));
-            at += length;
-        } else {
-            std::string letter = cyrillic(byte);
-            text += letter.empty() ? "?" : letter;
-            ++at;
+    for (char c : readableText(bytes)) {
+        switch (c) {
+            case '&': text += "&amp;"; break;
+            case '<': text += "&lt;"; break;
+            case '>': text += "&gt;"; break;
+            case '"': text += "&quot;"; break;
+            default: text += c; break;
         }
     }
     return text;
 }
 
-std::string renderSvg(const Cldata& data, const std::vector<Arc>& arcs, std::string_view name) {
-    return Writer(data, arcs).render(name);
+Picture::Picture() {
+    tracker_.onArc = [this](const Arc& arc, const std::vector<ArcPoint>& points) {
+        ++arcCount;
+        for (std::size_t i = 0; i < arc.pointCount; ++i) {
+            const ArcPoint& p = points[i];
+            if (standsApart(arcPoints, p.x, p.y)) arcPoints.push_back(keep(Kept{p.x, p.y}, {p.xText, p.yText}));
+        }
+        if (arc.deservesLook()) {
+            Review marked = open_;
+            marked.arc = arc;
+            marked.closing = points[arc.pointCount];
+            review.push_back(std::move(marked));
+        }
+    };
+}
+
+// Whether a point at x, y is a pixel or more from the last one kept.
+template <typename K>
+bool Picture::standsApart(const std::vector<K>& kept, double x, double y) const {
+    return kept.empty() || !(std::hypot(x - kept.back().x, y - kept.back().y) < step);
+}
+
+void Picture::point(const PointRecord& p) {
+    points.add(p.x.value, p.y.value);
+    tracker_.point(pointCount++, p);
+    // Half a pixel: a point left out, then the point it was near left out
+    // when what is kept is thinned again, and so on, are still less than a
+    // pixel from the point kept before them (half + a quarter + ...).
+    double pixel = frameOf(points, centres, {}).pixel;
+    if (pixel / 2 >= rethinAt_) {
+        step = pixel / 2;
+        rethin();
+        rethinAt_ = pixel;
+    }
+    lastKept_ = standsApart(path, p.x.value, p.y.value);
+    if (lastKept_) {
+        path.push_back(keep(Kept{p.x.value, p.y.value}, {p.x.text, p.y.text}));
+    } else {
+        lastX_ = p.x.value;
+        lastY_ = p.y.value;
+        lastXText_ = p.x.text;
+        lastYText_ = p.y.text;
+    }
+}
+
+void Picture::circle(const CircleRecord& c) {
+    tracker_.circle(circlesRead_++, c.centreX.value, c.centreY.value, c.radius.value,
+                    c.clockwise);
+    open_ = Review{};
+    open_.centreX = std::string(c.centreX.text);
+    open_.centreY = std::string(c.centreY.text);
+    open_.radius = std::string(c.radius.text);
+    open_.clockwise = c.clockwise;
+    open_.circleLine = c.line;
+    centres.add(c.centreX.value, c.centreY.value);
+    // The quarters of one circle come one after the other: drawn once.
+    if (!circles.empty() && textOf(circles.back(), 0) == c.centreX.text && textOf(circles.back(), 1) == c.centreY.text &&
+        textOf(circles.back(), 2) == c.radius.text) {
+        return;
+    }
+    circles.push_back(keep(KeptCircle{c.centreX.value, c.centreY.value, c.radius.value}, {c.centreX.text, c.centreY.text, c.radius.text}));
+}
+
+void Picture::finish() {
+    tracker_.finish();
+    // The path ends where the file's last point is, kept or not.
+    if (!lastKept_) path.push_back(keep(Kept{lastX_, lastY_}, {lastXText_, lastYText_}));
+}
+
+// Thins what is kept with the present step, its texts moved to a new pool.
+void Picture::rethin() {
+    std::string old = std::move(pool);
+    pool.clear();
+    auto again = [&](auto& kept, bool thin) {
+        auto before = std::move(kept);
+        kept.clear();
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            auto moved = before[i];
+            bool end = i + 1 == before.size() && &kept == static_cast<void*>(&path);  // the path keeps its end
+            if (thin && !end && !standsApart(kept, moved.x, moved.y)) continue;
+            std::size_t length = 0;
+            for (std::uint16_t l : moved.lengths) length += l;
+            moved.at = std::uint32_t(pool.size());
+            pool.append(old, before[i].at, length);
+            kept.push_back(moved);
+        }
+    };
+    again(path, true);
+    again(arcPoints, true);
+    again(circles, false);
+}
+
+std::string renderSvg(const Picture& picture, std::string_view name) { return Writer(picture, nullptr).render(name); }
+
+bool writeSvg(const Picture& picture, std::string_view name, std::FILE* file) {
+    Writer writer(picture, file);
+    writer.render(name);
+    return !writer.failed_ && std::fflush(file) == 0 && !std::ferror(file);
+}
+
+std::string renderSvg(std::string_view cldata, std::string_view name) {
+    Picture picture;
+    readCldata(cldata, picture);
+    return renderSvg(picture, name);
 }
 
 }  // namespace kvadrix::plot

@@ -1,15 +1,23 @@
 // kvadrix-plot: draws the cutter path of a CLDATA file written by Kvadrix
 // as an SVG picture and lists the arcs that deserve a second look.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <exception>
-#include <string>
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <string>
+
 #include "Arcs.h"
+#include "Check.h"
+#include "OutputFile.h"
 #include "Cldata.h"
+#include "Page.h"
 #include "Svg.h"
 
 namespace {
@@ -20,6 +28,7 @@ constexpr int kUsage = 2;
 
 constexpr char kHelp[] =
     "Usage: kvadrix-plot [-o PICTURE.svg] FILE_t.dat\n"
+    "       kvadrix-plot --html -m MACHINE [--legacy] [-o PAGE.html] PART.UP\n"
     "\n"
     "Draws the cutter path of a CLDATA file written by kvadrix or kvadrix-legacy\n"
     "as an SVG picture of the XY plane: the straight moves, the approximation\n"
@@ -35,14 +44,24 @@ constexpr char kHelp[] =
     "    arc over more than one quadrant does: the part program must split every\n"
     "    circle into quarter arcs.\n"
     "\n"
-    "Options:\n"
-    "  -o, --output FILE  write the picture to FILE\n"
-    "  -h, --help         show this help and exit\n"
-    "      --version      show the version and exit\n"
+    "With --html it converts the part program PART.UP itself, as kvadrix (or\n"
+    "kvadrix-legacy) would for MACHINE, and writes a review page: one HTML file\n"
+    "that opens from disk in a browser, with the converted path beside the\n"
+    "program's listing, each move linked to the line that made it, and the\n"
+    "findings of kvadrix-check in red on their lines and moves.\n"
     "\n"
-    "Exit status: 0 the picture was written (whether or not arcs were listed);\n"
-    "1 the file cannot be read, is not a CLDATA file written by Kvadrix, or the\n"
-    "picture cannot be written; 2 the command line is wrong.\n";
+    "Options:\n"
+    "  -o, --output FILE     write the picture or page to FILE ('-': standard output)\n"
+    "      --html            write the review page of a part program\n"
+    "  -m, --machine NUMBER  the machine the part program is converted for (1, 2, 3)\n"
+    "      --legacy          convert as the earlier edition, kvadrix-legacy, does\n"
+    "  -h, --help            show this help and exit\n"
+    "      --version         show the version and exit\n"
+    "\n"
+    "Exit status: 0 the picture or page was written (whether or not arcs were\n"
+    "listed or findings shown); 1 the file cannot be read, is not a CLDATA file\n"
+    "written by Kvadrix, or the output cannot be written; 2 the command line is\n"
+    "wrong.\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "kvadrix-plot: %s\nTry 'kvadrix-plot --help' for more information.\n", message.c_str());
@@ -55,114 +74,214 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Writes the whole picture; false with errno set when it did not all arrive.
-bool writeAll(std::FILE* file, const std::string& bytes) {
-    errno = 0;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fflush(file) == 0 && written && !std::ferror(file);
-}
+struct Options {
+    std::string input;
+    std::string output = "-";  // standard output
+    bool html = false;
+    int machine = 0;
+    bool haveMachine = false;
+    bool legacy = false;
+};
 
-// A picture that could not be written whole is removed; only a regular
-// file, never a device such as /dev/full or what a link points to.
-void removePicture(const std::string& name) {
-    struct stat status;
-    if (lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) unlink(name.c_str());
-}
-
-void listReview(const kvadrix::plot::Cldata& data, const std::vector<kvadrix::plot::Arc>& arcs,
-                const std::string& input) {
-    std::size_t count = 0;
-    for (const auto& arc : arcs) count += arc.deservesLook(data) ? 1 : 0;
+void listReview(const kvadrix::plot::Picture& picture, const std::string& input) {
+    std::size_t count = picture.review.size();
     if (count == 0) return;
     std::fprintf(stderr, "kvadrix-plot: %s: %zu %s a second look:\n", input.c_str(), count,
                  count == 1 ? "arc deserves" : "arcs deserve");
-    for (const auto& arc : arcs) {
-        if (!arc.deservesLook(data)) continue;
-        const auto& c = data.circles[arc.circle];
-        const auto& closing = data.points[arc.closing];
-        std::string circle = std::string(data.textOf(c.centreX)) + "," + std::string(data.textOf(c.centreY)) +
-                             " radius " + std::string(data.textOf(c.radius));
-        std::string end = std::string(data.textOf(closing.x)) + "," + std::string(data.textOf(closing.y));
-        if (arc.closingOffCircle()) {
+    for (const auto& arc : picture.review) {
+        std::string circle = arc.centreX + "," + arc.centreY + " radius " + arc.radius;
+        std::string end = arc.closing.xText + "," + arc.closing.yText;
+        if (arc.arc.closingOffCircle()) {
             std::fprintf(stderr, "  line %d: %s arc about %s: its closing point %s (line %d) is %.3f off the circle\n",
-                         c.line, c.clockwise ? "G2" : "G3", circle.c_str(), end.c_str(), closing.line,
-                         arc.closingOffset);
+                         arc.circleLine, arc.clockwise ? "G2" : "G3", circle.c_str(), end.c_str(), arc.closing.line,
+                         arc.arc.closingOffset);
         }
-        if (arc.bare(data)) {
+        if (arc.arc.bare()) {
             std::fprintf(stderr,
                          "  line %d: %s arc about %s: no approximation point before its closing point %s (line %d);"
                          " an arc over more than one quadrant?\n",
-                         c.line, c.clockwise ? "G2" : "G3", circle.c_str(), end.c_str(), closing.line);
+                         arc.circleLine, arc.clockwise ? "G2" : "G3", circle.c_str(), end.c_str(), arc.closing.line);
         }
     }
+}
+
+// Parses the command line; returns -1 to go on, or the exit status.
+int parseOptions(int argc, char** argv, Options& options) {
+    enum { kVersion = 1000, kHtml, kLegacy };
+    static const option kLong[] = {
+        {"output", required_argument, nullptr, 'o'}, {"html", no_argument, nullptr, kHtml},
+        {"machine", required_argument, nullptr, 'm'}, {"legacy", no_argument, nullptr, kLegacy},
+        {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0}};
+    bool haveOutput = false;
+    opterr = 0;
+    for (int option; (option = getopt_long(argc, argv, ":o:m:h", kLong, nullptr)) != -1;) {
+        switch (option) {
+            case 'h':
+                std::fputs(kHelp, stdout);
+                return std::fflush(stdout) == 0 ? kDrawn : kFailed;
+            case kVersion:
+                std::printf("kvadrix-plot %s\n", KVADRIX_VERSION);
+                return kDrawn;
+            case 'o':
+                if (haveOutput) return usageError("the output file is named twice");
+                if (*optarg == '\0') return usageError("the output file's name is empty");
+                options.output = optarg;
+                haveOutput = true;
+                break;
+            case 'm': {
+                char* end = nullptr;
+                errno = 0;
+                long machine = std::strtol(optarg, &end, 10);
+                if (*optarg == '\0' || *end != '\0' || errno != 0 || machine < INT_MIN || machine > INT_MAX) {
+                    return usageError(std::string("the machine number is not a number: ") + optarg);
+                }
+                options.machine = int(machine);
+                options.haveMachine = true;
+                break;
+            }
+            case kHtml: options.html = true; break;
+            case kLegacy: options.legacy = true; break;
+            case ':': return usageError(std::string("option ") + argv[optind - 1] + " needs a file name");
+            default:
+                return usageError("unknown option " + (optopt != 0 ? std::string("-") + char(optopt) : std::string(argv[optind - 1])));
+        }
+    }
+    const char* what = options.html ? "part program" : "CLDATA file";
+    if (optind == argc) return usageError(std::string("no ") + what + " named");
+    if (optind + 1 < argc) return usageError(std::string("only one ") + what + " can be drawn at a time");
+    options.input = argv[optind];
+    if (options.html && !options.haveMachine) return usageError("--html needs the machine: -m 1, 2 or 3");
+    if (!options.html && (options.haveMachine || options.legacy)) {
+        return usageError("-m and --legacy go with --html: a CLDATA file is drawn as it is");
+    }
+    return -1;
+}
+
+// Writes to standard output, to a device or pipe named, or else to a file
+// that appears whole or not at all (an earlier file of its name stays).
+int writeOutput(const Options& options, const std::function<bool(std::FILE*)>& write) {
+    const std::string& name = options.output;
+    auto failed = [&](const char* what) {
+        std::fprintf(stderr, "kvadrix-plot: cannot %s %s: %s\n", what, name == "-" ? "to standard output" : name.c_str(),
+                     std::strerror(errno));
+        return kFailed;
+    };
+    struct stat status;
+    bool device = name != "-" && stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+    if (name == "-" || device) {
+        std::FILE* file = name == "-" ? stdout : std::fopen(name.c_str(), "wb");
+        if (file == nullptr) return failed("create");
+        bool written = write(file);
+        int error = errno;
+        if (file != stdout && std::fclose(file) != 0 && written) return failed("write");
+        errno = error;
+        return written ? kDrawn : failed("write");
+    }
+    kvadrix::OutputFile file;
+    if (!file.create(name)) return failed("create");
+    static char buffer[1 << 16];
+    std::setvbuf(file.stream(), buffer, _IOFBF, sizeof buffer);
+    if (!write(file.stream())) {
+        int error = errno;
+        file.discard();
+        errno = error;
+        return failed("write");
+    }
+    return file.commit() ? kDrawn : failed("write");
+}
+
+int drawPicture(const Options& options) {
+    kvadrix::plot::Picture picture;
+    kvadrix::plot::readCldataFile(options.input, picture);
+    listReview(picture, options.input);
+    return writeOutput(options, [&](std::FILE* out) {
+        errno = 0;
+        return kvadrix::plot::writeSvg(picture, baseName(options.input), out);
+    });
+}
+
+// The whole part program; false with errno set when it cannot be read.
+bool readProgram(const std::string& path, std::string& text) {
+    bool standardInput = path == "-";
+    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    char piece[1 << 16];
+    std::size_t got;
+    errno = 0;
+    while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) text.append(piece, got);
+    bool failed = std::ferror(file) != 0;
+    int error = errno;
+    if (!standardInput) std::fclose(file);
+    errno = error != 0 ? error : EIO;
+    return !failed;
+}
+
+// The program's text as a stream to read, once per pass over it.
+std::FILE* openText(std::string& text) {
+    return text.empty() ? std::fopen("/dev/null", "rb") : fmemopen(text.data(), text.size(), "rb");
+}
+
+// The findings of kvadrix-check, in line order.
+std::vector<kvadrix::plot::Finding> checkProgram(std::string& program, const Options& options) {
+    std::vector<kvadrix::plot::Finding> findings;
+    std::FILE* input = openText(program);
+    if (input == nullptr) throw std::runtime_error(std::string("cannot check the part program: ") + std::strerror(errno));
+    kvadrix::check::CheckJob job;
+    job.input = input;
+    job.machineNumber = options.machine;
+    job.legacyEdition = options.legacy;
+    job.onFinding = [&](const kvadrix::check::Finding& finding) {
+        findings.push_back({finding.line, kvadrix::check::codeName(finding.code), finding.text});
+    };
+    kvadrix::check::checkProgram(job);
+    std::fclose(input);
+    return findings;
+}
+
+// Checks the part program, converts it with the core watching every block,
+// and writes the page.
+int writePage(const Options& options) {
+    std::string program;
+    if (!readProgram(options.input, program)) {
+        std::fprintf(stderr, "kvadrix-plot: cannot read %s: %s\n", options.input.c_str(), std::strerror(errno));
+        return kFailed;
+    }
+    std::vector<kvadrix::plot::Finding> findings = checkProgram(program, options);
+
+    std::FILE* input = openText(program);
+    std::FILE* sink = std::fopen("/dev/null", "wb");
+    if (input == nullptr || sink == nullptr) {
+        std::fprintf(stderr, "kvadrix-plot: cannot convert the part program: %s\n", std::strerror(errno));
+        if (input != nullptr) std::fclose(input);
+        return kFailed;
+    }
+    kvadrix::plot::PathRecorder path;
+    kvadrix::ConversionJob job;
+    job.input = input;
+    job.output = sink;
+    job.machineNumber = options.machine;
+    job.observer = &path;
+    kvadrix::convert(job, options.legacy);
+    std::fclose(input);
+    std::fclose(sink);
+
+    kvadrix::plot::PageHeading heading{baseName(options.input), options.machine, options.legacy};
+    return writeOutput(options, [&](std::FILE* out) {
+        errno = 0;
+        return kvadrix::plot::writePage(out, path, findings, heading);
+    });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string input, output;
-    bool haveInput = false, haveOutput = false, optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (!optionsEnded && (arg == "-h" || arg == "--help")) {
-            std::fputs(kHelp, stdout);
-            return std::fflush(stdout) == 0 ? kDrawn : kFailed;
-        }
-        if (!optionsEnded && arg == "--version") {
-            std::printf("kvadrix-plot %s\n", KVADRIX_VERSION);
-            return kDrawn;
-        }
-        if (!optionsEnded && (arg == "-o" || arg == "--output" || arg.starts_with("--output="))) {
-            if (haveOutput) return usageError("the picture file is named twice");
-            if (arg.starts_with("--output=")) {
-                output = arg.substr(9);
-            } else if (i + 1 < argc) {
-                output = argv[++i];
-            } else {
-                return usageError("option " + arg + " needs a file name");
-            }
-            if (output.empty()) return usageError("the picture file's name is empty");
-            haveOutput = true;
-        } else if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option " + arg);
-        } else if (haveInput) {
-            return usageError("only one CLDATA file can be drawn at a time");
-        } else {
-            input = arg;
-            haveInput = true;
-        }
-    }
-    if (!haveInput) return usageError("no CLDATA file named");
-
+    kvadrix::cleanUpOnEndingSignals();
+    Options options;
+    if (int status = parseOptions(argc, argv, options); status >= 0) return status;
+    const std::string& input = options.input;
     try {
-        kvadrix::plot::Cldata data = kvadrix::plot::readCldataFile(input);
-        std::vector<kvadrix::plot::Arc> arcs = kvadrix::plot::readArcs(data);
-        std::string picture = kvadrix::plot::renderSvg(data, arcs, baseName(input));
-        listReview(data, arcs, input);
-
-        if (!haveOutput) {
-            if (!writeAll(stdout, picture)) {
-                std::fprintf(stderr, "kvadrix-plot: cannot write the picture: %s\n", std::strerror(errno));
-                return kFailed;
-            }
-            return kDrawn;
-        }
-        std::FILE* file = std::fopen(output.c_str(), "wb");
-        if (file == nullptr) {
-            std::fprintf(stderr, "kvadrix-plot: cannot create %s: %s\n", output.c_str(), std::strerror(errno));
-            return kFailed;
-        }
-        bool written = writeAll(file, picture);
-        int error = errno;
-        if (std::fclose(file) != 0 || !written) {
-            std::fprintf(stderr, "kvadrix-plot: cannot write %s: %s\n", output.c_str(),
-                         std::strerror(written ? errno : error));
-            removePicture(output);
-            return kFailed;
-        }
-        return kDrawn;
+        return options.html ? writePage(options) : drawPicture(options);
     } catch (const kvadrix::plot::FormatError& error) {
         if (error.line() > 0) {
             std::fprintf(stderr, "kvadrix-plot: %s: line %d: %s\n", input.c_str(), error.line(), error.what());

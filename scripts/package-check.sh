@@ -34,9 +34,10 @@ trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 doc=$root/usr/share/doc/kvadrix
 man1=$root/usr/share/man/man1
-for file in usr/bin/kvadrix usr/bin/kvadrix-legacy usr/bin/kvadrix-plot usr/bin/kvadrix-batch \
+for file in usr/bin/kvadrix usr/bin/kvadrix-legacy usr/bin/kvadrix-plot usr/bin/kvadrix-batch usr/bin/kvadrix-check \
     usr/share/man/man1/kvadrix.1.gz usr/share/man/man1/kvadrix-plot.1.gz usr/share/man/man1/kvadrix-batch.1.gz \
-    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/docs/example.svg \
+    usr/share/man/man1/kvadrix-check.1.gz \
+    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/docs/example.svg usr/share/doc/kvadrix/docs/review-page.png \
     usr/share/doc/kvadrix/copyright usr/share/doc/kvadrix/changelog.Debian.gz; do
     [ -f "$root/$file" ] || fail "$file is not in the package"
 done
@@ -70,7 +71,15 @@ for answers in "$doc"/examples/*.answers; do
         fail "kvadrix-plot could not draw $name"
     [ ! -s "$work/review" ] || fail "kvadrix-plot finds arcs to review in $name: $(cat "$work/review")"
     grep -q 'id="cutter-path"' "$work/$name.svg" || fail "the picture of $name has no cutter path"
+    machine=$(tr -s ' \t\r\n' '\n' < "$answers" | sed -n 2p)  # the second answer
+    for edition in "" --legacy; do
+        "$root/usr/bin/kvadrix-check" -m "$machine" $edition "$doc/examples/$name.up" > "$work/check" ||
+            fail "kvadrix-check $edition finds something in $name: $(iconv -f CP866 -t UTF-8 "$work/check")"
+    done
     if command -v xmllint > /dev/null; then xmllint --noout "$work/$name.svg"; fi
+    "$root/usr/bin/kvadrix-plot" --html -m "$machine" -o "$work/$name.html" "$doc/examples/$name.up" ||
+        fail "kvadrix-plot could not write the review page of $name"
+    grep -q 'const KVADRIX_DATA' "$work/$name.html" || fail "the review page of $name has no data"
     examples=$((examples + 1))
 done
 [ "$examples" -ge 3 ] || fail "only $examples examples in the package"
@@ -88,7 +97,7 @@ done
 
 # The manual pages format without a warning.
 if command -v groff > /dev/null; then
-    for page in kvadrix kvadrix-legacy kvadrix-plot kvadrix-batch; do
+    for page in kvadrix kvadrix-legacy kvadrix-plot kvadrix-batch kvadrix-check; do
         warnings=$(gzip -dc "$man1/$page.1.gz" | groff -k -man -Tutf8 -ww -z 2>&1)
         [ -z "$warnings" ] || fail "$page(1): $warnings"
     done

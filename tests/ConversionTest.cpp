@@ -118,7 +118,7 @@ TEST(Library, ConversionAllocatesNothing) {
 
 TEST(Library, ObserverSeesEveryBlockAndItsRecords) {
     std::string longLine = "G1 X1 (" + std::string(100, 'c') + ")\n";
-    std::string program = "G1 X10 Y0 F100\n" + longLine + "X2\rX3\r\nG2 X2 Y0 I0 J0\nG3 X4 Y2 I2 J2\nG58\n";
+    std::string program = "G1 X10 Y0 F100\n" + longLine + "X2\rX3\r\nG2 X2 Y0 I0 J0\nG3 X4 Y2 I2 J2\nG58\nG0 X5 Y5\n";
     for (bool edition : {false, true}) {
         Recorder recorder;
         Result observed = run(program, 1, edition, &recorder);
@@ -133,7 +133,7 @@ TEST(Library, ObserverSeesEveryBlockAndItsRecords) {
         // line 2, the lone CR runs "X2" and "X3" into one block of line 3.
         std::vector<long> lines;
         for (const BlockReport& block : recorder.blocks) lines.push_back(block.line);
-        EXPECT_EQ((std::vector<long>{1, 2, 2, 3, 4, 5, 6}), lines);
+        EXPECT_EQ((std::vector<long>{1, 2, 2, 3, 4, 5, 6, 7}), lines);
         EXPECT_EQ("X2\rX3\n", recorder.texts[3]);
         EXPECT_EQ(longLine.substr(98), recorder.texts[2]);
 
@@ -158,6 +158,9 @@ TEST(Library, ObserverSeesEveryBlockAndItsRecords) {
         EXPECT_DOUBLE_EQ(2, quarter.start.x);
         EXPECT_DOUBLE_EQ(4, quarter.end.x);
         EXPECT_FALSE(recorder.blocks[6].moved);
+        EXPECT_EQ(1, recorder.blocks[6].positioning);  // G58
+        EXPECT_EQ(2, recorder.blocks[7].positioning);  // G0, moving along the arc mode in force
+        EXPECT_EQ(0, quarter.positioning);
     }
 }
 

@@ -66,7 +66,7 @@ TEST_F(Plot, DrawsEveryBundledExampleWithNothingToReview) {
         RunResult run = plot({exampleOutput(example).string()});
         EXPECT_EQ(0, run.status);
         EXPECT_EQ("", run.errors);
-        EXPECT_EQ(cldataPoints(cldata), pathPoints(run.console, "cutter-path"));
+        expectThinnedPath(cldataPoints(cldata), run.console);
         writeFile(work / "picture.svg", run.console);
         expectWellFormed(work / "picture.svg");
     }
@@ -94,6 +94,63 @@ TEST_F(Plot, WritesTheSamePictureToAFile) {
     RunResult fromInput = plot({"-"}, readFile(exampleOutput("fcqv-plate")));
     EXPECT_EQ(0, fromInput.status);
     EXPECT_EQ(pathPoints(toOutput.console, "cutter-path"), pathPoints(fromInput.console, "cutter-path"));
+}
+
+// "-o -" is standard output, for the picture and the page alike.
+TEST_F(Plot, WritesToStandardOutputForADash) {
+    RunResult plain = plot({exampleOutput("fcqv-plate").string()});
+    RunResult dash = plot({"-o", "-", exampleOutput("fcqv-plate").string()});
+    EXPECT_EQ(0, dash.status);
+    EXPECT_EQ(plain.console, dash.console);
+    RunResult page = plot({"--html", "-m", "2", "--output=-", KVADRIX_EXAMPLES_DIR "/fcqv-plate.up"});
+    EXPECT_EQ(0, page.status) << page.errors;
+    EXPECT_EQ(0u, page.console.find("<!DOCTYPE html>"));
+    EXPECT_FALSE(fs::exists(work / "-"));
+}
+
+// The reader takes blanks around every record, the header's too, however
+// large the file is.
+TEST_F(Plot, TakesAHeaderAfterABlankInSmallAndLargeFiles) {
+    std::string points;
+    for (int i = 0; i < 20000; ++i) points += "      GOTO/" + std::to_string(i % 100) + ".000,1.000,0.000\r\n";
+    for (const std::string& body : {std::string("      FROM/1.000,2.000,3.000\r\n"), points}) {
+        writeFile(work / "b_t.dat", " 3 3##\r\n      TOOLNO/T1\r\n" + body + kFini);
+        RunResult run = plot({"-o", "b.svg", "b_t.dat"});
+        EXPECT_EQ(0, run.status) << body.size() << " bytes: " << run.errors;
+    }
+}
+
+// A comment that would end the page's script, in UTF-8 and in code page 866,
+// stays text of the listing.
+TEST_F(Plot, KeepsAnyProgramTextInsideThePageData) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"</script><b>\xd0\xa4\xe2\x80\xa8", "\\u003c/script\\u003e\\u003cb\\u003e\xd0\xa4\\u2028"},
+        {"</SCRIPT>\x94\xe0", "\\u003c/SCRIPT\\u003e\xd0\xa4\xd1\x80"},  // Фр in code page 866
+    };
+    for (const auto& [comment, escaped] : cases) {
+        writeFile(work / "p.up", "G1 X1 Y1 (" + comment + ")\r\nG1 X2\r\n");
+        RunResult run = plot({"--html", "-m", "1", "-o", "p.html", "p.up"});
+        EXPECT_EQ(0, run.status) << run.errors;
+        std::string page = readFile(work / "p.html");
+        std::size_t data = page.find("const KVADRIX_DATA");
+        std::size_t end = page.find("\n};", data);
+        ASSERT_NE(std::string::npos, end);
+        EXPECT_LT(end, page.find("</script>", data));
+        EXPECT_EQ(std::string::npos, page.substr(data, end - data).find('<'));
+        EXPECT_NE(std::string::npos, page.find(escaped, data)) << escaped;
+    }
+}
+
+// The page of a part program read from standard input, for either edition.
+TEST_F(Plot, WritesThePageOfAProgramOnStandardInput) {
+    std::string program = readFile(KVADRIX_EXAMPLES_DIR "/ma655-cover.up");
+    for (const char* legacy : {"--html", "--legacy"}) {
+        RunResult run = plot({"--html", legacy, "-m", "3", "-o", "page.html", "-"}, program);
+        EXPECT_EQ(0, run.status) << run.errors;
+        std::string page = readFile(work / "page.html");
+        EXPECT_NE(std::string::npos, page.find("name: \"standard input\""));
+        EXPECT_NE(std::string::npos, page.find(std::string("legacy: ") + (legacy == std::string("--legacy") ? "true" : "false")));
+    }
 }
 
 TEST_F(Plot, ListsTheArcsToReviewOnStandardError) {
@@ -156,6 +213,7 @@ TEST_F(Plot, ExplainsItselfAndRefusesAWrongCommandLine) {
     RunResult help = plot({"--help"});
     EXPECT_EQ(0, help.status);
     EXPECT_NE(std::string::npos, help.console.find("Usage: kvadrix-plot [-o PICTURE.svg] FILE_t.dat"));
+    EXPECT_NE(std::string::npos, help.console.find("kvadrix-plot --html -m MACHINE [--legacy] [-o PAGE.html] PART.UP"));
     EXPECT_NE(std::string::npos, help.console.find("Exit status"));
     EXPECT_EQ(0, plot({"-h"}).status);
 
@@ -170,6 +228,11 @@ TEST_F(Plot, ExplainsItselfAndRefusesAWrongCommandLine) {
         {{"a_t.dat", "-o"}, "needs a file name"},
         {{"-o", "a.svg", "-o", "b.svg", "a_t.dat"}, "named twice"},
         {{"--output=", "a_t.dat"}, "empty"},
+        {{"--html", "a.up"}, "needs the machine"},
+        {{"--html", "-m", "one", "a.up"}, "not a number"},
+        {{"-m", "1", "a_t.dat"}, "go with --html"},
+        {{"--legacy", "a_t.dat"}, "go with --html"},
+        {{"--html", "-m", "1"}, "no part program named"},
     };
     for (const Wrong& wrong : wrongs) {
         RunResult run = plot(wrong.arguments);
@@ -215,6 +278,10 @@ TEST_F(Plot, RefusesWhatIsNotKvadrixCldataWithAClearMessage) {
     RunResult folder = plot({"folder_t.dat"});
     EXPECT_EQ(1, folder.status);
     EXPECT_NE(std::string::npos, folder.errors.find("folder_t.dat is a directory")) << folder.errors;
+    RunResult program = plot({"--html", "-m", "1", "-o", "never.html", "missing.up"});
+    EXPECT_EQ(1, program.status);
+    EXPECT_NE(std::string::npos, program.errors.find("cannot read missing.up: No such file")) << program.errors;
+    EXPECT_FALSE(fs::exists(work / "never.html"));
     RunResult missing = plot({"missing_t.dat"});
     EXPECT_EQ(1, missing.status);
     EXPECT_NE(std::string::npos, missing.errors.find("cannot open missing_t.dat: No such file")) << missing.errors;

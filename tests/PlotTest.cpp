@@ -127,9 +127,9 @@ TEST(DamagedFile, IsReadOrRefusedNeverMore) {
             if (text.empty()) text = "3";
         }
         try {
-            Cldata data = plot::parseCldata(text);
-            std::string svg = plot::renderSvg(data, plot::readArcs(data), "damaged");
-            EXPECT_EQ(cldataPoints(text).size(), pathPoints(svg, "cutter-path").size());
+            plot::parseCldata(text);
+            std::string svg = plot::renderSvg(text, "damaged");
+            expectThinnedPath(cldataPoints(text), svg);
             ++read;
         } catch (const FormatError&) {
         }
@@ -155,12 +155,12 @@ TEST(Reading, TakesLineFeedsBlankLinesAndALineEndAfterFini) {
 TEST(Reading, TakesTheLargestNumbersKvadrixWrites) {
     // A float's largest value, as X, Y, Z and centre words can carry it.
     const std::string big = "340282346638528859811704183484516925440.000";
-    Cldata data = plot::parseCldata(kHead + "      FROM/" + big + ",-" + big + ",0.000\r\n      SURFACE/" + big +
-                                    ",0.000,0.000,0.00,0.00,-1.00," + big + "\r\n      GOTO/0.000,0.000,0.000\r\n" +
-                                    kFini);
+    std::string text = kHead + "      FROM/" + big + ",-" + big + ",0.000\r\n      SURFACE/" + big +
+                       ",0.000,0.000,0.00,0.00,-1.00," + big + "\r\n      GOTO/0.000,0.000,0.000\r\n" + kFini;
+    Cldata data = plot::parseCldata(text);
     EXPECT_EQ(3.4028234663852886e38, data.points[0].x.value);
     EXPECT_EQ(big, data.textOf(data.circles[0].radius));
-    std::string svg = plot::renderSvg(data, plot::readArcs(data), "big");
+    std::string svg = plot::renderSvg(text, "big");
     EXPECT_EQ(std::string::npos, svg.find("nan"));
     EXPECT_EQ(std::string::npos, svg.find("inf"));
 }
@@ -226,7 +226,7 @@ TEST_P(QuarterArcs, PointsEndAtTheProgrammedEndPoint) {
                 EXPECT_EQ(1u, arcs[0].firstPoint);
                 EXPECT_EQ(approximation, arcs[0].pointCount);
                 EXPECT_EQ(data.points.size() - 2, arcs[0].closing);
-                EXPECT_FALSE(arcs[0].deservesLook(data)) << "offset " << arcs[0].closingOffset;
+                EXPECT_FALSE(arcs[0].deservesLook()) << "offset " << arcs[0].closingOffset;
             }
         }
     }
@@ -254,7 +254,7 @@ TEST(ArcPoints, TheFirstArcStartsAtTheOrigin) {
     EXPECT_EQ(0u, arcs[0].firstPoint);
     EXPECT_EQ(12u, arcs[0].pointCount);
     EXPECT_EQ(data.points.size() - 2, arcs[0].closing);
-    EXPECT_FALSE(arcs[0].deservesLook(data));
+    EXPECT_FALSE(arcs[0].deservesLook());
 }
 
 // When the end point falls on a chord step, the last point of the arc is
@@ -272,7 +272,7 @@ TEST(ArcPoints, AnEndPointOnAChordStepClosesTheArc) {
         std::vector<Arc> arcs = plot::readArcs(data);
         EXPECT_EQ(4u, arcs[0].pointCount);
         EXPECT_EQ(5u, arcs[0].closing);
-        EXPECT_FALSE(arcs[0].deservesLook(data));
+        EXPECT_FALSE(arcs[0].deservesLook());
     }
 }
 
@@ -284,7 +284,7 @@ TEST(ArcPoints, PointsSweptFromAnotherPointOfTheCircleAreTheArcs) {
     Cldata data = plot::parseCldata(run.output);
     std::vector<Arc> arcs = plot::readArcs(data);
     ASSERT_EQ(2u, arcs.size()) << run.output;
-    EXPECT_FALSE(arcs[0].deservesLook(data));
+    EXPECT_FALSE(arcs[0].deservesLook());
     EXPECT_EQ(data.points.size() - 2, arcs[1].closing) << run.output;
     EXPECT_EQ(arcs[1].closing - arcs[1].firstPoint, arcs[1].pointCount);
     EXPECT_GE(arcs[1].pointCount, 2u);
@@ -325,11 +325,11 @@ TEST_P(Review, ListsTheArcsThatDeserveASecondLook) {
     std::vector<Arc> arcs = plot::readArcs(data);
     ASSERT_EQ(1u, arcs.size()) << run.output;
     EXPECT_EQ(review.offCircle, arcs[0].closingOffCircle()) << arcs[0].closingOffset << "\n" << run.output;
-    EXPECT_EQ(review.bare, arcs[0].bare(data)) << run.output;
+    EXPECT_EQ(review.bare, arcs[0].bare()) << run.output;
     // The move after the arc is never taken for its closing point.
     EXPECT_EQ(data.points.size() - 2, arcs[0].closing) << run.output;
 
-    std::string svg = plot::renderSvg(data, arcs, "review");
+    std::string svg = plot::renderSvg(run.output, "review");
     bool marked = svg.find("<circle", svg.find("id=\"review\"")) < svg.find("</g>", svg.find("id=\"review\""));
     EXPECT_EQ(review.offCircle || review.bare, marked);
 }
@@ -350,7 +350,7 @@ TEST(BundledExamples, ArcPointsLieOnTheirCirclesWithinTheSagitta) {
             const plot::Circle& c = data.circles[arc.circle];
             double cx = c.centreX.value, cy = c.centreY.value, r = c.radius.value;
             SCOPED_TRACE(std::string(example) + " line " + std::to_string(c.line));
-            EXPECT_FALSE(arc.deservesLook(data));
+            EXPECT_FALSE(arc.deservesLook());
             EXPECT_NEAR(r, std::hypot(arc.startX - cx, arc.startY - cy), 0.001) << "the radius is the start's";
             double x = arc.startX, y = arc.startY;
             for (std::size_t i = arc.firstPoint; i <= arc.closing; ++i) {
@@ -368,22 +368,27 @@ TEST(BundledExamples, ArcPointsLieOnTheirCirclesWithinTheSagitta) {
 // ---------------------------------------------------------------------------
 // The picture.
 
-TEST(Picture, PathVisitsEveryPointOfTheFileInOrder) {
+TEST(Picture, PathVisitsThePointsOfTheFileInOrderAPixelApart) {
     std::vector<std::string> texts;
     for (const char* example : kExamples) texts.push_back(exampleOutput(example));
     // An arc before any straight move, a FROM/ after it, negative zeros.
     texts.push_back(convert("G2 X-10 Y0 I-10 J-10\nG1 X-10 Y-0.0001\nX0 Y0 Z5\n", 1).output);
     texts.push_back(kHead + kFini);
+    // Points far closer than a pixel, on a path a thousand times longer than they are apart.
+    std::string dense = kHead;
+    for (int i = 0; i <= 20000; ++i) dense += "      GOTO/" + std::to_string(i / 20) + "." + std::to_string(i % 20 * 5 + 100).substr(1) + ",0.000,0.000\r\n";
+    texts.push_back(dense + kFini);
     for (const std::string& text : texts) {
-        Cldata data = plot::parseCldata(text);
-        std::string svg = plot::renderSvg(data, plot::readArcs(data), "picture");
-        EXPECT_EQ(cldataPoints(text), pathPoints(svg, "cutter-path")) << text;
+        SCOPED_TRACE(text.substr(0, 200));
+        expectThinnedPath(cldataPoints(text), plot::renderSvg(text, "picture"));
     }
+    // 1000 long, a pixel 1.2: some 1700 half pixels, not 20000 points.
+    EXPECT_LT(pathPoints(plot::renderSvg(texts.back(), "dense"), "cutter-path").size(), 2000u);
 }
 
 TEST(Picture, MarksTheApproximationPointsOnTheirCircles) {
     Cldata data = plot::parseCldata(exampleOutput("vf11-bracket"));
-    std::string svg = plot::renderSvg(data, plot::readArcs(data), "bracket");
+    std::string svg = plot::renderSvg(exampleOutput("vf11-bracket"), "bracket");
     std::vector<PointText> dots = pathPoints(svg, "arc-points");
     // Quarter arcs of radius 10 get 12 points each, those of radius 15 get 15.
     EXPECT_EQ(4u * 12 + 2 * 15, dots.size());
@@ -399,7 +404,7 @@ TEST(Picture, MarksTheApproximationPointsOnTheirCircles) {
     EXPECT_NE(std::string::npos, svg.find("id=\"scale-bar\""));
     std::size_t circles = 0, end = svg.find("</g>", svg.find("id=\"circles\""));
     for (std::size_t at = svg.find("id=\"circles\""); (at = svg.find("<circle cx", at + 1)) < end;) ++circles;
-    EXPECT_EQ(6u, circles);
+    EXPECT_EQ(5u, circles) << "four corners and the notch, whose two quarters share a circle";
 }
 
 struct TextCase {

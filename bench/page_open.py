@@ -1,0 +1,102 @@
+"""The review page of generated part programs: its size, the time kvadrix-plot
+takes to write it, and the time headless chromium takes to open it, each
+against a floor measured in the same run.
+
+Usage: bench/page_open.py BUILD_DIR BLOCKS...   (e.g. build/default 10000 100000 1000000)
+
+The floor of writing is the dialogue program converting the same part program
+(the page holds that conversion, the check's and the listing besides). The
+floor of opening is the same page without its program: chromium reading the
+same bytes, the data included, and doing nothing with them. The last column
+is the opening time per block against the first size's.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "browser"))
+import browser  # noqa: E402
+
+PROGRAM_START = '<script>\n"use strict";'
+
+
+def timed(run):
+    began = time.monotonic()
+    result = run()
+    return time.monotonic() - began, result
+
+
+def without_program(page, floor):
+    """The page with its script left out: what opening costs before the page does anything."""
+    with open(page, encoding="utf-8") as f:
+        html = f.read()
+    start = html.rindex(PROGRAM_START)
+    end = html.index("</script>", start) + len("</script>")
+    with open(floor, "w", encoding="utf-8") as f:
+        f.write(html[:start] + html[end:])
+
+
+def open_time(page, measure_drawing):
+    b = browser.Browser()
+    try:
+        opened, _ = timed(lambda: b.open(page))  # returns after the load event
+        if not measure_drawing:
+            return opened, None, None
+        assert b.run("return window.kvadrixPage !== undefined"), "the page did not open"
+        # The fit button draws the whole path; reading a pixel waits until it is on the canvas.
+        draw = b.run("""
+            const began = performance.now();
+            document.getElementById("fit").click();
+            document.getElementById("path").getContext("2d").getImageData(0, 0, 1, 1);
+            return performance.now() - began;""")
+        pan = b.run("""
+            const page = window.kvadrixPage, began = performance.now();
+            return new Promise(done => {
+                let frames = 0;
+                const next = () => {
+                    if (frames++ === 10) { done((performance.now() - began) / 10); return; }
+                    page.panBy(7, 3);
+                    requestAnimationFrame(next);
+                };
+                next();
+            });""")
+        return opened, draw, pan
+    finally:
+        b.close()
+
+
+def main():
+    build, counts = os.path.abspath(sys.argv[1]), [int(a) for a in sys.argv[2:]]
+    missing = browser.missing()
+    if missing:
+        sys.exit("no " + missing)
+    print("| blocks | program | page | kvadrix-plot --html | / kvadrix | chromium opens it | / the page without its script"
+          " | a full drawing | a frame of panning | opening per block / first size's |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    first_per_block = None
+    with tempfile.TemporaryDirectory(prefix="kvadrix-page-bench-") as work:
+        part, page, floor = (os.path.join(work, name) for name in ("P.UP", "page.html", "floor.html"))
+        for blocks in counts:
+            with open(part, "wb") as f:
+                subprocess.run([os.path.join(build, "bench", "kvadrix-generate"), "1", "1", str(blocks)],
+                               stdout=f, check=True)
+            write, _ = timed(lambda: subprocess.run(
+                [os.path.join(build, "plot", "kvadrix-plot"), "--html", "-m", "1", "-o", page, part], check=True))
+            convert, _ = timed(lambda: subprocess.run(
+                [os.path.join(build, "kvadrix")], input=b"P.UP 1 T1\n", cwd=work, stdout=subprocess.DEVNULL,
+                check=True, start_new_session=True))
+            without_program(page, floor)
+            bare, _, _ = open_time(floor, False)
+            opened, draw, pan = open_time(page, True)
+            per_block = opened / blocks
+            first_per_block = first_per_block or per_block
+            print("| %d | %.1f MB | %.1f MB | %.1f s | %.1f | %.1f s | %.1f | %.0f ms | %.0f ms | %.2f |" % (
+                blocks, os.path.getsize(part) / 1e6, os.path.getsize(page) / 1e6, write, write / convert,
+                opened, opened / bare, draw, pan, per_block / first_per_block))
+            sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,243 @@
+// How far a polyline strays from an arc, and the arc from the polyline.
+//
+// Polyline to arc: along one segment the distance to the arc is, piece by
+// piece, either the distance to the circle (where the segment is inside the
+// arc's angular range) or the distance to the nearer end of the arc. Each
+// piece is convex or the absolute value of a convex function, so its largest
+// value lies at a piece end or where the distance to the centre is least.
+// The pieces end where the segment crosses the lines through the centre
+// towards the arc's ends and the line that splits the two ends: evaluating
+// the distance at those places and at the foot of the centre's
+// perpendicular is exact.
+//
+// Arc to polyline: a polyline that starts on the arc, never meets the centre,
+// leaves the start forwards and ends on the ray through the arc's end has
+// swept round the centre over the arc's whole angle and passes, for every
+// point of the arc, through a point on the same ray from the centre; that
+// point's distance from the arc point is its distance from the circle, so no
+// more than the polyline-to-arc figure. Only where the polyline does not
+// sweep that far (a whole circle refused, an arc resolved into another
+// quadrant, a path stopping short) is the arc measured against the kept
+// points, by halving the uncovered angle wherever the distance could still
+// be larger than found.
+#include "Deviation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <queue>
+
+namespace kvadrix::check {
+
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+// Arc-to-polyline distances are found to this much below the true figure.
+constexpr double kTolerance = 1e-5;
+constexpr int kEvaluationLimit = 200000;
+
+Point minus(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
+double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+double length(Point v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+double distanceToSegment(Point p, Point a, Point b) {
+    Point d = minus(b, a);
+    double squared = dot(d, d);
+    double t = squared > 0 ? std::clamp(dot(minus(p, a), d) / squared, 0.0, 1.0) : 0.0;
+    return length(minus(p, {a.x + t * d.x, a.y + t * d.y}));
+}
+
+}  // namespace
+
+double programmedSweep(const ProgrammedArc& arc) {
+    Point fromCentre = minus(arc.start, arc.centre), toEnd = minus(arc.end, arc.centre);
+    double turn = std::atan2(toEnd.y, toEnd.x) - std::atan2(fromCentre.y, fromCentre.x);
+    if (arc.clockwise) turn = -turn;
+    while (turn < 0) turn += kTwoPi;
+    while (turn >= kTwoPi) turn -= kTwoPi;
+    if (turn == 0 && arc.end.x == arc.start.x && arc.end.y == arc.start.y) return kTwoPi;
+    return turn;
+}
+
+void ArcDistance::begin(const ProgrammedArc& arc) {
+    c_ = arc.centre;
+    a0_ = arc.start;
+    r_ = length(minus(arc.start, arc.centre));
+    dir_ = arc.clockwise ? -1 : 1;
+    sweep_ = programmedSweep(arc);
+    startAngle_ = std::atan2(arc.start.y - c_.y, arc.start.x - c_.x);
+    double endAngle = startAngle_ + dir_ * sweep_;
+    us_ = r_ > 0 ? Point{(arc.start.x - c_.x) / r_, (arc.start.y - c_.y) / r_} : Point{1, 0};
+    ue_ = {std::cos(endAngle), std::sin(endAngle)};
+    // The middle direction, from its angle: for a half turn the two end
+    // directions cancel and their sum points nowhere.
+    double middleAngle = startAngle_ + dir_ * sweep_ / 2;
+    um_ = {std::cos(middleAngle), std::sin(middleAngle)};
+    a1_ = sweep_ >= kTwoPi ? a0_ : Point{c_.x + r_ * ue_.x, c_.y + r_ * ue_.y};
+
+    last_ = arc.start;
+    lastInRange_ = r_ > 0 && inRange(minus(arc.start, c_));
+    polylineToArc_ = 0;
+    // The start point lies on the start ray; counted as just short of a
+    // whole turn, so leaving it forwards is the first crossing.
+    crossings_ = -1;
+    throughCentre_ = false;
+    truncated_ = false;
+    kept_.clear();
+    kept_.push_back(arc.start);
+}
+
+// Whether the direction `v` from the centre falls within the arc's angles.
+bool ArcDistance::inRange(Point v) const {
+    if (sweep_ >= kTwoPi) return true;
+    if (sweep_ <= std::numbers::pi) {
+        return dir_ * cross(us_, v) >= 0 && dir_ * cross(v, ue_) >= 0 && dot(v, um_) >= 0;
+    }
+    return !(dir_ * cross(ue_, v) > 0 && dir_ * cross(v, us_) > 0);
+}
+
+double ArcDistance::distanceToArc(Point p) const {
+    Point v = minus(p, c_);
+    if (r_ == 0) return length(v);
+    if (inRange(v)) return std::fabs(length(v) - r_);
+    return std::min(length(minus(p, a0_)), length(minus(p, a1_)));
+}
+
+double ArcDistance::farthestOnSegment(Point p, Point q) const {
+    double farthest = distanceToArc(q);
+    Point d = minus(q, p);
+    double squared = dot(d, d);
+    if (squared == 0) return farthest;
+    auto at = [&](double t) {
+        if (t > 0 && t < 1) farthest = std::max(farthest, distanceToArc({p.x + t * d.x, p.y + t * d.y}));
+    };
+    Point toCentre = minus(c_, p);
+    at(dot(toCentre, d) / squared);
+    Point splitter{a0_.y - a1_.y, a1_.x - a0_.x};  // perpendicular to the chord of the arc's ends
+    for (Point line : {us_, ue_, splitter}) {
+        double across = cross(line, d);
+        if (across != 0) at(cross(line, toCentre) / across);
+    }
+    return farthest;
+}
+
+// A point of the polyline in the arc's angular range, `squared` its squared
+// distance from the centre: its distance from the arc is its distance from
+// the circle. The root is taken only when that could be the largest yet.
+void ArcDistance::noteInRange(double squared) {
+    double outer = r_ + polylineToArc_, inner = r_ - polylineToArc_;
+    if (squared > outer * outer || (inner > 0 && squared < inner * inner)) {
+        polylineToArc_ = std::max(polylineToArc_, std::fabs(std::sqrt(squared) - r_));
+    }
+}
+
+void ArcDistance::add(Point vertex) {
+    Point a = minus(last_, c_), b = minus(vertex, c_);
+    bool lastInRange = lastInRange_;
+    lastInRange_ = r_ > 0 && inRange(b);
+    if (lastInRange && lastInRange_ && sweep_ <= std::numbers::pi) {
+        // Within an arc of at most half a turn, its angular range is convex: a
+        // segment whose ends both lie in it lies in it whole, and only the
+        // distance from the circle counts, largest at an end or at the foot
+        // of the centre's perpendicular.
+        noteInRange(dot(b, b));
+        Point d = minus(vertex, last_);
+        double squared = dot(d, d), foot = squared > 0 ? -dot(a, d) / squared : 0;
+        if (foot > 0 && foot < 1) noteInRange(dot({a.x + foot * d.x, a.y + foot * d.y}, {a.x + foot * d.x, a.y + foot * d.y}));
+    } else {
+        polylineToArc_ = std::max(polylineToArc_, farthestOnSegment(last_, vertex));
+    }
+    if (r_ > 0) {
+        double ay = dir_ * cross(us_, a), by = dir_ * cross(us_, b), turn = dir_ * cross(a, b);
+        if (ay <= 0 && by > 0 && turn > 0) ++crossings_;
+        if (by <= 0 && ay > 0 && turn < 0) --crossings_;
+        if (turn == 0 && dot(a, b) <= 0) throughCentre_ = true;
+    }
+    if (kept_.size() < kKeptPoints) {
+        kept_.push_back(vertex);
+    } else {
+        truncated_ = true;
+    }
+    last_ = vertex;
+}
+
+// Whether the polyline's last vertex lies on the ray from the centre through
+// the arc's end, to within an angle whose piece of arc is far below 0.001.
+bool ArcDistance::endsOnEndRay() const {
+    constexpr double kAngle = 1e-10;
+    Point v = minus(last_, c_);
+    return dot(v, ue_) > 0 && std::fabs(cross(ue_, v)) <= kAngle * length(v);
+}
+
+double ArcDistance::distanceToPolyline(double offset) const {
+    double angle = startAngle_ + dir_ * offset;
+    Point p{c_.x + r_ * std::cos(angle), c_.y + r_ * std::sin(angle)};
+    double nearest = length(minus(p, kept_.front()));
+    for (std::size_t i = 1; i < kept_.size(); ++i) nearest = std::min(nearest, distanceToSegment(p, kept_[i - 1], kept_[i]));
+    if (truncated_) nearest = std::min(nearest, distanceToSegment(p, kept_.back(), last_));
+    return nearest;
+}
+
+// The largest distance from the arc's points between two offsets from its
+// start to the polyline. A piece of the arc of angle w is no farther than
+// the mean of its ends' distances plus r*w/2; pieces that could still beat
+// the best found are halved, the most promising first.
+double ArcDistance::farthestOnArc(double from, double to) const {
+    struct Piece {
+        double lo, hi, atLo, atHi, bound;
+        bool operator<(const Piece& other) const { return bound < other.bound; }
+    };
+    auto piece = [this](double lo, double hi, double atLo, double atHi) {
+        return Piece{lo, hi, atLo, atHi, (atLo + atHi + r_ * (hi - lo)) / 2};
+    };
+    constexpr int kFirstPieces = 16;
+    std::priority_queue<Piece> pieces;
+    double best = 0, previous = distanceToPolyline(from);
+    best = previous;
+    for (int i = 1; i <= kFirstPieces; ++i) {
+        double lo = from + (to - from) * (i - 1) / kFirstPieces, hi = from + (to - from) * i / kFirstPieces;
+        double atHi = distanceToPolyline(hi);
+        best = std::max(best, atHi);
+        pieces.push(piece(lo, hi, previous, atHi));
+        previous = atHi;
+    }
+    for (int evaluations = kFirstPieces; !pieces.empty() && evaluations < kEvaluationLimit; ++evaluations) {
+        Piece top = pieces.top();
+        if (top.bound <= best + kTolerance) break;
+        pieces.pop();
+        double mid = (top.lo + top.hi) / 2, atMid = distanceToPolyline(mid);
+        best = std::max(best, atMid);
+        pieces.push(piece(top.lo, mid, top.atLo, atMid));
+        pieces.push(piece(mid, top.hi, atMid, top.atHi));
+    }
+    return best;
+}
+
+double ArcDistance::finish(bool* exact) {
+    if (exact != nullptr) *exact = true;
+    if (r_ == 0 || sweep_ == 0) return polylineToArc_;  // the arc is its start point, on the polyline
+    if (!throughCentre_ && crossings_ >= 0 && endsOnEndRay()) return polylineToArc_;
+
+    // The polyline's angle round the centre, unwrapped, from the kept points.
+    double from = 0, to = sweep_;
+    if (!throughCentre_ && !truncated_) {
+        double angle = 0, least = 0, most = 0;
+        for (std::size_t i = 1; i < kept_.size(); ++i) {
+            Point a = minus(kept_[i - 1], c_), b = minus(kept_[i], c_);
+            angle += dir_ * std::atan2(cross(a, b), dot(a, b));
+            least = std::min(least, angle);
+            most = std::max(most, angle);
+        }
+        from = most;
+        to = std::min(sweep_, least + kTwoPi);
+    } else if (truncated_ && exact != nullptr) {
+        *exact = false;
+    }
+    double farthest = polylineToArc_;
+    if (from < to) farthest = std::max(farthest, farthestOnArc(from, to));
+    return farthest;
+}
+
+}  // namespace kvadrix::check

@@ -1,0 +1,35 @@
+// kvadrix-check --fix: the corrected copy of a part program. The checker
+// finds what the conversion will not do as meant; each round mends what it
+// can and checks the result again, until a round mends nothing more.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Check.h"
+#include "Mend.h"
+
+namespace kvadrix::check {
+
+struct FixResult {
+    Program original, mended;         // each line knows the original line it came from
+    std::vector<Finding> mendedFindings;  // the original program's findings that are gone
+    std::vector<Finding> remaining;   // the mended program's findings, at their original lines
+    bool changed() const { return joinLines(original) != joinLines(mended); }
+};
+
+FixResult fixProgram(std::string_view program, int machineNumber, bool legacyEdition);
+
+// The findings of a part program held in memory, in line order.
+std::vector<Finding> findingsOf(std::string_view program, int machineNumber, bool legacyEdition);
+
+// Where the corrected copy goes by default: "_fix" before the extension of
+// the file's name ("PART.UP" gives "PART_fix.UP", "PART" gives "PART_fix").
+std::string fixedName(const std::string& path);
+
+// The change as a unified diff with three lines of context; empty when there
+// is none.
+std::string unifiedDiff(const FixResult& fix, std::string_view originalName, std::string_view mendedName);
+
+}  // namespace kvadrix::check

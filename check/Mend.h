@@ -1,0 +1,105 @@
+// Mending a part program's text so that the machine's dialect converts it as
+// meant: splitting arcs into quarter arcs, writing out a carried centre,
+// keeping comments and line lengths from being read as words and blocks.
+// Everything here works on the text of one line and on the geometry the
+// conversion reported for its block; deciding which lines to mend is the
+// caller's.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Conversion.h"
+
+namespace kvadrix::check {
+
+// The longest block the conversion reads as one, its line end counted as one
+// character.
+inline constexpr std::size_t kBlockLengthLimit = 98;
+
+// One line of the part program: its text without the line end, the line end
+// as it stands ("\n", "\r\n", or "" for a last line without one), and the
+// number of the original line it came from.
+struct Line {
+    std::string text;
+    std::string end;
+    long origin = 0;
+};
+
+struct Program {
+    std::vector<Line> lines;
+    std::string lineEnd;  // the file's own line end, for lines that mending adds
+};
+
+// Lines are cut at LF; a CR right before the LF belongs to the line end, any
+// other CR stays in the text.
+Program splitLines(std::string_view text);
+std::string joinLines(const Program& program);
+
+// A number the way the machine's part program writes it: at most three
+// decimals without trailing zeros, or integer thousandths on machine 3.
+// `value` is in output units.
+std::string programNumber(double value, int machineNumber);
+
+// --- mends of the text alone
+
+// Puts `texts` in place of `line`: each a line of its own with the file's
+// line end, the last one with the line end `line` had.
+void replaceLine(std::vector<Line>& lines, const Line& line, const std::vector<std::string>& texts,
+                 const std::string& lineEnd);
+
+// A lone CR runs two lines into one block: the line's text cut at every CR,
+// each CR to become the file's line end.
+std::vector<std::string> splitAtCarriageReturns(const std::string& text);
+
+// Lower-cases the letter at `at` when it is a capital inside a comment: an
+// address letter there that the conversion took as a word. Returns whether
+// it did.
+bool lowerCommentLetter(std::string& text, std::size_t at);
+
+// Makes a line that is longer than one block fit: its comments are shortened
+// from their end when the rest of the line fits, otherwise the line is split
+// at blanks between words, with every motion word (G, X, Y, Z, I, J, F) kept
+// in one block. `limit` is the most characters a line's text may have.
+// Returns the texts of the lines that replace it; empty when it cannot be
+// made to fit.
+std::vector<std::string> fitLine(const std::string& text, std::size_t limit);
+
+// Puts a G1 before the block's first G0 or G90, so that a move programmed as
+// positioning is converted as a straight move. Returns whether it did.
+bool insertLinearBeforePositioning(std::string& text);
+
+// --- mends that need what the conversion made of the block
+
+// An arc block as the conversion read it.
+struct ArcBlock {
+    Position start, end;
+    double centreX = 0, centreY = 0;
+    bool clockwise = false;
+    int machineNumber = 1;
+};
+
+// Writes out the I and J words an arc block lacks, with the centre it was
+// converted with (absolute on machines 1 and 3, from the start on machine 2).
+// Returns whether anything was added.
+bool writeCentre(std::string& text, const ArcBlock& arc);
+
+// The points, in thousandths of an output unit, where the arc crosses from one
+// quadrant of its circle into the next, in the order of travel: on the circle
+// of the start radius, each rounded to the nearest point of the 0.001 grid
+// whose distance from the centre is closest to that radius. A whole turn when
+// the end equals the start. Points that would coincide with the start, the
+// end or the point before are left out.
+struct GridPoint {
+    long long x = 0, y = 0;
+};
+std::vector<GridPoint> quadrantCrossings(const ArcBlock& arc);
+
+// Splits an arc block into blocks that each stay inside one quadrant: the
+// first keeps the block's other words and ends at the first crossing, the
+// others carry only G2/G3, X, Y, I and J. Returns the texts of the lines;
+// just the block's own text when the arc crosses no quadrant.
+std::vector<std::string> splitArc(const std::string& text, const ArcBlock& arc);
+
+}  // namespace kvadrix::check

@@ -1,0 +1,207 @@
+// kvadrix-check: names every block of a part program whose path will not be
+// what it means, with its line, before the program is converted.
+#include <getopt.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Check.h"
+#include "Console.h"
+#include "FixCommand.h"
+#include "InputFile.h"
+#include "Report.h"
+
+namespace {
+
+constexpr int kClean = 0;
+constexpr int kFindings = 1;
+constexpr int kUsage = 2;
+constexpr int kUnreadable = 3;
+
+constexpr char kHelp[] =
+    "Использование: kvadrix-check -m СТАНОК [--legacy] [--json] [--stats] ФАЙЛ...\n"
+    "   или: kvadrix-check --fix -m СТАНОК [--legacy] [--diff] [-o КОПИЯ] ФАЙЛ...\n"
+    "\n"
+    "Проверяет управляющие программы до перевода в CLDATA: переводит каждую так же,\n"
+    "как kvadrix (с --legacy как kvadrix-legacy), и называет каждый блок, путь\n"
+    "которого будет не тем, что в нем записано, строкой вида\n"
+    "  ФАЙЛ:СТРОКА: warning: текст [код]\n"
+    "ФАЙЛ '-' - стандартный ввод.\n"
+    "\n"
+    "Ключи:\n"
+    "  -m, --machine СТАНОК  1 (ВФ11-М8), 2 (FCQV-83NC) или 3 (MA655A3)\n"
+    "      --legacy          проверять перевод прежней редакцией\n"
+    "      --json            один документ JSON (UTF-8) вместо строк\n"
+    "      --stats           для каждого файла: блоки, записи, габариты, длины, время\n"
+    "      --fix             записать исправленную копию: ФАЙЛ_fix.РАСШ рядом с ФАЙЛОМ\n"
+    "                        (дуги разбиты на четверти, центр выписан, буквы в\n"
+    "                        комментариях строчные, перед G0/G90 в режиме дуги G1,\n"
+    "                        длинные строки и одиночные CR исправлены)\n"
+    "  -o, --output КОПИЯ    с --fix: куда записать копию ('-' - стандартный вывод)\n"
+    "      --diff            с --fix: вывести изменения (diff -u) вместо копии\n"
+    "  -h, --help            эта справка\n"
+    "      --version         версия\n"
+    "\n"
+    "Коды: arc-deviation, radius-mismatch, centre-carried, word-in-comment,\n"
+    "line-split, lone-cr, lower-case-word, repeated-word, positioning-arc,\n"
+    "out-of-reach, no-points, non-ascii (подробно в man kvadrix-check).\n"
+    "\n"
+    "Код возврата: 0 замечаний нет, 1 есть замечания, 2 неверная командная строка,\n"
+    "3 файл не удалось прочитать (остальные все равно проверены).\n"
+    "С --fix: 0 в копии замечаний нет, 1 остались замечания, 2 также копия совпала бы\n"
+    "с самим ФАЙЛОМ, 3 файл не удалось прочитать или копию записать.\n";
+
+struct Options {
+    int machine = 0;
+    bool legacy = false;
+    bool json = false;
+    bool stats = false;
+    bool fix = false, diff = false;  // --fix, --diff: the corrected copy
+    std::string output;              // -o: where the copy goes
+    std::vector<std::string> files;
+};
+
+kvadrix::Console out, err;
+
+int usageError(const std::string& text) {
+    kvadrix::say(err, ("kvadrix-check: " + text + "\nСправка: kvadrix-check --help\n").c_str());
+    return kUsage;
+}
+
+// Parses the command line; returns -1 to go on, else the exit status.
+int parseOptions(int argc, char** argv, Options& options) {
+    enum { kLegacy = 256, kJson, kStats, kVersion, kFix, kDiff };
+    static const option kLong[] = {
+        {"machine", required_argument, nullptr, 'm'}, {"legacy", no_argument, nullptr, kLegacy},
+        {"json", no_argument, nullptr, kJson},         {"stats", no_argument, nullptr, kStats},
+        {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, kVersion},
+        {"fix", no_argument, nullptr, kFix},           {"diff", no_argument, nullptr, kDiff},
+        {"output", required_argument, nullptr, 'o'},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    int option;
+    while ((option = getopt_long(argc, argv, ":m:o:h", kLong, nullptr)) != -1) {
+        switch (option) {
+            case 'm':
+                if (std::strcmp(optarg, "1") != 0 && std::strcmp(optarg, "2") != 0 && std::strcmp(optarg, "3") != 0) {
+                    return usageError(std::string("номер станка - 1, 2 или 3, а не '") + optarg + "'");
+                }
+                options.machine = std::atoi(optarg);
+                break;
+            case kLegacy: options.legacy = true; break;
+            case kJson: options.json = true; break;
+            case kStats: options.stats = true; break;
+            case kFix: options.fix = true; break;
+            case kDiff: options.diff = true; break;
+            case 'o': options.output = optarg; break;
+            case 'h': kvadrix::say(out, kHelp); return kClean;
+            case kVersion: std::printf("kvadrix-check %s\n", KVADRIX_VERSION); return kClean;
+            case ':': return usageError(std::string("ключу ") + argv[optind - 1] + " нужно значение");
+            default: return usageError(std::string("неизвестный ключ ") + argv[optind - 1]);
+        }
+    }
+    if (options.machine == 0) return usageError("не указан станок: -m 1, -m 2 или -m 3");
+    for (int i = optind; i < argc; ++i) options.files.emplace_back(argv[i]);
+    if (options.files.empty()) return usageError("не указан ни один файл");
+    if ((options.diff || !options.output.empty()) && !options.fix) return usageError("--diff и -o - ключи --fix");
+    if (options.fix && (options.json || options.stats)) return usageError("--fix не сочетается с --json и --stats");
+    if (!options.output.empty() && options.files.size() > 1) return usageError("-o - только для одного файла");
+    return -1;
+}
+
+// One file: its findings as they come, then its summary. Returns false
+// when it could not be read; `failure` then says why.
+bool checkFile(const Options& options, const std::string& name, kvadrix::check::CheckResult& result,
+               std::string& failure, bool& firstJson) {
+    bool standardInput = name == "-";
+    // A folder is refused with EISDIR, as a named file or as standard input.
+    std::FILE* input = standardInput ? stdin : kvadrix::openPartProgram(name);
+    struct stat status;
+    if (standardInput && fstat(fileno(stdin), &status) == 0 && S_ISDIR(status.st_mode)) {
+        input = nullptr;
+        errno = EISDIR;
+    }
+    if (input == nullptr) {
+        failure = kvadrix::check::failureText(errno);
+        return false;
+    }
+    kvadrix::check::CheckJob job;
+    job.input = input;
+    job.machineNumber = options.machine;
+    job.legacyEdition = options.legacy;
+    job.onFinding = [&](const kvadrix::check::Finding& finding) {
+        if (options.json) {
+            std::fputs(firstJson ? "\n" : ",\n", stdout);
+            std::fputs(kvadrix::check::findingJson(name, finding).dump().c_str(), stdout);
+            firstJson = false;
+        } else {
+            kvadrix::sayBytes(out, name.c_str());
+            kvadrix::say(out, kvadrix::check::warningLine(finding).c_str());
+        }
+    };
+    errno = 0;
+    result = kvadrix::check::checkProgram(job);
+    int error = errno;
+    if (!standardInput) std::fclose(input);
+    if (result.readError) failure = kvadrix::check::failureText(error != 0 ? error : EIO);
+    return !result.readError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    out = kvadrix::consoleFor(stdout);
+    err = kvadrix::consoleFor(stderr);
+    Options options;
+    int parsed = parseOptions(argc, argv, options);
+    if (parsed >= 0) return parsed;
+    if (options.fix) {
+        return kvadrix::check::runFix({options.machine, options.legacy, options.diff, options.output, options.files}, out, err);
+    }
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+
+    if (options.json) {
+        std::printf("{\"program\":\"kvadrix-check\",\"version\":\"%s\",\"machine\":%d,\"edition\":\"%s\",\"findings\":[",
+                    KVADRIX_VERSION, options.machine, options.legacy ? "legacy" : "current");
+    }
+    nlohmann::ordered_json files = nlohmann::ordered_json::array();
+    bool anyFinding = false, anyUnreadable = false, firstJson = true;
+    for (const std::string& name : options.files) {
+        kvadrix::check::CheckResult result;
+        std::string failure;
+        bool read = checkFile(options, name, result, failure, firstJson);
+        std::string shown = name == "-" ? "-" : name;
+        if (!read) {
+            anyUnreadable = true;
+            std::fflush(stdout);
+            kvadrix::say(err, "kvadrix-check: ");
+            kvadrix::sayBytes(err, shown.c_str());
+            kvadrix::say(err, (": не удалось прочитать: " + failure + "\n").c_str());
+        }
+        anyFinding = anyFinding || result.findings > 0;
+        if (options.json) {
+            nlohmann::ordered_json file = {{"file", kvadrix::check::textAsUtf8(shown)}, {"read", read},
+                                   {"findings", result.findings}};
+            if (!read) file["error"] = failure;
+            if (options.stats && read) file["stats"] = kvadrix::check::statsJson(result.stats);
+            files.push_back(file);
+        } else if (options.stats && read) {
+            kvadrix::say(out, kvadrix::check::statsText(shown, result.stats).c_str());
+        }
+    }
+    if (options.json) std::printf("%s],\"files\":%s}\n", firstJson ? "" : "\n", files.dump().c_str());
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        kvadrix::say(err, "kvadrix-check: не удалось вывести результат\n");
+        return kUnreadable;
+    }
+    return anyUnreadable ? kUnreadable : anyFinding ? kFindings : kClean;
+}

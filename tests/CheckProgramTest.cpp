@@ -1,0 +1,158 @@
+// The built kvadrix-check: its command line, its exit statuses, the warning
+// lines in the console's encoding, JSON, --stats and --fix.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Run.h"
+
+namespace kvadrix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCheck = KVADRIX_CHECK_PROGRAM;
+const fs::path kExamples = KVADRIX_EXAMPLES_DIR;
+
+class CheckProgram : public testing::Test {
+protected:
+    CheckProgram() {
+        writeFile(temp.path() / "circle.up", "G1 X10 Y0\nG2 X10 Y0 I0 J0\n");
+        writeFile(temp.path() / "clean.up", "G1 X10 Y0 F100\nG3 X0 Y10 I0 J0\n");
+    }
+    RunResult check(const std::vector<std::string>& arguments, const std::string& input = "") {
+        RunResult run = runCommand(kCheck, arguments, temp.path(), input);
+        EXPECT_FALSE(run.timedOut);
+        return run;
+    }
+    TempDir temp;
+};
+
+TEST_F(CheckProgram, WrongCommandLinesAreStatusTwo) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"clean.up"}, {"-m", "4", "clean.up"}, {"-m"}, {"-m", "1"}, {"-m", "1", "--diff", "clean.up"},
+             {"-m", "1", "--fix", "--json", "clean.up"}, {"-m", "1", "--fix", "-o", "x.up", "clean.up", "circle.up"}}) {
+        RunResult run = check(arguments);
+        EXPECT_EQ(2, run.status) << arguments.back();
+        EXPECT_EQ("", run.console);
+        EXPECT_NE(std::string::npos, run.errors.find("kvadrix-check --help")) << run.errors;
+    }
+    RunResult help = check({"--help"});
+    EXPECT_EQ(0, help.status) << help.errors;
+    EXPECT_NE(std::string::npos, help.console.find(cp866("Использование: kvadrix-check -m СТАНОК")))
+        << help.console << help.errors;
+    EXPECT_EQ("kvadrix-check 1.0.0\n", check({"--version"}).console);
+}
+
+TEST_F(CheckProgram, FindingLinesStatusesAndUnreadableFiles) {
+    RunResult found = check({"-m", "1", "clean.up", "circle.up", "-"}, "G1 x5\n");
+    EXPECT_EQ(1, found.status);
+    EXPECT_EQ(cp866("circle.up:2: warning: окружность целиком не выводится (конец совпадает с началом): путь "
+                    "отходит от запрограммированного на 20.000 (допустимо 0.021) [arc-deviation]\n"
+                    "-:1: warning: слово x5 строчной буквой пропускается [lower-case-word]\n"),
+              found.console);
+
+    RunResult missing = check({"-m", "1", "nothing.up", "circle.up", "."});
+    EXPECT_EQ(3, missing.status);
+    EXPECT_NE(std::string::npos, missing.console.find("circle.up:2:"));
+    EXPECT_NE(std::string::npos, missing.errors.find(cp866("kvadrix-check: nothing.up: не удалось прочитать: нет такого файла")));
+    EXPECT_NE(std::string::npos, missing.errors.find(cp866("kvadrix-check: .: не удалось прочитать: это каталог")));
+
+    for (const char* legacy : {"", "--legacy"}) {
+        std::vector<std::string> arguments{"-m", "1", "clean.up"};
+        if (*legacy) arguments.push_back(legacy);
+        RunResult clean = check(arguments);
+        EXPECT_EQ(0, clean.status) << legacy;
+        EXPECT_EQ("", clean.console);
+    }
+}
+
+TEST_F(CheckProgram, BundledExamplesAreClean) {
+    const std::pair<const char*, const char*> examples[] = {{"vf11-bracket", "1"}, {"fcqv-plate", "2"}, {"ma655-cover", "3"}};
+    for (auto [name, machine] : examples) {
+        for (const char* edition : {"--stats", "--legacy"}) {
+            RunResult run = check({"-m", machine, edition, (kExamples / (std::string(name) + ".up")).string()});
+            EXPECT_EQ(0, run.status) << name << " " << edition << "\n" << run.console;
+            EXPECT_EQ(run.console.find("warning"), std::string::npos) << run.console;
+        }
+    }
+}
+
+TEST_F(CheckProgram, JsonDocumentWithStats) {
+    RunResult run = check({"-m", "1", "--json", "--stats", "circle.up", "clean.up", "nothing.up"});
+    EXPECT_EQ(3, run.status);
+    nlohmann::json document = nlohmann::json::parse(run.console);
+    EXPECT_EQ("current", document["edition"]);
+    ASSERT_EQ(1u, document["findings"].size());
+    const auto& finding = document["findings"][0];
+    EXPECT_EQ("circle.up", finding["file"]);
+    EXPECT_EQ(2, finding["line"]);
+    EXPECT_EQ("arc-deviation", finding["code"]);
+    EXPECT_EQ("G2 X10 Y0 I0 J0\n", finding["block"]);
+    EXPECT_DOUBLE_EQ(20, finding["value"].get<double>());
+    EXPECT_EQ(true, finding["arc"]["refused"]);
+    EXPECT_EQ("G2", finding["arc"]["direction"]);
+    ASSERT_EQ(3u, document["files"].size());
+    const auto& clean = document["files"][1];
+    EXPECT_EQ(0, clean["findings"]);
+    EXPECT_EQ(1, clean["stats"]["records"]["SURFACE"]);
+    EXPECT_DOUBLE_EQ(10, clean["stats"]["maximum"][1].get<double>());
+    EXPECT_EQ(false, document["files"][2]["read"]);
+}
+
+// --fix: the copy beside the program (or where -o says, or the diff),
+// what was mended as notes and what is left as warnings, and the statuses.
+TEST_F(CheckProgram, FixWritesTheCopyAndTellsWhatItMended) {
+    const std::string quartered = "G1 X10 Y0\nG2 X0 Y-10 I0 J0\nG2 X-10 Y0 I0 J0\nG2 X0 Y10 I0 J0\nG2 X10 Y0 I0 J0\n";
+    const std::string mendedNote = "circle.up:2: note: " + cp866("исправлено: окружность целиком не выводится");
+    writeFile(temp.path() / "lower.up", "G1 x5\n");
+    std::map<std::string, std::string> before = regularFiles(temp.path());
+
+    RunResult fixed = check({"--fix", "-m", "1", "circle.up", "lower.up"});
+    EXPECT_EQ(1, fixed.status) << fixed.errors;
+    EXPECT_EQ(0u, fixed.console.find(mendedNote)) << fixed.console;
+    EXPECT_NE(std::string::npos, fixed.console.find("[arc-deviation]\nlower.up:1: warning: ")) << fixed.console;
+    std::map<std::string, std::string> written{{"circle_fix.up", quartered}, {"lower_fix.up", "G1 x5\n"}};
+    EXPECT_EQ(written, changedFiles(before, regularFiles(temp.path()))) << "the copies and nothing else";
+
+    RunResult clean = check({"--fix", "-m", "1", "circle_fix.up"});
+    EXPECT_EQ(0, clean.status);
+    EXPECT_EQ("", clean.console);
+
+    RunResult diff = check({"--fix", "--diff", "-m", "1", "circle.up"});
+    EXPECT_EQ(0, diff.status);
+    EXPECT_EQ(0u, diff.console.find("--- circle.up\n+++ circle_fix.up\n@@ -1,2 +1,5 @@\n")) << diff.console;
+    EXPECT_EQ(0u, diff.errors.find(mendedNote)) << "with the change on standard output, the notes go to errors";
+
+    RunResult piped = check({"--fix", "-m", "1", "-o", "-", "-"}, readFile(temp.path() / "circle.up"));
+    EXPECT_EQ(0, piped.status);
+    EXPECT_EQ(quartered, piped.console);
+
+    for (const char* own : {"circle.up", "./circle.up"}) {
+        RunResult refused = check({"--fix", "-m", "1", "-o", own, "circle.up"});
+        EXPECT_EQ(2, refused.status) << own;
+        EXPECT_NE(std::string::npos, refused.errors.find(cp866("не пишется поверх самой программы"))) << refused.errors;
+    }
+    EXPECT_EQ("G1 X10 Y0\nG2 X10 Y0 I0 J0\n", readFile(temp.path() / "circle.up"));
+
+    RunResult missing = check({"--fix", "-m", "1", "nothing.up", "clean.up"});
+    EXPECT_EQ(3, missing.status);
+    EXPECT_NE(std::string::npos, missing.errors.find(cp866("kvadrix-check: nothing.up: не удалось прочитать: нет такого файла")))
+        << missing.errors;
+    EXPECT_EQ(readFile(temp.path() / "clean.up"), readFile(temp.path() / "clean_fix.up"));
+}
+
+TEST_F(CheckProgram, StatsInRussian) {
+    RunResult run = check({"-m", "1", "--stats", "clean.up"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_NE(std::string::npos, run.console.find(cp866("clean.up: блоков 2; записей FEDRAT/ 1, FROM/ 1, GOTO/ 13, SURFACE/ 1\n")))
+        << run.console;
+    EXPECT_NE(std::string::npos, run.console.find(cp866("clean.up: X от 0.000 до 10.000, Y от 0.000 до 10.000")));
+}
+
+}  // namespace
+}  // namespace kvadrix::test
