@@ -46,6 +46,14 @@ bool readShortDecimal(const char* text, int at, int limit, float& value) {
     return true;
 }
 
+// What readShortDecimal leaves, by from_chars; rare, so kept out of its way.
+[[gnu::noinline, gnu::cold]] bool readLongDecimal(const char* text, int at, int limit, float& value) {
+    int stop = at;
+    while (stop < limit && (isDigit(text[stop]) || text[stop] == '.')) ++stop;
+    auto [last, error] = std::from_chars(text + at, text + stop, value, std::chars_format::fixed);
+    return error == std::errc() && last != text + at;
+}
+
 // The leading decimal number of the value text that starts at `text` (blanks,
 // an optional sign, digits with an optional point), correctly rounded to
 // single precision and independent of the locale. It is read from no more
@@ -60,12 +68,7 @@ void readFloat(const char* text, float& value) {
     if (at < kLimit && (text[at] == '+' || text[at] == '-')) ++at;
     if (at == kLimit || !(isDigit(text[at]) || (text[at] == '.' && at + 1 < kLimit && isDigit(text[at + 1])))) return;
     float parsed = 0;
-    if (!readShortDecimal(text, at, kLimit, parsed)) {
-        int stop = at;
-        while (stop < kLimit && (isDigit(text[stop]) || text[stop] == '.')) ++stop;
-        auto [last, error] = std::from_chars(text + at, text + stop, parsed, std::chars_format::fixed);
-        if (error != std::errc() || last == text + at) return;
-    }
+    if (!readShortDecimal(text, at, kLimit, parsed) && !readLongDecimal(text, at, kLimit, parsed)) return;
     value = negative ? -parsed : parsed;
 }
 
