@@ -47,7 +47,7 @@ bool readShortDecimal(const char* text, int at, int limit, float& value) {
 }
 
 // What readShortDecimal leaves, by from_chars; rare, so kept out of its way.
-[[gnu::noinline, gnu::cold]] bool readLongDecimal(const char* text, int at, int limit, float& value) {
+[[gnu::noinline]] bool readLongDecimal(const char* text, int at, int limit, float& value) {
     int stop = at;
     while (stop < limit && (isDigit(text[stop]) || text[stop] == '.')) ++stop;
     auto [last, error] = std::from_chars(text + at, text + stop, value, std::chars_format::fixed);

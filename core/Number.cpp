@@ -232,7 +232,7 @@ char* writeRounded(char* out, Leading lead, bool negative, int decimals) {
 
 // Everything the shortcut leaves: non-finite values, zeros, values near a tie
 // and large ones. Rare, so kept out of the shortcut's way.
-[[gnu::noinline, gnu::cold]] char* writeDigits(char* out, double value, int decimals) {
+[[gnu::noinline]] char* writeDigits(char* out, double value, int decimals) {
     std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     bool negative = (bits >> 63) != 0;
     int biased = int(bits >> 52) & 0x7ff;
