@@ -109,8 +109,9 @@ void noteLetter(FirstLetters& found, char* at) {
 }
 
 // One bit (the top one) in each byte of `bytes` that is 'A' (0x41) or above:
-// the letters and everything that is no digit, blank, sign or point. No
-// carry crosses a byte, since (b & 0x7f) + 0x3f stays below 0x100.
+// every letter, and whatever else lies above them; digits, blanks, signs,
+// points and line ends lie below. No carry crosses a byte, since
+// (b & 0x7f) + 0x3f stays below 0x100.
 std::uint64_t lettersIn(std::uint64_t bytes) {
     constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
     constexpr std::uint64_t kTop = 0x8080808080808080u;
