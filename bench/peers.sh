@@ -7,6 +7,9 @@
 # arcs, 30 % and 100 % quarter arcs, and prints seconds, blocks per second,
 # output MB per second and peak resident size of each program, and each
 # peer's time over ours. Nothing here runs in CI.
+# The programs and every output go to a new folder under $BENCH_DIR (default
+# /dev/shm when it exists), so the disk sets the pace for no one; kvadrix
+# still fsyncs its output there.
 #
 # Usage: bench/peers.sh [--install] [BLOCKS ...]   (default: 100000 1000000)
 #   --install  installs the peers first: linuxcnc-uspace, bcnc and
@@ -35,7 +38,9 @@ for peer in rs274:$have_rs274 gcode-toolpath:$have_toolpath bCNC:$have_bcnc; do
     [ "${peer#*:}" = yes ] || echo "${peer%:*} is not installed: left out (bench/peers.sh --install installs it)"
 done
 
-work=$(mktemp -d)
+base=${BENCH_DIR:-$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}" )}
+work=$(mktemp -d "$base/kvadrix-peers.XXXXXX")
+echo "inputs and outputs in $work"
 trap 'rm -rf "$work"' EXIT INT TERM
 cd "$work"
 

@@ -1,6 +1,7 @@
 // Block interpretation: the words of one block become the target position,
 // the centre values, the feed, the motion mode and the per-block flags.
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -23,43 +24,51 @@ constexpr float kFloatPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f,
 // words are typed: when they make an integer of at most 2^24 over a power of
 // ten of at most 10^10, both are exact floats and one division rounds their
 // quotient correctly, to the value from_chars would give. False for anything
-// else, which from_chars then reads.
-bool readShortDecimal(const char* text, const char* end, float& value) {
+// else, which from_chars then reads. The number starts at text[at] and ends
+// at the first character that is neither a digit nor the first point, or at
+// text[limit].
+bool readShortDecimal(const char* text, int at, int limit, float& value) {
     constexpr std::uint32_t kExactLimit = std::uint32_t(1) << 24;
     std::uint64_t digits = 0;
+    for (; at < limit && isDigit(text[at]); ++at) {
+        digits = digits * 10 + std::uint64_t(text[at] - '0');
+        if (digits > kExactLimit) return false;
+    }
     int decimals = 0;
-    bool point = false;
-    for (; text != end; ++text) {
-        if (*text == '.') {
-            if (point) break;
-            point = true;
-            continue;
+    if (at < limit && text[at] == '.') {
+        for (++at; at < limit && isDigit(text[at]); ++at) {
+            digits = digits * 10 + std::uint64_t(text[at] - '0');
+            ++decimals;
+            if (digits > kExactLimit || decimals > 10) return false;
         }
-        digits = digits * 10 + std::uint64_t(*text - '0');
-        decimals += point ? 1 : 0;
-        if (digits > kExactLimit || decimals > 10) return false;
     }
     value = float(digits) / kFloatPowersOfTen[decimals];
     return true;
 }
 
-// The leading decimal number of a value text (blanks, an optional sign,
-// digits with an optional point), correctly rounded to single precision and
-// independent of the locale. A text without a number leaves `value` alone.
-void readFloat(std::string_view word, float& value) {
-    const char* text = word.data();
-    const char* end = text + word.size();
-    while (text != end && (*text == ' ' || *text == '\n')) ++text;
-    bool negative = text != end && *text == '-';
-    if (text != end && (*text == '+' || *text == '-')) ++text;
-    if (text == end || !(isDigit(*text) || (*text == '.' && text + 1 != end && isDigit(text[1])))) return;
-    const char* stop = text;
-    while (stop != end && (isDigit(*stop) || *stop == '.')) ++stop;
+// What readShortDecimal leaves, by from_chars; rare, so kept out of its way.
+[[gnu::noinline]] bool readLongDecimal(const char* text, int at, int limit, float& value) {
+    int stop = at;
+    while (stop < limit && (isDigit(text[stop]) || text[stop] == '.')) ++stop;
+    auto [last, error] = std::from_chars(text + at, text + stop, value, std::chars_format::fixed);
+    return error == std::errc() && last != text + at;
+}
+
+// The leading decimal number of the value text that starts at `text` (blanks,
+// an optional sign, digits with an optional point), correctly rounded to
+// single precision and independent of the locale. It is read from no more
+// characters than the word buffer holds (wordValue's cut); every character it
+// takes is a value character, so it stops where the value text ends. A text
+// without a number leaves `value` alone.
+void readFloat(const char* text, float& value) {
+    constexpr int kLimit = kWordCapacity - 1;
+    int at = 0;
+    while (at < kLimit && text[at] == ' ') ++at;
+    bool negative = at < kLimit && text[at] == '-';
+    if (at < kLimit && (text[at] == '+' || text[at] == '-')) ++at;
+    if (at == kLimit || !(isDigit(text[at]) || (text[at] == '.' && at + 1 < kLimit && isDigit(text[at + 1])))) return;
     float parsed = 0;
-    if (!readShortDecimal(text, stop, parsed)) {
-        auto [last, error] = std::from_chars(text, stop, parsed, std::chars_format::fixed);
-        if (error != std::errc() || last == text) return;
-    }
+    if (!readShortDecimal(text, at, kLimit, parsed) && !readLongDecimal(text, at, kLimit, parsed)) return;
     value = negative ? -parsed : parsed;
 }
 
@@ -77,14 +86,13 @@ void readInt(std::string_view word, int& value) {
 }
 
 // The letters a block is read for, in the order they are read.
-enum Letter { kX, kY, kZ, kI, kJ, kF, kG, kLetters, kOther, kEnd };
+enum Letter { kX, kY, kZ, kI, kJ, kF, kG, kLetters, kOther };
 
 constexpr std::array<unsigned char, 256> letterTable() {
     std::array<unsigned char, 256> table{};
     table.fill(kOther);
     const char letters[] = "XYZIJFG";
     for (int i = 0; i < kLetters; ++i) table[static_cast<unsigned char>(letters[i])] = static_cast<unsigned char>(i);
-    table[0] = kEnd;
     return table;
 }
 constexpr std::array<unsigned char, 256> kLetterOf = letterTable();
@@ -95,39 +103,59 @@ struct FirstLetters {
     char* at[kLetters] = {};
 };
 
+void noteLetter(FirstLetters& found, char* at) {
+    unsigned char letter = kLetterOf[static_cast<unsigned char>(*at)];
+    if (letter < kLetters && found.at[letter] == nullptr) found.at[letter] = at;
+}
+
+// One bit (the top one) in each byte of `bytes` that is 'A' (0x41) or above:
+// every letter, and whatever else lies above them; digits, blanks, signs,
+// points and line ends lie below. No carry crosses a byte, since
+// (b & 0x7f) + 0x3f stays below 0x100.
+std::uint64_t lettersIn(std::uint64_t bytes) {
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
+    constexpr std::uint64_t kTop = 0x8080808080808080u;
+    return (((bytes & kLow7) + 0x3f3f3f3f3f3f3f3fu) | bytes) & kTop;
+}
+
+// Eight bytes at a time where the machine stores them lowest first, then
+// byte by byte; only the bytes before the block's terminator are read.
 FirstLetters findLetters(char* block) {
     FirstLetters found;
-    for (char* at = block;; ++at) {
-        unsigned char letter = kLetterOf[static_cast<unsigned char>(*at)];
-        if (letter < kLetters) {
-            if (found.at[letter] == nullptr) found.at[letter] = at;
-        } else if (letter == kEnd) {
-            return found;
+    char* end = block + std::strlen(block);
+    char* at = block;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; end - at >= 8; at += 8) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, at, 8);
+            for (std::uint64_t marks = lettersIn(bytes); marks != 0; marks &= marks - 1) {
+                noteLetter(found, at + std::countr_zero(marks) / 8);
+            }
         }
     }
+    for (; at != end; ++at) noteLetter(found, at);
+    return found;
 }
 
 }  // namespace
 
 void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
     const FirstLetters letters = findLetters(block);
-    // The value text of the first word of `letter`; empty when it has none.
-    auto word = [&](Letter letter) {
-        return letters.at[letter] == nullptr ? std::string_view() : wordValue(letters.at[letter], kWordCapacity);
-    };
+    // Whether the first word of `letter` has a value text; its number is read from just after the letter.
+    auto present = [&](Letter letter) { return letters.at[letter] != nullptr && hasValue(letters.at[letter]); };
+    auto number = [&](Letter letter, float& raw) { readFloat(letters.at[letter] + 1, raw); };
     auto scaled = [this](float raw) {
         return machineNumber == kMachineThousandths ? double(raw) * scale : double(raw);
     };
     // X, Y and Z in this order; a sentinel ends the block's reading at once,
     // leaving every later word unread.
     auto coordinate = [&](Letter letter, float& raw, double& position, int& absent) {
-        std::string_view value = word(letter);
-        if (value.empty()) {
+        if (!present(letter)) {
             absent = 1;
             return true;
         }
         noteWord(block, letters.at[letter]);
-        readFloat(value, raw);
+        number(letter, raw);
         if (raw == kCoordinateSentinel) {
             thisBlock.sentinelSeen = 1;
             return false;
@@ -143,20 +171,20 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
     if (!coordinate(kZ, thisBlock.wordZ, curZ, thisBlock.noZ)) return;
 
     // Centre values are modal: a block without I (J) keeps the last one.
-    if (std::string_view value = word(kI); !value.empty()) {
+    if (present(kI)) {
         noteWord(block, letters.at[kI]);
-        readFloat(value, thisBlock.wordI);
+        number(kI, thisBlock.wordI);
         centreI = scaled(thisBlock.wordI);
     }
-    if (std::string_view value = word(kJ); !value.empty()) {
+    if (present(kJ)) {
         noteWord(block, letters.at[kJ]);
-        readFloat(value, thisBlock.wordJ);
+        number(kJ, thisBlock.wordJ);
         centreJ = scaled(thisBlock.wordJ);
     }
 
-    if (std::string_view value = word(kF); !value.empty()) {
+    if (present(kF)) {
         noteWord(block, letters.at[kF]);
-        readFloat(value, thisBlock.feed);
+        number(kF, thisBlock.feed);
         thisBlock.feedPending = 1;
     }
 

@@ -175,4 +175,8 @@ int extractWord(const char* block, char letter, char* word, int capacity);
 // copies it: empty when the word is not usable.
 std::string_view wordValue(const char* at, int capacity);
 
+// Whether that value text is there at all (wordValue is not empty), from the
+// one character after the letter.
+bool hasValue(const char* at);
+
 }  // namespace kvadrix::KVADRIX_EDITION

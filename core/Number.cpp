@@ -97,6 +97,29 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The two digits of `value` (below 100) as they lie in memory, the first one lowest.
+std::uint32_t digitPair(std::uint32_t value) {
+    std::uint16_t pair;
+    std::memcpy(&pair, kDigitPairs + value * 2, 2);
+    return pair;
+}
+
+// `n` thousandths, n < 10^7, as 1 to 4 whole digits, the point and three
+// places: the whole part is made as four digits and shifted past its leading
+// zeros, and each half goes out in one 4-byte store. The first store ends
+// inside the text (it has at least one whole digit), so nothing past it is
+// touched. For machines that store the lowest byte first.
+char* writeShortThousandths(char* out, std::uint32_t n) {
+    std::uint32_t whole = n / 1000, places = n % 1000;
+    int length = 1 + int(whole >= 10) + int(whole >= 100) + int(whole >= 1000);
+    std::uint32_t wholeText = (digitPair(whole / 100) | digitPair(whole % 100) << 16) >> (8 * (4 - length));
+    std::memcpy(out, &wholeText, 4);
+    out += length;
+    std::uint32_t placesText = std::uint32_t('.') | std::uint32_t('0' + places / 100) << 8 | digitPair(places % 100) << 16;
+    std::memcpy(out, &placesText, 4);
+    return out + 4;
+}
+
 // The shortcut's range and how close to a tie it gives up; see writeNearest.
 constexpr double kNearestLimit = 0x1p33;
 constexpr double kTieMargin = 0x1p-8;
@@ -121,6 +144,9 @@ char* writeNearest(char* out, double magnitude, bool negative) {
 
     *out = '-';
     out += negative ? 1 : 0;
+    if constexpr (decimals == 3 && std::endian::native == std::endian::little) {
+        if (n < kPow10[7]) return writeShortThousandths(out, std::uint32_t(n));
+    }
     std::uint64_t whole = n / kPow10[decimals];
     unsigned places = unsigned(n % kPow10[decimals]);
     int length = 1;  // whole <= 2^33, ten digits at most
@@ -205,8 +231,8 @@ char* writeRounded(char* out, Leading lead, bool negative, int decimals) {
 }
 
 // Everything the shortcut leaves: non-finite values, zeros, values near a tie
-// and large ones.
-char* writeDigits(char* out, double value, int decimals) {
+// and large ones. Rare, so kept out of the shortcut's way.
+[[gnu::noinline]] char* writeDigits(char* out, double value, int decimals) {
     std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     bool negative = (bits >> 63) != 0;
     int biased = int(bits >> 52) & 0x7ff;

@@ -14,16 +14,21 @@ bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isValueChar(char c) { return isDigit(c) || c == ' ' || c == '+' || c == '-' || c == '.'; }
 
+// G, X, Y and Z right before another letter or the line end count as
+// present, with that one character as their (numberless) value.
+bool isPositionalAlone(const char* at) {
+    char letter = *at;
+    bool positional = letter == 'G' || letter == 'X' || letter == 'Y' || letter == 'Z';
+    return positional && (isUpper(at[1]) || at[1] == '\n');
+}
+
 }  // namespace
 
-std::string_view wordValue(const char* at, int capacity) {
-    char letter = *at;
-    const char* value = at + 1;
+bool hasValue(const char* at) { return isValueChar(at[1]) || isPositionalAlone(at); }
 
-    // G, X, Y and Z right before another letter or the line end count as
-    // present, with that one character as their (numberless) value.
-    bool positional = letter == 'G' || letter == 'X' || letter == 'Y' || letter == 'Z';
-    if (positional && (isUpper(*value) || *value == '\n')) return {value, 1};
+std::string_view wordValue(const char* at, int capacity) {
+    const char* value = at + 1;
+    if (isPositionalAlone(at)) return {value, 1};
 
     int count = 0;
     while (isValueChar(value[count])) ++count;

@@ -308,6 +308,16 @@ TEST(WriteFixed, MatchesExactReferenceWhereTheDoubleShortcutDecides) {
     expectMatchesReference(values);
 }
 
+// Three places below 10^4 are written four digits at a time: every whole part
+// up to and past that limit, with places of one, two and three digits.
+TEST(WriteFixed, MatchesExactReferenceForEveryWholePartOfShortValues) {
+    std::vector<double> values;
+    for (int whole = 0; whole <= 10100; ++whole) {
+        for (int places : {0, 5, 9, 10, 50, 99, 100, 505, 999}) values.push_back((whole * 1000.0 + places) / 1000);
+    }
+    expectMatchesReference(values);
+}
+
 TEST(WriteFixed, MatchesExactReferenceAtPowersAndExtremes) {
     std::vector<double> values;
     for (int e = -1074; e <= 1023; ++e) addNeighbours(values, std::ldexp(1.0, e), 2);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "Decoder.h"
@@ -47,6 +48,10 @@ TEST(ExtractWord, FindsTheFirstWordOfALetter) {
         int count = extractWord(c.block, c.letter, word, sizeof word);
         EXPECT_EQ(c.count, count) << c.block << " letter " << c.letter;
         EXPECT_STREQ(c.value != nullptr ? c.value : "untouched", word) << c.block << " letter " << c.letter;
+        const char* at = std::strchr(c.block, c.letter);
+        if (at != nullptr) {
+            EXPECT_EQ(count != 0, hasValue(at)) << c.block << " letter " << c.letter;
+        }
     }
 }
 
