@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,18 +21,12 @@
 #include "Generator.h"
 #include "InputFile.h"
 #include "Number.h"
+#include "Seconds.h"
 
 namespace kvadrix::bench {
 namespace {
 
 namespace fs = std::filesystem;
-
-template <typename F>
-double seconds(F&& work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // ---------------------------------------------------------------------------
 // Generated programs live in a temporary folder for the length of the run.

@@ -4,7 +4,6 @@
 // drops every byte without a system call, as the checker's own is.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,17 +12,12 @@
 #include "Check.h"
 #include "Conversion.h"
 #include "Generator.h"
+#include "Seconds.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-template <typename F>
-double seconds(F&& work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using kvadrix::bench::seconds;
 
 ssize_t dropBytes(void*, const char*, std::size_t size) { return static_cast<ssize_t>(size); }
 
