@@ -14,6 +14,7 @@
 #include "Check.h"
 #include "Conversion.h"
 #include "Deviation.h"
+#include "ObservedConversion.h"
 #include "Run.h"
 
 namespace kvadrix::test {
@@ -300,16 +301,7 @@ TEST(Check, DeviationAgreesWithAnIndependentMeasureOnGeneratedArcs) {
                             const check::ArcCheck& arc = checked.arcs[0];
 
                             OutputSink sink;
-                            std::FILE* input = fmemopen(program.data(), program.size(), "r");
-                            std::FILE* output = std::fopen("/dev/null", "w");
-                            ConversionJob job;
-                            job.input = input;
-                            job.output = output;
-                            job.machineNumber = machine;
-                            job.observer = &sink;
-                            convert(job, legacy);
-                            std::fclose(input);
-                            std::fclose(output);
+                            convertForObserver(program, machine, legacy, sink);
 
                             double startAngle = std::atan2(start.y - centre.y, start.x - centre.x);
                             double endAngle = std::atan2(end.y - centre.y, end.x - centre.x);

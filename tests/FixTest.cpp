@@ -13,6 +13,7 @@
 
 #include "Conversion.h"
 #include "Deviation.h"
+#include "ObservedConversion.h"
 #include "Fix.h"
 #include "Run.h"
 
@@ -175,16 +176,7 @@ struct Polylines final : BlockObserver {
 
 Polylines convertedPaths(const std::string& program, int machine, bool legacy) {
     Polylines paths;
-    std::FILE* input = fmemopen(const_cast<char*>(program.data()), program.size(), "r");
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    ConversionJob job;
-    job.input = input;
-    job.output = sink;
-    job.machineNumber = machine;
-    job.observer = &paths;
-    convert(job, legacy);
-    std::fclose(input);
-    std::fclose(sink);
+    test::convertForObserver(program, machine, legacy, paths);
     return paths;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Conversion.h"
+#include "ObservedConversion.h"
 #include "Page.h"
 
 namespace kvadrix::test {
@@ -14,18 +15,9 @@ namespace {
 
 using plot::PathRecorder;
 
-PathRecorder record(std::string program, int machine, plot::PageLimits limits = {}) {
+PathRecorder record(const std::string& program, int machine, plot::PageLimits limits = {}) {
     PathRecorder path(limits);
-    std::FILE* input = fmemopen(program.data(), program.size(), "rb");
-    std::FILE* sink = std::fopen("/dev/null", "wb");
-    ConversionJob job;
-    job.input = input;
-    job.output = sink;
-    job.machineNumber = machine;
-    job.observer = &path;
-    convert(job, false);
-    std::fclose(input);
-    std::fclose(sink);
+    convertForObserver(program, machine, false, path);
     return path;
 }
 
