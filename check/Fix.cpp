@@ -38,15 +38,27 @@ bool notOneBlock(const FindingsByLine& lines, long line) {
 
 std::size_t lineLimit(const Line& line) { return kBlockLengthLimit - (line.end.empty() ? 0 : 1); }
 
-// Lone CRs, long lines and words in comments: mends of the text that change
-// which blocks there are and which words they hold, so nothing else is
-// mended in the same round.
-bool mendBlocks(Program& program, const FindingsByLine& findings) {
+// Every line of the program replaced by the texts `mend` gives it (the line
+// and its number from 1; one text or several lines); true when any changed.
+template <typename Mend>
+bool rewriteLines(Program& program, Mend&& mend) {
     std::vector<Line> lines;
     bool changed = false;
     for (std::size_t i = 0; i < program.lines.size(); ++i) {
         const Line& line = program.lines[i];
-        long number = long(i) + 1;
+        std::vector<std::string> texts = mend(line, long(i) + 1);
+        changed = changed || texts.size() != 1 || texts[0] != line.text;
+        replaceLine(lines, line, texts, program.lineEnd);
+    }
+    program.lines = std::move(lines);
+    return changed;
+}
+
+// Lone CRs, long lines and words in comments: mends of the text that change
+// which blocks there are and which words they hold, so nothing else is
+// mended in the same round.
+bool mendBlocks(Program& program, const FindingsByLine& findings) {
+    return rewriteLines(program, [&](const Line& line, long number) {
         std::vector<std::string> texts{line.text};
         if (findingOf(findings, number, Code::kLoneCr) != nullptr) {
             texts = splitAtCarriageReturns(line.text);
@@ -57,11 +69,8 @@ bool mendBlocks(Program& program, const FindingsByLine& findings) {
             for (const Finding* f : found->second)
                 if (f->code == Code::kWordInComment && f->column > 0) lowerCommentLetter(texts[0], std::size_t(f->column - 1));
         }
-        changed = changed || texts.size() != 1 || texts[0] != line.text;
-        replaceLine(lines, line, texts, program.lineEnd);
-    }
-    program.lines = std::move(lines);
-    return changed;
+        return texts;
+    });
 }
 
 // G0 and G90 converted as arcs: once straight, the blocks after them may be
@@ -83,11 +92,7 @@ ArcBlock arcBlock(const ArcCheck& arc, int machineNumber) {
 // Arcs split into quarters and carried centres written out, all from the
 // same check: neither moves where any block starts or ends.
 bool mendArcs(Program& program, const FindingsByLine& findings, int machineNumber) {
-    std::vector<Line> lines;
-    bool changed = false;
-    for (std::size_t i = 0; i < program.lines.size(); ++i) {
-        const Line& line = program.lines[i];
-        long number = long(i) + 1;
+    return rewriteLines(program, [&](const Line& line, long number) {
         std::vector<std::string> texts{line.text};
         const Finding* deviation = findingOf(findings, number, Code::kArcDeviation);
         const Finding* carried = findingOf(findings, number, Code::kCentreCarried);
@@ -98,11 +103,8 @@ bool mendArcs(Program& program, const FindingsByLine& findings, int machineNumbe
         } else if (carried != nullptr && carried->arc) {
             writeCentre(texts[0], arcBlock(*carried->arc, machineNumber));
         }
-        changed = changed || texts.size() != 1 || texts[0] != line.text;
-        replaceLine(lines, line, texts, program.lineEnd);
-    }
-    program.lines = std::move(lines);
-    return changed;
+        return texts;
+    });
 }
 
 bool mendRound(Program& program, const std::vector<Finding>& findings, int machineNumber) {
