@@ -108,7 +108,9 @@ const std::string kPart = "G1 X1 Y2\nX3 Y4\n";
 const std::vector<std::string> kPartRecords = {"FROM/1.000,2.000,0.000", "GOTO/3.000,4.000,0.000"};
 
 // One run in a fresh folder. The folder above it may be entered by anyone,
-// so that a run as nobody (RunOptions::unprivileged) reaches the folder.
+// so that a run as nobody (RunOptions::unprivileged) reaches the folder; such
+// a run starts a copy of the program kept there, since the build tree may lie
+// in a folder only its owner may enter.
 class Session {
 public:
     explicit Session(const std::map<std::string, std::string>& files = {}) : work_(temp_.path() / "work") {
@@ -118,7 +120,13 @@ public:
     }
     const fs::path& work() const { return work_; }
     RunResult run(const Edition& edition, const std::string& answers, RunOptions options = {}) {
-        RunResult result = runProgram(edition.program, work_, answers, options);
+        fs::path program = edition.program;
+        if (options.unprivileged) {
+            fs::path copy = temp_.path() / program.filename();
+            fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+            program = copy;
+        }
+        RunResult result = runProgram(program, work_, answers, options);
         EXPECT_FALSE(result.timedOut) << "the program hung";
         return result;
     }
