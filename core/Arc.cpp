@@ -97,14 +97,13 @@ void Decoder::sweepArc(double centreX, double centreY, double radius, double sta
     while (remaining > 0 && !outputFailed_) {
         startAngle += angleStep;
         if ((motionMode == kCounterClockwise && startAngle < endAngle) || (motionMode == kClockwise && startAngle > endAngle)) {
-            writePoint("      GOTO/", centreX + radius * std::cos(startAngle),
-                       centreY + radius * std::sin(startAngle), curZ);
+            writeArcPoint(centreX + radius * std::cos(startAngle), centreY + radius * std::sin(startAngle));
         }
         remaining = clockwise ? startAngle - endAngle : endAngle - startAngle;
     }
 
     // 5. The programmed end point closes the arc, whatever its distance from the centre.
-    writePoint("      GOTO/", curX, curY, curZ);
+    writeArcPoint(curX, curY);
 }
 
 }  // namespace kvadrix::KVADRIX_EDITION

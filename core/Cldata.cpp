@@ -82,14 +82,35 @@ void Decoder::writePoint(std::string_view keyword, double x, double y, double z)
     emit(append(out, kLineEnd));
 }
 
-// The circle's axis is -Z for clockwise travel (G2), +Z otherwise.
+// A point of the arc whose circle was written last: its tail is the circle's.
+// A short tail is copied in one fixed-size piece; the bytes past the record
+// stay outside the output (the record space holds them).
+void Decoder::writeArcPoint(double x, double y) {
+    char* out = append(recordSpace(), "      GOTO/");
+    out = writeFixed(out, x, 3);
+    *out++ = ',';
+    out = writeFixed(out, y, 3);
+    if (arcPointTailSize_ <= kShortTail) {
+        std::memcpy(out, arcPointTail_, kShortTail);
+    } else {
+        std::memcpy(out, arcPointTail_, arcPointTailSize_);
+    }
+    emit(out + arcPointTailSize_);
+}
+
+// The circle's axis is -Z for clockwise travel (G2), +Z otherwise. Every
+// point of the arc that follows ends in the same Z and line end: that tail is
+// kept from here.
 void Decoder::writeCircle(double centreX, double centreY, double radius) {
     char* out = append(recordSpace(), "      SURFACE/");
     out = writeFixed(out, centreX, 3);
     *out++ = ',';
     out = writeFixed(out, centreY, 3);
-    *out++ = ',';
-    out = writeFixed(out, curZ, 3);
+    char* tail = arcPointTail_;
+    *tail++ = ',';
+    tail = writeFixed(tail, curZ, 3);
+    out = append(out, {arcPointTail_, std::size_t(tail - arcPointTail_)});
+    arcPointTailSize_ = std::size_t(append(tail, kLineEnd) - arcPointTail_);
     out = append(out, motionMode == kClockwise ? ",0.00,0.00,-1.00," : ",0.00,0.00,1.00,");
     out = writeFixed(out, radius, 3);
     emit(append(out, kLineEnd));

@@ -7,6 +7,7 @@
 
 #include "Edition.h"
 #include "Conversion.h"
+#include "Number.h"
 #include "Quadrants.h"
 
 namespace kvadrix::KVADRIX_EDITION {
@@ -142,6 +143,7 @@ private:
     void writeFeed();
     void writePoint(std::string_view keyword, double x, double y, double z);
     void writeCircle(double centreX, double centreY, double radius);
+    void writeArcPoint(double x, double y);
     char* recordSpace();
     void emit(const char* end);
 
@@ -162,6 +164,11 @@ private:
     std::size_t outputUsed_ = 0;
     bool outputFailed_ = false;  // outputFile reported an error: nothing more is composed
     std::uint64_t bytesWritten_ = 0;  // counted only for the observer
+
+    // ",Z" and the line end of the points of the arc in hand, set with its circle.
+    static constexpr std::size_t kShortTail = 16;
+    char arcPointTail_[kMaxFixedLength + 3 > kShortTail ? kMaxFixedLength + 3 : kShortTail] = {};
+    std::size_t arcPointTailSize_ = 0;
     decltype(BlockReport::wordsTaken) wordsTaken_;  // the block's words, noted only for the observer
     static_assert(kBlockBufferSize <= decltype(wordsTaken_)().size());
 };

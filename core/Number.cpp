@@ -97,26 +97,28 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The two digits of `value` (below 100) as they lie in memory, the first one lowest.
-std::uint32_t digitPair(std::uint32_t value) {
-    std::uint16_t pair;
-    std::memcpy(&pair, kDigitPairs + value * 2, 2);
-    return pair;
-}
-
 // `n` thousandths, n < 10^7, as 1 to 4 whole digits, the point and three
-// places: the whole part is made as four digits and shifted past its leading
-// zeros, and each half goes out in one 4-byte store. The first store ends
-// inside the text (it has at least one whole digit), so nothing past it is
-// touched. For machines that store the lowest byte first.
+// places. The eight decimal digits of n are made in one 64-bit word, a byte
+// each, by halving them into lanes of four, two and one digit; the word is
+// then cut into the whole digits, shifted past their leading zeros, and the
+// point with the places. Both go out in 4-byte stores that end inside the
+// text, so nothing past it is touched. For machines that store the lowest
+// byte first.
 char* writeShortThousandths(char* out, std::uint32_t n) {
-    std::uint32_t whole = n / 1000, places = n % 1000;
-    int length = 1 + int(whole >= 10) + int(whole >= 100) + int(whole >= 1000);
-    std::uint32_t wholeText = (digitPair(whole / 100) | digitPair(whole % 100) << 16) >> (8 * (4 - length));
-    std::memcpy(out, &wholeText, 4);
-    out += length;
-    std::uint32_t placesText = std::uint32_t('.') | std::uint32_t('0' + places / 100) << 8 | digitPair(places % 100) << 16;
-    std::memcpy(out, &placesText, 4);
+    std::uint64_t lanes = n / 10000 | std::uint64_t(n % 10000) << 32;
+    std::uint64_t hundreds = (lanes * 10486 >> 20) & 0x0000007f0000007f;  // v / 100 for v < 10^4
+    lanes = hundreds | (lanes - hundreds * 100) << 16;
+    std::uint64_t tens = (lanes * 103 >> 10) & 0x000f000f000f000f;  // v / 10 for v < 100
+    std::uint64_t digits = tens | (lanes - tens * 10) << 8;        // the first digit lowest
+    std::uint64_t text = digits | 0x3030303030303030;
+    // Digits 1 to 4 are the whole part (digit 0 is zero), 5 to 7 the places;
+    // the whole part keeps its last digit even when it is zero.
+    int zeros = std::countr_zero(digits >> 8 | std::uint64_t(1) << 24) / 8;
+    std::uint32_t whole = std::uint32_t(text >> 8 >> 8 * zeros);
+    std::uint32_t places = std::uint32_t('.') | std::uint32_t(text >> 40) << 8;
+    std::memcpy(out, &whole, 4);
+    out += 4 - zeros;
+    std::memcpy(out, &places, 4);
     return out + 4;
 }
 
