@@ -54,9 +54,6 @@ Console console;
 void say(const char* text) { kvadrix::say(console, text); }
 void sayBytes(const char* bytes) { kvadrix::sayBytes(console, bytes); }
 
-// The output stream's buffer: large, so that a long program leaves in few writes.
-char outputBuffer[1 << 18];
-
 void flushConsole() { std::fflush(console.stream); }
 
 // Tells the operator why the run ends, and ends it with `status`.
@@ -139,11 +136,10 @@ int converse(std::FILE* answers) {
     // as it was until the conversion is complete.
     std::string resultName = outputName(inputName);
     OutputFile output;
-    if (!output.create(resultName)) {
+    if (!output.create(resultName, Writing::kBehind)) {
         std::fclose(input);
         return fail(kOutputFailure, kOutputFailed);
     }
-    std::setvbuf(output.stream(), outputBuffer, _IOFBF, sizeof outputBuffer);
 
     // 3. The machine number; an answer that is no number is the tool name.
     say(kMachinePrompt);

@@ -162,7 +162,7 @@ std::string temporaryName(const std::string& finalName) {
 
 OutputFile::~OutputFile() { discard(); }
 
-bool OutputFile::create(const std::string& finalName) {
+bool OutputFile::create(const std::string& finalName, Writing writing) {
     discard();
     if (!replaceable(finalName)) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -185,15 +185,22 @@ bool OutputFile::create(const std::string& finalName) {
             return false;
         }
         pendingFiles[slot].state.store(kArmed);
-        stream_ = fdopen(fd, "w");
+        if (writing == Writing::kBehind) {
+            behind_ = std::make_unique<WriteBehind>();
+            if (behind_->start(fd)) stream_ = behind_->stream();
+        } else {
+            stream_ = fdopen(fd, "w");
+        }
         if (stream_ == nullptr) {
             int error = errno;
+            behind_.reset();
             close(fd);
             unlink(tempName.c_str());
             releaseSlot(slot);
             errno = error;
             return false;
         }
+        fd_ = fd;
         slot_ = slot;
         tempName_ = tempName;
         finalName_ = finalName;
@@ -212,14 +219,7 @@ bool OutputFile::commit() {
         errno = EBADF;
         return false;
     }
-    std::FILE* stream = std::exchange(stream_, nullptr);
-    int error = 0;
-    if (std::fflush(stream) != 0 || std::ferror(stream)) {
-        error = errno != 0 ? errno : EIO;
-    } else if (fsync(fileno(stream)) != 0 && errno != EINVAL) {
-        error = errno;
-    }
-    if (std::fclose(stream) != 0 && error == 0) error = errno;
+    int error = behind_ != nullptr ? finishBehind() : finishInline();
     if (error == 0 && rename(tempName_.c_str(), finalName_.c_str()) != 0) error = errno;
     if (error != 0) unlink(tempName_.c_str());
     releaseSlot(std::exchange(slot_, -1));
@@ -227,9 +227,37 @@ bool OutputFile::commit() {
     return error == 0;
 }
 
+// Flushes, syncs and closes the stream: 0, or the errno of what failed first.
+int OutputFile::finishInline() {
+    std::FILE* stream = std::exchange(stream_, nullptr);
+    fd_ = -1;  // closed with the stream
+    int error = 0;
+    if (std::fflush(stream) != 0 || std::ferror(stream)) {
+        error = errno != 0 ? errno : EIO;
+    } else if (fsync(fileno(stream)) != 0 && errno != EINVAL) {
+        error = errno;
+    }
+    if (std::fclose(stream) != 0 && error == 0) error = errno;
+    return error;
+}
+
+// The same for records written behind: every one written out, then the file synced and closed.
+int OutputFile::finishBehind() {
+    stream_ = nullptr;  // closed by finish
+    int error = behind_->finish() ? 0 : errno;
+    behind_.reset();
+    if (error == 0 && fsync(fd_) != 0 && errno != EINVAL) error = errno;
+    if (close(std::exchange(fd_, -1)) != 0 && error == 0) error = errno;
+    return error;
+}
+
 void OutputFile::discard() {
     if (slot_ < 0) return;
-    if (stream_ != nullptr) std::fclose(std::exchange(stream_, nullptr));
+    if (behind_ != nullptr) {
+        finishBehind();
+    } else if (stream_ != nullptr) {
+        std::fclose(std::exchange(stream_, nullptr));
+    }
     unlink(tempName_.c_str());
     releaseSlot(std::exchange(slot_, -1));
 }

@@ -6,11 +6,18 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "WriteBehind.h"
 
 struct termios;
 
 namespace kvadrix {
+
+// How the records reach the file: through the stream's own buffer, or
+// written behind the conversion by a thread of the file's own.
+enum class Writing { kInline, kBehind };
 
 class OutputFile {
 public:
@@ -22,10 +29,12 @@ public:
     // Creates the temporary file in the folder of `finalName`, with the mode
     // the umask leaves of 0666. Refuses, with errno set, a name that could
     // not be written as a file: a folder (EISDIR), an existing file the user
-    // may not write (EACCES), a folder that takes no new file.
-    bool create(const std::string& finalName);
+    // may not write (EACCES), a folder that takes no new file. Written
+    // behind, the thread and its buffers are made here, before any record.
+    bool create(const std::string& finalName, Writing writing = Writing::kInline);
 
-    // Where the records go; give it a buffer with setvbuf before writing.
+    // Where the records go. Written inline, give it a buffer with setvbuf
+    // before writing; written behind, it needs none.
     std::FILE* stream() const { return stream_; }
 
     // Flushes the records, has them on the disk (fsync), closes the file and
@@ -38,7 +47,12 @@ public:
     void discard();
 
 private:
+    int finishInline();
+    int finishBehind();
+
     std::FILE* stream_ = nullptr;
+    std::unique_ptr<WriteBehind> behind_;  // the writer of stream_, when written behind
+    int fd_ = -1;
     std::string finalName_;
     std::string tempName_;
     int slot_ = -1;  // the pending-file slot that names the temporary file

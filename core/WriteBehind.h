@@ -1,0 +1,62 @@
+// Output written behind the conversion: a stream whose bytes a thread of its
+// own writes to a file descriptor, so that composing the next records and
+// the kernel's copy of the last ones into the file overlap. The bytes wait in
+// a few fixed buffers, handed to the thread in order; once started nothing
+// is allocated.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace kvadrix {
+
+class WriteBehind {
+public:
+    WriteBehind() = default;
+    ~WriteBehind();  // finishes, the outcome unheard
+    WriteBehind(const WriteBehind&) = delete;
+    WriteBehind& operator=(const WriteBehind&) = delete;
+
+    // Starts the writing thread for `fd`, which stays the caller's. False,
+    // errno set, when the stream or the thread could not be made.
+    bool start(int fd);
+
+    // Where the bytes go; unbuffered, each write lands in the buffers at once.
+    // Once a write to the file failed, writes to it fail with that error.
+    std::FILE* stream() const { return stream_; }
+
+    // Writes out what is left, stops the thread and closes the stream. False,
+    // errno set, when any write to the file failed.
+    bool finish();
+
+private:
+    static constexpr std::size_t kBufferSize = std::size_t(1) << 17;
+    static constexpr std::size_t kBuffers = 4;
+
+    static ssize_t take(void* self, const char* data, std::size_t size);
+    void handOver(std::unique_lock<std::mutex>& lock);
+    void writeOut();
+    bool writeAll(const char* data, std::size_t size);
+
+    struct Buffer {
+        char bytes[kBufferSize];
+        std::size_t used = 0;
+    };
+    Buffer buffers_[kBuffers];
+    // Buffers counted from the start: [written_, handedOver_) wait for the
+    // thread, buffers_[handedOver_ % kBuffers] is being filled.
+    std::size_t handedOver_ = 0;
+    std::size_t written_ = 0;
+    bool finishing_ = false;
+    int error_ = 0;  // the first failed write's errno
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+    std::FILE* stream_ = nullptr;
+    int fd_ = -1;
+};
+
+}  // namespace kvadrix
