@@ -98,24 +98,23 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 // `n` thousandths, n < 10^7, as 1 to 4 whole digits, the point and three
-// places. The eight decimal digits of n are made in one 64-bit word, a byte
-// each, by halving them into lanes of four, two and one digit; the word is
-// then cut into the whole digits, shifted past their leading zeros, and the
-// point with the places. Both go out in 4-byte stores that end inside the
-// text, so nothing past it is touched. For machines that store the lowest
-// byte first.
-char* writeShortThousandths(char* out, std::uint32_t n) {
-    std::uint64_t lanes = n / 10000 | std::uint64_t(n % 10000) << 32;
+// places. The whole part and the places go in the two halves of a 64-bit
+// word, which is split into lanes of two digits, then of one, a byte each,
+// the first digit lowest; the places' leading digit, always zero, becomes the
+// point. The whole digits are shifted past their leading zeros. Both halves
+// go out in 4-byte stores that end inside the text, so nothing past it is
+// touched. For machines that store the lowest byte first.
+[[gnu::always_inline]] inline char* writeShortThousandths(char* out, std::uint32_t n) {
+    std::uint64_t lanes = n / 1000 | std::uint64_t(n % 1000) << 32;
     std::uint64_t hundreds = (lanes * 10486 >> 20) & 0x0000007f0000007f;  // v / 100 for v < 10^4
     lanes = hundreds | (lanes - hundreds * 100) << 16;
     std::uint64_t tens = (lanes * 103 >> 10) & 0x000f000f000f000f;  // v / 10 for v < 100
-    std::uint64_t digits = tens | (lanes - tens * 10) << 8;        // the first digit lowest
-    std::uint64_t text = digits | 0x3030303030303030;
-    // Digits 1 to 4 are the whole part (digit 0 is zero), 5 to 7 the places;
-    // the whole part keeps its last digit even when it is zero.
-    int zeros = std::countr_zero(digits >> 8 | std::uint64_t(1) << 24) / 8;
-    std::uint32_t whole = std::uint32_t(text >> 8 >> 8 * zeros);
-    std::uint32_t places = std::uint32_t('.') | std::uint32_t(text >> 40) << 8;
+    std::uint64_t digits = tens | (lanes - tens * 10) << 8;
+    std::uint64_t text = digits | 0x3030302e30303030;
+    // The whole part keeps its last digit even when it is zero.
+    int zeros = std::countr_zero(digits | std::uint64_t(1) << 24) / 8;
+    std::uint32_t whole = std::uint32_t(text >> 8 * zeros);
+    std::uint32_t places = std::uint32_t(text >> 32);
     std::memcpy(out, &whole, 4);
     out += 4 - zeros;
     std::memcpy(out, &places, 4);
@@ -258,10 +257,31 @@ char* writeRounded(char* out, Leading lead, bool negative, int decimals) {
     return writeRounded(out, lead, negative, decimals);
 }
 
+// Three places of |v| < 9999.999, zero and the smallest values included: most
+// coordinates. writeNearest's reasoning holds, and below 1e-4 the text is
+// zero with the sign of a negative value. Adding and taking away 2^52 rounds
+// a value below 2^52 to the nearest whole number, so `fraction` is the
+// distance to it, exact; a tie's neighbourhood is left to writeFixed.
+char* writeShortThreePlaces(char* out, double value) {
+    double scaled = std::fabs(value) * 1000;
+    if (!(scaled < 9999999.0)) return nullptr;  // NaN too
+    double nearest = (scaled + 0x1p52) - 0x1p52;
+    double fraction = scaled - nearest;
+    if (std::fabs(fraction) > 0.5 - kTieMargin) return nullptr;
+    *out = '-';
+    out += value < 0 ? 1 : 0;  // never for a negative zero
+    return writeShortThousandths(out, std::uint32_t(std::int32_t(nearest)));
+}
+
 }  // namespace
 
 char* writeFixed(char* out, double value, int decimals) {
     assert(decimals >= 1 && decimals <= 3);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (decimals == 3) {
+            if (char* end = writeShortThreePlaces(out, value)) return end;
+        }
+    }
     double magnitude = std::fabs(value);
     if (magnitude >= 1e-4 && magnitude < kNearestLimit) {  // never true for NaN
         if (char* end = writeNearest(out, magnitude, std::signbit(value), decimals)) return end;
