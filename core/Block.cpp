@@ -206,12 +206,20 @@ FirstLetters findLetters(char* block) {
     found.text = {block, end};
     char* at = block;
     if constexpr (std::endian::native == std::endian::little) {
+        auto noteAll = [&found](char* from, std::uint64_t marks) {
+            for (; marks != 0; marks &= marks - 1) noteLetter(found, from + std::countr_zero(marks) / 8);
+        };
         for (; end - at >= 8; at += 8) {
             std::uint64_t bytes;
             std::memcpy(&bytes, at, 8);
-            for (std::uint64_t marks = lettersIn(bytes); marks != 0; marks &= marks - 1) {
-                noteLetter(found, at + std::countr_zero(marks) / 8);
-            }
+            noteAll(at, lettersIn(bytes));
+        }
+        // The rest, fewer than eight bytes, as the top of the block's last eight.
+        if (at != end && end - block >= 8) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, end - 8, 8);
+            noteAll(end - 8, lettersIn(bytes) & ~std::uint64_t(0) << 8 * (8 - (end - at)));
+            at = end;
         }
     }
     for (; at != end; ++at) noteLetter(found, at);
