@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Conversion.h"
 #include "Capture.h"
 #include "InputFile.h"
+#include "WriteBehind.h"
 
 namespace kvadrix::test {
 namespace {
@@ -79,9 +81,9 @@ TEST(Library, NoSinkNoWarning) {
 }
 
 // Streams set up as the programs set them: an unbuffered part program and
-// an output with a buffer of its own. A program of several 64 KiB input
-// blocks, with arcs, feeds and a line longer than a block, converts without
-// a byte allocated.
+// an output with a buffer of its own, or written behind as the dialogue
+// writes it. A program of several 64 KiB input blocks, with arcs, feeds and a
+// line longer than a block, converts without a byte allocated.
 TEST(Library, ConversionAllocatesNothing) {
     std::string program = "%\nG1 X0 Y0 F100\n";
     for (int i = 0; i < 4000; ++i) {
@@ -91,9 +93,13 @@ TEST(Library, ConversionAllocatesNothing) {
     ASSERT_GT(program.size(), 3u << 16);
     static char outputBuffer[1 << 16];
     for (bool legacy : {false, true}) {
-        std::FILE* output = std::tmpfile();
-        ASSERT_NE(nullptr, output);
-        std::setvbuf(output, outputBuffer, _IOFBF, sizeof outputBuffer);
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(nullptr, file);
+        std::setvbuf(file, outputBuffer, _IOFBF, sizeof outputBuffer);
+        WriteBehind behind;
+        ASSERT_TRUE(behind.start(fileno(file)));
+        // The current edition writes behind, the earlier one through the stream's buffer.
+        std::FILE* output = legacy ? file : behind.stream();
         std::FILE* input = std::tmpfile();
         std::fwrite(program.data(), 1, program.size(), input);
         std::fflush(input);
@@ -109,10 +115,12 @@ TEST(Library, ConversionAllocatesNothing) {
         convert(job, legacy);
         std::size_t after = mallinfo2().uordblks;
         EXPECT_EQ(before, after) << legacy;
-        EXPECT_GT(std::ftell(output), long(program.size())) << legacy;
+        EXPECT_TRUE(behind.finish());
+        std::fflush(file);
+        EXPECT_GT(lseek(fileno(file), 0, SEEK_END), off_t(program.size())) << legacy;
         std::fclose(reopened);
         std::fclose(input);
-        std::fclose(output);
+        std::fclose(file);
     }
 }
 

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "WriteBehind.h"
+
+namespace kvadrix {
+namespace {
+
+std::string fileText(int fd) {
+    std::string text;
+    char chunk[1 << 16];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, std::size_t(got));
+    return text;
+}
+
+// Pieces from one byte to more than all the buffers together, so that
+// buffers fill, wait for the thread and are handed over part-full at the end.
+TEST(WriteBehind, EveryByteArrivesInOrder) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(nullptr, file);
+    WriteBehind behind;
+    ASSERT_TRUE(behind.start(fileno(file)));
+    std::string expected;
+    for (std::size_t size : {1, 7, 4096, 65536, 131071, 131073, 700000, 3, 262144, 99}) {
+        std::string piece;
+        for (std::size_t i = 0; i < size; ++i) piece += char('a' + (expected.size() + i) % 23);
+        ASSERT_EQ(size, std::fwrite(piece.data(), 1, size, behind.stream()));
+        expected += piece;
+    }
+    EXPECT_TRUE(behind.finish());
+    EXPECT_EQ(expected, fileText(fileno(file)));
+    std::fclose(file);
+}
+
+// A full device: the error reaches the stream once the thread has met it,
+// and finish reports it, also when it was met only at the end.
+TEST(WriteBehind, AFailedWriteIsReported) {
+    for (std::size_t size : {std::size_t(10), std::size_t(4) << 20}) {
+        int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        WriteBehind behind;
+        ASSERT_TRUE(behind.start(fd));
+        std::string bytes(size, 'x');
+        for (int round = 0; round < 2 && !std::ferror(behind.stream()); ++round) {
+            std::fwrite(bytes.data(), 1, bytes.size(), behind.stream());
+        }
+        EXPECT_EQ(size > 1000, std::ferror(behind.stream()) != 0) << size;
+        EXPECT_FALSE(behind.finish()) << size;
+        EXPECT_EQ(ENOSPC, errno) << size;
+        close(fd);
+    }
+}
+
+}  // namespace
+}  // namespace kvadrix
