@@ -4,6 +4,8 @@
 // under the same load; a summary of the ratios (medians when repeated)
 // follows the table.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -22,6 +24,7 @@
 #include "InputFile.h"
 #include "Number.h"
 #include "Seconds.h"
+#include "WriteBehind.h"
 
 namespace kvadrix::bench {
 namespace {
@@ -145,15 +148,17 @@ long long convert(const std::string& path, int machine) {
     return failed ? -1 : bytes;
 }
 
-// Into a real file, with the program's 256 KiB buffer: the bytes written, or -1.
+// Into a real file, written behind the conversion as the dialogue writes it:
+// the bytes written, or -1.
 long long convertToFile(const std::string& path, int machine, const std::string& outputPath) {
-    static char buffer[1 << 18];
+    int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
     std::FILE* input = openPartProgram(path);
-    std::FILE* output = std::fopen(outputPath.c_str(), "w");
-    std::setvbuf(output, buffer, _IOFBF, sizeof buffer);
-    bool read = runDecoder(input, output, machine);
-    long long bytes = std::ftell(output);
-    bool failed = !read || std::fclose(output) != 0;
+    WriteBehind behind;
+    bool failed = !behind.start(fd) || !runDecoder(input, behind.stream(), machine);
+    failed = !behind.finish() || failed;
+    long long bytes = lseek(fd, 0, SEEK_CUR);
+    close(fd);
     std::fclose(input);
     return failed ? -1 : bytes;
 }
