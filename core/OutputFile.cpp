@@ -186,11 +186,15 @@ bool OutputFile::create(const std::string& finalName, Writing writing) {
         }
         pendingFiles[slot].state.store(kArmed);
         if (writing == Writing::kBehind) {
+            // Where no thread can be started (a process limit), the records are written inline.
             behind_ = std::make_unique<WriteBehind>();
-            if (behind_->start(fd)) stream_ = behind_->stream();
-        } else {
-            stream_ = fdopen(fd, "w");
+            if (behind_->start(fd)) {
+                stream_ = behind_->stream();
+            } else {
+                behind_.reset();
+            }
         }
+        if (stream_ == nullptr) stream_ = fdopen(fd, "w");
         if (stream_ == nullptr) {
             int error = errno;
             behind_.reset();

@@ -30,11 +30,13 @@ public:
     // the umask leaves of 0666. Refuses, with errno set, a name that could
     // not be written as a file: a folder (EISDIR), an existing file the user
     // may not write (EACCES), a folder that takes no new file. Written
-    // behind, the thread and its buffers are made here, before any record.
+    // behind, the thread and its buffers are made here, before any record;
+    // where no thread can be started the records are written inline.
     bool create(const std::string& finalName, Writing writing = Writing::kInline);
 
     // Where the records go. Written inline, give it a buffer with setvbuf
-    // before writing; written behind, it needs none.
+    // before writing if the default one is too small; written behind, it
+    // needs none.
     std::FILE* stream() const { return stream_; }
 
     // Flushes the records, has them on the disk (fsync), closes the file and
