@@ -19,7 +19,6 @@ constexpr int kGWordCapacity = 10;  // G: 9 characters and a terminator
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr float kFloatPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
 // Digits with at most one point (a second one ends the number), as most
 // words are typed: when they make an integer of at most 2^24 over a power of
@@ -55,80 +54,13 @@ bool readShortDecimal(const char* text, int at, int limit, float& value) {
     return error == std::errc() && last != text + at;
 }
 
-// Where a block's text lies: from `begin` to its terminator at `end`.
-struct BlockText {
-    const char* begin;
-    const char* end;
-};
-
-// The eight bytes from `at` (at most `end`), the first one lowest; bytes past
-// the terminator read as zero. Nothing outside the block and its terminator
-// is read: near the end the last eight bytes are loaded and shifted.
-std::uint64_t eightBytes(const char* at, BlockText block) {
-    std::uint64_t bytes = 0;
-    if (block.end - at >= 7) {
-        std::memcpy(&bytes, at, 8);
-    } else if (block.end - block.begin >= 7) {
-        std::memcpy(&bytes, block.end - 7, 8);
-        bytes >>= 8 * (7 - (block.end - at));
-    } else {
-        for (int i = 0; at + i <= block.end; ++i) bytes |= std::uint64_t(static_cast<unsigned char>(at[i])) << 8 * i;
-    }
-    return bytes;
-}
-
-// How many of the eight bytes (the first one lowest) are digits before the first
-// one that is not. A byte is a digit when its high nibble is 3, before and after
-// adding 6; a carry out of a byte of 0xfa or more only reaches bytes after it.
-int leadingDigits(std::uint64_t bytes) {
-    constexpr std::uint64_t kHigh = 0xf0f0f0f0f0f0f0f0u, kThrees = 0x3030303030303030u;
-    std::uint64_t notDigit = ((bytes & kHigh) ^ kThrees) | (((bytes + 0x0606060606060606u) & kHigh) ^ kThrees);
-    return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
-}
-
-// The value of the first `count` (1 to 8) bytes, all digits, the first one the
-// most significant: the digits are moved to the top, behind zeros, and
-// combined in pairs, fours and eights.
-std::uint64_t digitsValue(std::uint64_t bytes, int count) {
-    std::uint64_t d = (bytes - 0x3030303030303030u) << 8 * (8 - count);
-    d = d * 10 + (d >> 8);
-    d = ((d & 0x000000ff000000ffu) * (100 + (std::uint64_t(1000000) << 32)) +
-         ((d >> 16) & 0x000000ff000000ffu) * (1 + (std::uint64_t(10000) << 32))) >> 32;
-    return d;
-}
-
-enum class ShortRead { kRead, kTooLong, kUnsure };
-
-// readShortDecimal eight bytes at a time, for the number at `at` with `room`
-// characters before the word's cut: kTooLong where readShortDecimal would
-// refuse the number (it is then from_chars's), kUnsure where it must decide
-// (a run of eight digits, a number reaching the cut).
-ShortRead readShortDecimalFast(const char* at, int room, BlockText block, float& value) {
-    std::uint64_t bytes = eightBytes(at, block);
-    int whole = leadingDigits(bytes);
-    if (whole == 8) return ShortRead::kUnsure;
-    std::uint64_t digits = whole == 0 ? 0 : digitsValue(bytes, whole);
-    int length = whole, decimals = 0;
-    if (at[whole] == '.') {  // a digit or the point lies before the terminator
-        std::uint64_t fraction = eightBytes(at + whole + 1, block);
-        decimals = leadingDigits(fraction);
-        if (decimals == 8) return ShortRead::kUnsure;
-        if (decimals != 0) digits = digits * kPowersOfTen[decimals] + digitsValue(fraction, decimals);
-        length += 1 + decimals;
-    }
-    if (length > room) return ShortRead::kUnsure;
-    if (digits > std::uint64_t(1) << 24) return ShortRead::kTooLong;
-    value = float(digits) / kFloatPowersOfTen[decimals];
-    return ShortRead::kRead;
-}
-
 // The leading decimal number of the value text that starts at `text` (blanks,
 // an optional sign, digits with an optional point), correctly rounded to
 // single precision and independent of the locale. It is read from no more
 // characters than the word buffer holds (wordValue's cut); every character it
 // takes is a value character, so it stops where the value text ends. A text
 // without a number leaves `value` alone.
-void readFloat(const char* text, BlockText block, float& value) {
+void readFloat(const char* text, float& value) {
     constexpr int kLimit = kWordCapacity - 1;
     int at = 0;
     while (at < kLimit && text[at] == ' ') ++at;
@@ -136,10 +68,7 @@ void readFloat(const char* text, BlockText block, float& value) {
     if (at < kLimit && (text[at] == '+' || text[at] == '-')) ++at;
     if (at == kLimit || !(isDigit(text[at]) || (text[at] == '.' && at + 1 < kLimit && isDigit(text[at + 1])))) return;
     float parsed = 0;
-    ShortRead fast = ShortRead::kUnsure;
-    if constexpr (std::endian::native == std::endian::little) fast = readShortDecimalFast(text + at, kLimit - at, block, parsed);
-    if (fast == ShortRead::kUnsure && readShortDecimal(text, at, kLimit, parsed)) fast = ShortRead::kRead;
-    if (fast != ShortRead::kRead && !readLongDecimal(text, at, kLimit, parsed)) return;
+    if (!readShortDecimal(text, at, kLimit, parsed) && !readLongDecimal(text, at, kLimit, parsed)) return;
     value = negative ? -parsed : parsed;
 }
 
@@ -169,12 +98,12 @@ constexpr std::array<unsigned char, 256> letterTable() {
 constexpr std::array<unsigned char, 256> kLetterOf = letterTable();
 
 // The first occurrence of each letter in one pass over the block, as a
-// search for each of them would find it (null where there is none), every G
-// as a bit at its offset, and where the block ends.
+// search for each of them would find it (null where there is none), and
+// every G as a bit at its offset in the block.
 struct FirstLetters {
     char* at[kLetters] = {};
     std::uint64_t gAt[2] = {};  // bit i of gAt[i / 64]: a G at block[i]; a block holds at most 98 characters
-    BlockText text{};
+    const char* block = nullptr;
 };
 static_assert(kBlockTextLimit <= 128);
 
@@ -183,7 +112,7 @@ void noteLetter(FirstLetters& found, char* at) {
     if (letter >= kLetters) return;
     if (found.at[letter] == nullptr) found.at[letter] = at;
     if (letter == kG) {
-        auto offset = std::size_t(at - found.text.begin);
+        auto offset = std::size_t(at - found.block);
         found.gAt[offset / 64] |= std::uint64_t(1) << offset % 64;
     }
 }
@@ -202,8 +131,8 @@ std::uint64_t lettersIn(std::uint64_t bytes) {
 // byte by byte; only the bytes before the block's terminator are read.
 FirstLetters findLetters(char* block) {
     FirstLetters found;
+    found.block = block;
     char* end = block + std::strlen(block);
-    found.text = {block, end};
     char* at = block;
     if constexpr (std::endian::native == std::endian::little) {
         auto noteAll = [&found](char* from, std::uint64_t marks) {
@@ -232,7 +161,7 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
     const FirstLetters letters = findLetters(block);
     // Whether the first word of `letter` has a value text; its number is read from just after the letter.
     auto present = [&](Letter letter) { return letters.at[letter] != nullptr && hasValue(letters.at[letter]); };
-    auto number = [&](Letter letter, float& raw) { readFloat(letters.at[letter] + 1, letters.text, raw); };
+    auto number = [&](Letter letter, float& raw) { readFloat(letters.at[letter] + 1, raw); };
     auto scaled = [this](float raw) {
         return machineNumber == kMachineThousandths ? double(raw) * scale : double(raw);
     };
