@@ -97,13 +97,13 @@ void Decoder::sweepArc(double centreX, double centreY, double radius, double sta
     while (remaining > 0 && !outputFailed_) {
         startAngle += angleStep;
         if ((motionMode == kCounterClockwise && startAngle < endAngle) || (motionMode == kClockwise && startAngle > endAngle)) {
-            writeArcPoint(centreX + radius * std::cos(startAngle), centreY + radius * std::sin(startAngle));
+            writePoint(kGoto, centreX + radius * std::cos(startAngle), centreY + radius * std::sin(startAngle), curZ);
         }
         remaining = clockwise ? startAngle - endAngle : endAngle - startAngle;
     }
 
     // 5. The programmed end point closes the arc, whatever its distance from the centre.
-    writeArcPoint(curX, curY);
+    writePoint(kGoto, curX, curY, curZ);
 }
 
 }  // namespace kvadrix::KVADRIX_EDITION

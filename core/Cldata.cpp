@@ -2,6 +2,8 @@
 // feed, written here byte for byte; each record is composed straight into
 // the conversion's output buffer, which goes to the output file in blocks.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -72,45 +74,41 @@ void Decoder::writeFeed() {
     emit(append(out, kLineEnd));
 }
 
-void Decoder::writePoint(std::string_view keyword, double x, double y, double z) {
-    char* out = append(recordSpace(), keyword);
+// Points in a row mostly share their Z (every point of an arc does): the
+// text of the last Z with the line end is kept, and a short one is copied in
+// one fixed-size piece (the bytes past the record stay outside the output,
+// inside the record space).
+void Decoder::writePoint(PointKeyword keyword, double x, double y, double z) {
+    // Both keywords have eleven characters; each is copied in one 16-byte piece.
+    static constexpr char kKeywords[][16] = {"      FROM/", "      GOTO/"};
+    char* out = recordSpace();
+    std::memcpy(out, kKeywords[keyword], 16);
+    out += 11;
     out = writeFixed(out, x, 3);
     *out++ = ',';
     out = writeFixed(out, y, 3);
-    *out++ = ',';
-    out = writeFixed(out, z, 3);
-    emit(append(out, kLineEnd));
-}
-
-// A point of the arc whose circle was written last: its tail is the circle's.
-// A short tail is copied in one fixed-size piece; the bytes past the record
-// stay outside the output (the record space holds them).
-void Decoder::writeArcPoint(double x, double y) {
-    char* out = append(recordSpace(), "      GOTO/");
-    out = writeFixed(out, x, 3);
-    *out++ = ',';
-    out = writeFixed(out, y, 3);
-    if (arcPointTailSize_ <= kShortTail) {
-        std::memcpy(out, arcPointTail_, kShortTail);
-    } else {
-        std::memcpy(out, arcPointTail_, arcPointTailSize_);
+    if (std::bit_cast<std::uint64_t>(z) != pointTailZ_ || pointTailSize_ == 0) {
+        char* tail = pointTail_;
+        *tail++ = ',';
+        pointTailSize_ = std::size_t(append(writeFixed(tail, z, 3), kLineEnd) - pointTail_);
+        pointTailZ_ = std::bit_cast<std::uint64_t>(z);
     }
-    emit(out + arcPointTailSize_);
+    if (pointTailSize_ <= kShortTail) {
+        std::memcpy(out, pointTail_, kShortTail);
+    } else {
+        std::memcpy(out, pointTail_, pointTailSize_);
+    }
+    emit(out + pointTailSize_);
 }
 
-// The circle's axis is -Z for clockwise travel (G2), +Z otherwise. Every
-// point of the arc that follows ends in the same Z and line end: that tail is
-// kept from here.
+// The circle's axis is -Z for clockwise travel (G2), +Z otherwise.
 void Decoder::writeCircle(double centreX, double centreY, double radius) {
     char* out = append(recordSpace(), "      SURFACE/");
     out = writeFixed(out, centreX, 3);
     *out++ = ',';
     out = writeFixed(out, centreY, 3);
-    char* tail = arcPointTail_;
-    *tail++ = ',';
-    tail = writeFixed(tail, curZ, 3);
-    out = append(out, {arcPointTail_, std::size_t(tail - arcPointTail_)});
-    arcPointTailSize_ = std::size_t(append(tail, kLineEnd) - arcPointTail_);
+    *out++ = ',';
+    out = writeFixed(out, curZ, 3);
     out = append(out, motionMode == kClockwise ? ",0.00,0.00,-1.00," : ",0.00,0.00,1.00,");
     out = writeFixed(out, radius, 3);
     emit(append(out, kLineEnd));

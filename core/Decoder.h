@@ -141,9 +141,9 @@ private:
     // CLDATA records.
     void writeText(std::string_view text);
     void writeFeed();
-    void writePoint(std::string_view keyword, double x, double y, double z);
+    enum PointKeyword { kFrom, kGoto };
+    void writePoint(PointKeyword keyword, double x, double y, double z);
     void writeCircle(double centreX, double centreY, double radius);
-    void writeArcPoint(double x, double y);
     char* recordSpace();
     void emit(const char* end);
 
@@ -165,10 +165,11 @@ private:
     bool outputFailed_ = false;  // outputFile reported an error: nothing more is composed
     std::uint64_t bytesWritten_ = 0;  // counted only for the observer
 
-    // ",Z" and the line end of the points of the arc in hand, set with its circle.
+    // ",Z" and the line end of the last point written, and that Z's bits.
     static constexpr std::size_t kShortTail = 16;
-    char arcPointTail_[kMaxFixedLength + 3 > kShortTail ? kMaxFixedLength + 3 : kShortTail] = {};
-    std::size_t arcPointTailSize_ = 0;
+    char pointTail_[kMaxFixedLength + 3 > kShortTail ? kMaxFixedLength + 3 : kShortTail] = {};
+    std::size_t pointTailSize_ = 0;
+    std::uint64_t pointTailZ_ = 0;
     decltype(BlockReport::wordsTaken) wordsTaken_;  // the block's words, noted only for the observer
     static_assert(kBlockBufferSize <= decltype(wordsTaken_)().size());
 };

@@ -34,11 +34,11 @@ bool Decoder::passedOver() const {
 // The first linear move of the run only names the start point of the path.
 void Decoder::writeLinearMove() {
     if (firstMove == 1) {
-        writePoint("      FROM/", curX, curY, curZ);
+        writePoint(kFrom, curX, curY, curZ);
         firstMove = 0;
         return;
     }
-    writePoint("      GOTO/", curX, curY, curZ);
+    writePoint(kGoto, curX, curY, curZ);
 }
 
 }  // namespace kvadrix::KVADRIX_EDITION
