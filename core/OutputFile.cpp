@@ -197,7 +197,6 @@ bool OutputFile::create(const std::string& finalName, Writing writing) {
         if (stream_ == nullptr) stream_ = fdopen(fd, "w");
         if (stream_ == nullptr) {
             int error = errno;
-            behind_.reset();
             close(fd);
             unlink(tempName.c_str());
             releaseSlot(slot);
@@ -258,10 +257,13 @@ int OutputFile::finishBehind() {
 void OutputFile::discard() {
     if (slot_ < 0) return;
     if (behind_ != nullptr) {
-        finishBehind();
+        behind_.reset();  // the thread ends once it has written what it holds; the stream goes with it
+        stream_ = nullptr;
+        close(fd_);
     } else if (stream_ != nullptr) {
         std::fclose(std::exchange(stream_, nullptr));
     }
+    fd_ = -1;
     unlink(tempName_.c_str());
     releaseSlot(std::exchange(slot_, -1));
 }
