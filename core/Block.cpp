@@ -46,12 +46,15 @@ bool readShortDecimal(const char* text, int at, int limit, float& value) {
     return true;
 }
 
-// What readShortDecimal leaves, by from_chars; rare, so kept out of its way.
-[[gnu::noinline]] bool readLongDecimal(const char* text, int at, int limit, float& value) {
+// What readShortDecimal leaves, by from_chars, negated when `negative`;
+// `value` is left alone when there is no number. Rare, so kept out of its way
+// (its result never passes through the caller's memory).
+[[gnu::noinline]] void readLongDecimal(const char* text, int at, int limit, bool negative, float& value) {
     int stop = at;
     while (stop < limit && (isDigit(text[stop]) || text[stop] == '.')) ++stop;
-    auto [last, error] = std::from_chars(text + at, text + stop, value, std::chars_format::fixed);
-    return error == std::errc() && last != text + at;
+    float parsed = 0;
+    auto [last, error] = std::from_chars(text + at, text + stop, parsed, std::chars_format::fixed);
+    if (error == std::errc() && last != text + at) value = negative ? -parsed : parsed;
 }
 
 // The leading decimal number of the value text that starts at `text` (blanks,
@@ -68,8 +71,11 @@ void readFloat(const char* text, float& value) {
     if (at < kLimit && (text[at] == '+' || text[at] == '-')) ++at;
     if (at == kLimit || !(isDigit(text[at]) || (text[at] == '.' && at + 1 < kLimit && isDigit(text[at + 1])))) return;
     float parsed = 0;
-    if (!readShortDecimal(text, at, kLimit, parsed) && !readLongDecimal(text, at, kLimit, parsed)) return;
-    value = negative ? -parsed : parsed;
+    if (readShortDecimal(text, at, kLimit, parsed)) {
+        value = negative ? -parsed : parsed;
+    } else {
+        readLongDecimal(text, at, kLimit, negative, value);
+    }
 }
 
 // The leading integer of a G value text; at most nine digits, so it fits.
