@@ -22,7 +22,7 @@ std::vector<Move> readMoves(const char* path, int machine) {
     d.machineNumber = machine;
     bool first = true;
     // The generated programs have short LF lines and no G0, G4, G58 or sentinel.
-    char line[kBlockBufferSize];
+    char line[kBlockBufferSize] = {};
     while (std::fgets(line, sizeof line, in) != nullptr) {
         d.clearBlockState();
         d.interpretBlock(line, nullptr);

@@ -1,5 +1,6 @@
 // Block interpretation: the words of one block become the target position,
 // the centre values, the feed, the motion mode and the per-block flags.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -57,13 +58,67 @@ bool readShortDecimal(const char* text, int at, int limit, float& value) {
     if (error == std::errc() && last != text + at) value = negative ? -parsed : parsed;
 }
 
+// One bit (the top one) in each byte of `bytes` that is not an ASCII digit,
+// the first byte lowest: adding 0x46 sets it above '9', taking away 0x30
+// below '0' and from 0xba up, and the one or the other from 0x80 to 0xb9.
+// Only the first mark is sure: a carry or a borrow crosses into the next
+// byte from a byte that is not a digit, never from one that is.
+std::uint64_t nonDigitsIn(std::uint64_t bytes) {
+    constexpr std::uint64_t kTop = 0x8080808080808080u;
+    return ((bytes + 0x4646464646464646u) | (bytes - 0x3030303030303030u)) & kTop;
+}
+
+// The number the eight digits of `bytes` make, the first byte the most
+// significant; a zero byte counts as the digit 0.
+std::uint32_t eightDigits(std::uint64_t bytes) {
+    bytes = (bytes & 0x0f0f0f0f0f0f0f0fu) * 2561 >> 8;
+    bytes = (bytes & 0x00ff00ff00ff00ffu) * 6553601 >> 16;
+    return std::uint32_t((bytes & 0x0000ffff0000ffffu) * 42949672960001 >> 32);
+}
+
+// The number as most words are typed: a sign or none, then at most eight
+// digits with at most one point among them, its end seen in the bytes read.
+// The digits are gathered into one word without the point and made a number
+// together, so the length of the number decides no branch. The value is the
+// one readShortDecimal gives. False for anything else (a leading blank, no
+// number, a longer one, more than 2^24), which is left to readFloat. Reads
+// the 17 bytes from `text`, whatever lies past the number; for machines that
+// store the lowest byte first.
+bool readPackedDecimal(const char* text, float& value) {
+    constexpr std::uint32_t kExactLimit = std::uint32_t(1) << 24;
+    bool negative = text[0] == '-';
+    const char* digits = text + (negative || text[0] == '+' ? 1 : 0);
+    std::uint64_t whole;
+    std::memcpy(&whole, digits, 8);
+    int wholeCount = std::countr_zero(nonDigitsIn(whole)) / 8;  // 8 when its end is not among them
+    bool point = wholeCount < 8 && digits[wholeCount] == '.';
+    std::uint64_t fraction;
+    std::memcpy(&fraction, digits + std::min(wholeCount, 7) + 1, 8);
+    int decimals = point ? std::countr_zero(nonDigitsIn(fraction)) / 8 : 0;
+    int count = wholeCount + decimals;
+    if (wholeCount == 8 || decimals == 8 || count == 0 || count > 8) return false;
+
+    auto firstBytes = [](int n) { return (std::uint64_t(1) << 8 * n) - 1; };  // n < 8
+    std::uint64_t packed = (whole & firstBytes(wholeCount)) | (fraction & firstBytes(decimals)) << 8 * wholeCount;
+    std::uint32_t number = eightDigits(packed << 8 * (8 - count));
+    if (number > kExactLimit) return false;
+    // The sign goes on as a bit: a branch on it would be mispredicted as often as signs change.
+    float magnitude = float(number) / kFloatPowersOfTen[decimals];
+    value = std::bit_cast<float>(std::bit_cast<std::uint32_t>(magnitude) ^ std::uint32_t(negative) << 31);
+    return true;
+}
+
 // The leading decimal number of the value text that starts at `text` (blanks,
 // an optional sign, digits with an optional point), correctly rounded to
 // single precision and independent of the locale. It is read from no more
 // characters than the word buffer holds (wordValue's cut); every character it
 // takes is a value character, so it stops where the value text ends. A text
-// without a number leaves `value` alone.
-void readFloat(const char* text, float& value) {
+// without a number leaves `value` alone. The bytes up to `readable` may be
+// read past the text.
+void readFloat(const char* text, const char* readable, float& value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (readable - text >= 17 && readPackedDecimal(text, value)) return;
+    }
     constexpr int kLimit = kWordCapacity - 1;
     int at = 0;
     while (at < kLimit && text[at] == ' ') ++at;
@@ -167,7 +222,7 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
     const FirstLetters letters = findLetters(block);
     // Whether the first word of `letter` has a value text; its number is read from just after the letter.
     auto present = [&](Letter letter) { return letters.at[letter] != nullptr && hasValue(letters.at[letter]); };
-    auto number = [&](Letter letter, float& raw) { readFloat(letters.at[letter] + 1, raw); };
+    auto number = [&](Letter letter, float& raw) { readFloat(letters.at[letter] + 1, block + kBlockBufferSize, raw); };
     auto scaled = [this](float raw) {
         return machineNumber == kMachineThousandths ? double(raw) * scale : double(raw);
     };

@@ -23,6 +23,8 @@ void Decoder::fillInput() {
 // the count of characters, 0 when not a single one could be read. `line`
 // gets the number of the part program's line the buffer starts on.
 int Decoder::readLine(char* buffer, long& line) {
+    constexpr std::size_t kShortLine = 64;
+    static_assert(kShortLine <= kBlockBufferSize);
     line = linesEnded_ + 1;
     // A whole block, and a CR before its LF, is in hand unless the input ends first.
     constexpr std::size_t kWindow = kBlockTextLimit + 1;
@@ -42,7 +44,13 @@ int Decoder::readLine(char* buffer, long& line) {
             lineEnded = true;
         }
     }
-    std::memcpy(buffer, text, length);
+    // Most lines are copied in one piece of fixed size, bytes past the line
+    // included: a copy of the measured length costs more than these bytes.
+    if (length < kShortLine && inputAt_ + kShortLine <= kInputChunkSize) {
+        std::memcpy(buffer, text, kShortLine);
+    } else {
+        std::memcpy(buffer, text, length);
+    }
     if (lineEnded) {
         buffer[length - 1] = '\n';  // in place of the CR of a CR LF
         ++linesEnded_;

@@ -114,7 +114,8 @@ public:
     void flushOutput();
     void clearBlockState();
 
-    // Block reading.
+    // Block reading: `block` is a buffer of kBlockBufferSize bytes, all of
+    // them read, with the terminated block text at its start.
     void interpretBlock(char* block, const char* lookAhead);
 
     // Output of one block.
@@ -154,7 +155,7 @@ private:
     long nextLine_ = 0;
 
     // The part program as read ahead: the unread bytes are input_[inputAt_, inputEnd_).
-    char input_[kInputChunkSize];
+    char input_[kInputChunkSize] = {};  // bytes past the unread ones are copied with short lines
     std::size_t inputAt_ = 0;
     std::size_t inputEnd_ = 0;
     bool inputEnded_ = false;  // a read brought nothing: the end, or a read error

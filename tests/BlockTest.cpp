@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "Decoder.h"
 
@@ -92,6 +97,39 @@ TEST(InterpretBlock, ReadsWordsInSinglePrecisionAndScalesOnlyMachine3) {
     EXPECT_EQ(double(0.1f) * 0.001, d.curX);
     EXPECT_DOUBLE_EQ(9999.999, d.centreI);  // I is never the sentinel
     EXPECT_EQ(0.1f, d.thisBlock.feed);               // the feed is never scaled
+}
+
+TEST(InterpretBlock, ReadsEveryFormOfANumberToTheNearestFloat) {
+    // The value text after X, and the number it holds as typed (null: none,
+    // the word leaves X at 0). Each is read at the start of the block and
+    // again at its end, where fewer bytes follow the word.
+    struct NumberCase {
+        const char* text;
+        const char* number;
+    } const cases[] = {
+        {"7", "7"}, {"-0", "-0"}, {"+5", "5"}, {".5", "0.5"}, {"5.", "5"}, {"-.5", "-0.5"},
+        {"-716.071", "-716.071"}, {"1234.5678", "1234.5678"}, {"0.0000001", "0.0000001"},
+        {"16777216", "16777216"}, {"16777.219", "16777.219"}, {"99999999", "99999999"},  // 2^24 and past it
+        {"123456789", "123456789"}, {"1234.56789", "1234.56789"}, {"-0.000000001", "-0.000000001"},
+        {"1.2.3", "1.2"}, {"3-4", "3"}, {"1e5", "1"}, {"4/", "4"}, {"4:", "4"}, {"5\x80", "5"}, {"5\xc0", "5"},
+        {"  -7.25", "-7.25"}, {" +.5", "0.5"},
+        {"-", nullptr}, {".", nullptr}, {"+-5", nullptr}, {"-.", nullptr},
+    };
+    for (const NumberCase& c : cases) {
+        float expected = 0;
+        if (c.number != nullptr) {
+            std::string_view number = c.number;
+            std::from_chars(number.data() + (number[0] == '-'), number.data() + number.size(), expected);
+            if (number[0] == '-') expected = -expected;
+        }
+        for (std::size_t padding : {std::size_t(0), std::size_t(kBlockTextLimit - 2) - std::strlen(c.text)}) {
+            std::string block = std::string(padding, ' ') + "X" + c.text + "\n";
+            Decoder d;
+            interpret(d, block.c_str(), 1);
+            SCOPED_TRACE(block);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(expected), std::bit_cast<std::uint32_t>(d.thisBlock.wordX));
+        }
+    }
 }
 
 TEST(InterpretBlock, KeepsCentreValuesFromBlockToBlock) {
