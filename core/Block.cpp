@@ -146,6 +146,25 @@ void readInt(std::string_view word, int& value) {
     value = negative ? -parsed : parsed;
 }
 
+// The number of the G word whose letter stands at `at`, as readInt reads it
+// from the word's value text; false when there is no value text. One digit
+// or two right after the letter, as G words are mostly typed, are read on
+// the spot.
+bool readGNumber(const char* at, int& number) {
+    if (isDigit(at[1]) && !isDigit(at[2])) {
+        number = at[1] - '0';
+        return true;
+    }
+    if (isDigit(at[1]) && isDigit(at[2]) && !isDigit(at[3])) {
+        number = 10 * (at[1] - '0') + (at[2] - '0');
+        return true;
+    }
+    std::string_view value = wordValue(at, kGWordCapacity);
+    if (value.empty()) return false;
+    readInt(value, number);
+    return true;
+}
+
 // The letters a block is read for, in the order they are read.
 enum Letter { kX, kY, kZ, kI, kJ, kF, kG, kLetters, kOther };
 
@@ -273,10 +292,8 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
     for (int half = 0; half < 2; ++half) {
         for (std::uint64_t marks = letters.gAt[half]; marks != 0; marks &= marks - 1) {
             char* at = block + 64 * half + std::countr_zero(marks);
-            std::string_view value = wordValue(at, kGWordCapacity);
-            if (value.empty()) continue;
+            if (!readGNumber(at, thisBlock.gNumber)) continue;
             noteWord(block, at);
-            readInt(value, thisBlock.gNumber);
             applyGWord();
         }
     }
