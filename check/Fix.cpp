@@ -36,7 +36,7 @@ bool notOneBlock(const FindingsByLine& lines, long line) {
     return findingOf(lines, line, Code::kLoneCr) != nullptr || findingOf(lines, line, Code::kLineSplit) != nullptr;
 }
 
-std::size_t lineLimit(const Line& line) { return kBlockLengthLimit - (line.end.empty() ? 0 : 1); }
+std::size_t lineLimit(const Line& line) { return std::size_t(kBlockTextLimit) - (line.end.empty() ? 0 : 1); }
 
 // Every line of the program replaced by the texts `mend` gives it (the line
 // and its number from 1; one text or several lines); true when any changed.

@@ -14,10 +14,6 @@
 
 namespace kvadrix::check {
 
-// The longest block the conversion reads as one, its line end counted as one
-// character.
-inline constexpr std::size_t kBlockLengthLimit = 98;
-
 // One line of the part program: its text without the line end, the line end
 // as it stands ("\n", "\r\n", or "" for a last line without one), and the
 // number of the original line it came from.

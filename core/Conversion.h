@@ -19,6 +19,13 @@
 
 namespace kvadrix {
 
+// Largest sagitta allowed between an arc and the chords that replace it.
+inline constexpr double kChordTolerance = 0.02;
+
+// One block is one line of at most 98 characters, its line end included; a
+// longer line is read as several blocks.
+inline constexpr int kBlockTextLimit = 98;
+
 // A position in output units (machine 3's thousandths already scaled).
 struct Position {
     double x = 0, y = 0, z = 0;

@@ -43,12 +43,8 @@ inline constexpr int kDwellCode = 4;
 // An X, Y or Z word with this value marks a block that is passed over.
 inline constexpr float kCoordinateSentinel = 9999999.0f;
 
-// Largest sagitta allowed between an arc and the chords that replace it.
-inline constexpr double kChordTolerance = 0.02;
-
-// One block is one line of at most 98 characters, its line end included.
+// A block's buffer: its text (kBlockTextLimit, in Conversion.h) and a terminator, and one byte more.
 inline constexpr int kBlockBufferSize = 100;
-inline constexpr int kBlockTextLimit = 98;
 inline constexpr int kToolNameLimit = 39;
 
 // The part program is read, and the output written, in blocks of these sizes.
