@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
+#include <set>
 
 #include "Fix.h"
 #include "OutputFile.h"
@@ -61,21 +62,35 @@ void fail(const Console& err, const std::string& name, const char* what) {
     say(err, (std::string(": ") + what + ": " + why + "\n").c_str());
 }
 
-// What was mended and what is left, in line order: the mended as notes, the
-// rest as the checker's own warnings.
+// What was mended, what was not and why, and what is left, in line order:
+// every changed line with a note, every mend left undone with a warning that
+// says so, every other finding as the checker's own warning.
 void tell(const Console& console, const std::string& name, const FixResult& fix) {
-    std::vector<std::pair<const Finding*, bool>> told;
-    for (const Finding& f : fix.mendedFindings) told.push_back({&f, true});
-    for (const Finding& f : fix.remaining) told.push_back({&f, false});
-    std::stable_sort(told.begin(), told.end(), [](const auto& a, const auto& b) { return a.first->line < b.first->line; });
-    for (auto [finding, mended] : told) {
-        sayBytes(console, name.c_str());
-        if (mended) {
-            say(console, (":" + std::to_string(finding->line) + ": note: исправлено: " + finding->text + " [" +
-                          codeName(finding->code) + "]\n").c_str());
-        } else {
-            say(console, warningLine(*finding).c_str());
+    struct Told {
+        long line;
+        std::string text;
+    };
+    std::vector<Told> told;
+    auto noteLine = [](const MendNote& note, const char* kind, const std::string& text) {
+        return ":" + std::to_string(note.line) + ": " + kind + text + " [" + codeName(note.code) + "]\n";
+    };
+    for (const MendNote& note : fix.mends) told.push_back({note.line, noteLine(note, "note: исправлено: ", note.text)});
+    std::set<std::pair<long, Code>> refused;
+    for (const MendNote& note : fix.refused) refused.insert({note.line, note.code});
+    for (const Finding& f : fix.remaining) {
+        if (refused.count({f.line, f.code}) == 0) {
+            told.push_back({f.line, warningLine(f)});
+            continue;
         }
+        for (const MendNote& note : fix.refused)
+            if (note.line == f.line && note.code == f.code)
+                told.push_back({f.line, noteLine(note, "warning: не исправлено: ", f.text + "; " + note.text)});
+        refused.erase({f.line, f.code});
+    }
+    std::stable_sort(told.begin(), told.end(), [](const Told& a, const Told& b) { return a.line < b.line; });
+    for (const Told& t : told) {
+        sayBytes(console, name.c_str());
+        say(console, t.text.c_str());
     }
 }
 

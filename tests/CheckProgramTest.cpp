@@ -108,7 +108,7 @@ TEST_F(CheckProgram, JsonDocumentWithStats) {
 // what was mended as notes and what is left as warnings, and the statuses.
 TEST_F(CheckProgram, FixWritesTheCopyAndTellsWhatItMended) {
     const std::string quartered = "G1 X10 Y0\nG2 X0 Y-10 I0 J0\nG2 X-10 Y0 I0 J0\nG2 X0 Y10 I0 J0\nG2 X10 Y0 I0 J0\n";
-    const std::string mendedNote = "circle.up:2: note: " + cp866("исправлено: окружность целиком не выводится");
+    const std::string mendedNote = "circle.up:2: note: " + cp866("исправлено: дуга разбита на части по четвертям окружности [arc-deviation]");
     writeFile(temp.path() / "lower.up", "G1 x5\n");
     std::map<std::string, std::string> before = regularFiles(temp.path());
 
