@@ -193,26 +193,29 @@ bool mendArcs(Mending& mending, const FindingsByLine& findings, int machineNumbe
     });
 }
 
-// Lines whose intent is not plain are left as they are, whatever they hold.
-void freezeAmbiguous(Mending& mending, const FindingsByLine& findings, std::set<long>& frozen) {
-    for (std::size_t i = 0; i < mending.program.lines.size(); ++i) {
-        const Line& line = mending.program.lines[i];
-        long number = long(i) + 1;
-        if (frozen.count(line.origin) != 0 || findings.count(number) == 0) continue;
-        std::string why = ambiguity(line.text);
-        if (why.empty()) continue;
-        frozen.insert(line.origin);
-        refuse(mending, findings, number, line.origin, why);
+// The findings of the lines the mender may change: a line whose intent is
+// not plain from its text is left as it is, whatever it holds. Judged on each
+// line as it stands, so that a line is judged alike in every round and when
+// its copy is mended again.
+FindingsByLine mendableFindings(Mending& mending, const std::vector<Finding>& all) {
+    FindingsByLine findings, open;
+    for (const Finding& f : all) findings[f.line].push_back(&f);
+    for (const auto& [number, list] : findings) {
+        const Line* line = number >= 1 && std::size_t(number) <= mending.program.lines.size()
+                               ? &mending.program.lines[std::size_t(number - 1)]
+                               : nullptr;
+        std::string why = line != nullptr ? ambiguity(line->text) : "";
+        if (why.empty()) {
+            open.emplace(number, list);
+        } else {
+            refuse(mending, findings, number, line->origin, why);
+        }
     }
+    return open;
 }
 
-bool mendRound(Mending& mending, const std::vector<Finding>& all, int machineNumber, std::set<long>& frozen) {
-    FindingsByLine findings;
-    for (const Finding& f : all) findings[f.line].push_back(&f);
-    freezeAmbiguous(mending, findings, frozen);
-    FindingsByLine open;
-    for (const auto& [number, list] : findings)
-        if (frozen.count(originOf(mending.program, number)) == 0) open.emplace(number, list);
+bool mendRound(Mending& mending, const std::vector<Finding>& all, int machineNumber) {
+    FindingsByLine open = mendableFindings(mending, all);
     return mendBlocks(mending, open) || mendPositioning(mending, open) || mendArcs(mending, open, machineNumber);
 }
 
@@ -279,8 +282,7 @@ FixResult fixProgram(std::string_view text, int machineNumber, bool legacyEditio
     Mending mending{fix.original, {}, {}};
     std::vector<Finding> original = findingsOf(text, machineNumber, legacyEdition);
     std::vector<Finding> current = original;
-    std::set<long> frozen;
-    for (int round = 0; round < kMostRounds && mendRound(mending, current, machineNumber, frozen); ++round)
+    for (int round = 0; round < kMostRounds && mendRound(mending, current, machineNumber); ++round)
         current = findingsOf(joinLines(mending.program), machineNumber, legacyEdition);
 
     // Every mend proved by converting the copy; what does not hold is undone
