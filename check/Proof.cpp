@@ -183,6 +183,37 @@ bool straightHolds(const LineTrace& meant, const LineTrace& mended) {
            samePosition(meant.start, mended.start) && samePosition(meant.end, mended.end) && meant.feeds == mended.feeds;
 }
 
+// Mends that change how later lines are read: a G1 changes the motion mode
+// in force, a centre written or carried from a split arc the centre later
+// blocks carry (machine 2).
+constexpr unsigned kModalKinds = kLinearMode | kSplitArc | kCentreWritten;
+
+// The mend nearest before `origin` among those of `kindsWanted`; 0 when none.
+long mendBefore(const MendKinds& kinds, long origin, unsigned kindsWanted) {
+    for (auto at = kinds.lower_bound(origin); at != kinds.begin();) {
+        --at;
+        if (at->second & kindsWanted) return at->first;
+    }
+    return 0;
+}
+
+// The mends to undo for the lines that do not convert as meant, earliest
+// first. A line may fail because a mend before it changed what it is read
+// in: that mend is undone first (a line that was not mended fails for no
+// other reason). Failures after the first mend undone wait for the next
+// proof, which sees whether they still fail.
+std::set<long> blame(const std::set<long>& failing, const MendKinds& kinds) {
+    std::set<long> undone;
+    for (long origin : failing) {
+        bool mended = kindOf(kinds, origin) != 0;
+        long cause = mendBefore(kinds, origin, mended ? kModalKinds : ~0u);
+        if (cause == 0 && mended) cause = origin;
+        if (cause == 0 || (!undone.empty() && *undone.begin() < cause)) continue;
+        undone.insert(cause);
+    }
+    return undone;
+}
+
 }  // namespace
 
 std::set<long> unprovenMends(const ProofJob& job) {
@@ -228,23 +259,12 @@ std::set<long> unprovenMends(const ProofJob& job) {
     };
     convertTraced(*job.mended, job, copy);
 
-    // 3. Every other line converts to the records it had. One that was not
-    // mended was changed by a mend before it: the nearest, unless an earlier
-    // mend failed already (the next proof sees whether it still differs).
+    // 3. Every other line converts to the records it had.
     for (std::size_t origin = 1; origin < lines; ++origin) {
-        unsigned lineKind = kindOf(kinds, long(origin));
-        if (lineKind & (kSplitArc | kLinearMode)) continue;
-        if (meantHashes[origin] == mendedHashes[origin]) continue;
-        if (lineKind != 0) {
-            failed.insert(long(origin));
-            continue;
-        }
-        auto before = kinds.lower_bound(long(origin));
-        if (before == kinds.begin()) continue;
-        --before;
-        if (failed.empty() || *failed.begin() > before->first) failed.insert(before->first);
+        if (kindOf(kinds, long(origin)) & (kSplitArc | kLinearMode)) continue;
+        if (meantHashes[origin] != mendedHashes[origin]) failed.insert(long(origin));
     }
-    return failed;
+    return blame(failed, kinds);
 }
 
 }  // namespace kvadrix::check
