@@ -62,14 +62,14 @@ bool mendable(Code code) {
 // Why a line is not the mender's to change at all: its intent is not plain
 // from its text. Empty when it may be mended.
 std::string ambiguity(const std::string& text) {
-    std::string block = text + '\n';
-    std::vector<words::Comment> spans = words::comments(text);
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        char c = text[at];
+    std::string block = asBlock(text);
+    std::vector<words::Comment> spans = words::comments(block);
+    for (std::size_t at = 0; at + 1 < block.size(); ++at) {
+        char c = block[at];
         if (words::insideComment(spans, at)) continue;
         if (std::string_view("KRABCUVWPQO#[").find(c) != std::string_view::npos)
             return std::string("в блоке есть ") + c + ", которого перевод не читает";
-        bool firstOfItsLetter = c == 'G' || text.find(c) == at;
+        bool firstOfItsLetter = c == 'G' || block.find(c) == at;
         if (words::isReadLetter(c) && firstOfItsLetter && words::wordAt(block, at).valueMissing())
             return std::string("в блоке буква ") + c + " без числа, перевод читает ее как 0";
     }
@@ -79,7 +79,7 @@ std::string ambiguity(const std::string& text) {
 // Whether an arc block names its own end and centre: only then is a whole
 // circle of it what the program means.
 bool namesItsCircle(const std::string& text) {
-    std::string block = text + '\n';
+    std::string block = asBlock(text);
     auto own = [&](char letter) { return words::findWord(block, letter).hasNumber(); };
     return (own('X') || own('Y')) && (own('I') || own('J'));
 }

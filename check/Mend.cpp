@@ -22,10 +22,6 @@ constexpr int kMachineThousandths = 3;
 
 char lower(char c) { return char(c - 'A' + 'a'); }
 
-// The line as the conversion reads it as a block: with its line end, so that
-// a letter at the end of the line is read as the conversion reads it there.
-std::string asBlock(std::string_view text) { return std::string(text) + '\n'; }
-
 Word wordOf(std::string_view text, char letter) { return words::findWord(asBlock(text), letter); }
 
 // The number a word is written with, blanks before it left out; empty when
@@ -279,6 +275,8 @@ std::string coordinateText(std::string_view block, char letter, double value, in
 double gridDistance(GridPoint a, GridPoint b) { return std::hypot(double(a.x - b.x), double(a.y - b.y)); }
 
 }  // namespace
+
+std::string asBlock(std::string_view text) { return std::string(text.substr(0, text.find('\0'))) + '\n'; }
 
 Program splitLines(std::string_view text) {
     Program program;

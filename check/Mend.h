@@ -33,6 +33,11 @@ struct Program {
 Program splitLines(std::string_view text);
 std::string joinLines(const Program& program);
 
+// A line's text as the conversion reads it as one block: with its line end
+// (so that a letter at the end is read as it is there), ending at a NUL byte,
+// past which the conversion reads nothing.
+std::string asBlock(std::string_view text);
+
 // A number the way the machine's part program writes it: at most three
 // decimals without trailing zeros, or integer thousandths on machine 3.
 // `value` is in output units.
