@@ -132,7 +132,7 @@ bool mendBlocks(Mending& mending, const FindingsByLine& findings) {
             kind |= kCarriageReturnEnd;
         } else if (findingOf(findings, number, Code::kLineSplit) != nullptr) {
             std::vector<std::string> fitted = fitLine(line.text, lineLimit(line));
-            if (!fitted.empty()) {
+            if (!fitted.empty() && fitted != texts) {
                 texts = fitted;
                 kind |= kLineFitted;
             }

@@ -56,8 +56,11 @@ std::string mendInput(const std::uint8_t* data, std::size_t size) {
     }
     check::ProofJob job{&fix.original, &fix.mended, &kinds, machine, legacy};
     if (!kinds.empty() && !check::unprovenMends(job).empty()) return "a kept mend does not hold its proof";
-    for (long line : changedLines(fix))
+    std::set<long> changed = changedLines(fix);
+    for (long line : changed)
         if (noted.count(line) == 0) return "line " + std::to_string(line) + " changed without a note";
+    for (long line : noted)
+        if (changed.count(line) == 0) return "line " + std::to_string(line) + " has a note but did not change";
     if (check::joinLines(check::fixProgram(copy, machine, legacy).mended) != copy) return "mending the copy changes it";
     return {};
 }

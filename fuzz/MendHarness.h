@@ -10,8 +10,8 @@
 namespace kvadrix::fuzz {
 
 // Mends `data` and returns an empty text when the mend behaved: every kept
-// mend holds its proof, every changed line has its note, and mending the copy
-// again changes nothing. Otherwise what went wrong.
+// mend holds its proof, every changed line has its note and every note its
+// changed line, and mending the copy again changes nothing. Otherwise what went wrong.
 std::string mendInput(const std::uint8_t* data, std::size_t size);
 
 }  // namespace kvadrix::fuzz
