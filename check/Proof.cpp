@@ -199,15 +199,16 @@ long mendBefore(const MendKinds& kinds, long origin, unsigned kindsWanted) {
 
 // The mends to undo for the lines that do not convert as meant, earliest
 // first. A line may fail because a mend before it changed what it is read
-// in: that mend is undone first (a line that was not mended fails for no
-// other reason). Failures after the first mend undone wait for the next
-// proof, which sees whether they still fail.
+// in (the mends of the text alone cannot: the reference holds them too), so
+// that mend is undone first; a line that was not mended fails for no other
+// reason. Failures after the first mend undone wait for the next proof,
+// which sees whether they still fail.
 std::set<long> blame(const std::set<long>& failing, const MendKinds& kinds) {
     std::set<long> undone;
     for (long origin : failing) {
         bool mended = kindOf(kinds, origin) != 0;
-        long cause = mendBefore(kinds, origin, mended ? kModalKinds : ~0u);
-        if (cause == 0 && mended) cause = origin;
+        long cause = mendBefore(kinds, origin, kModalKinds);
+        if (cause == 0) cause = mended ? origin : mendBefore(kinds, origin, ~0u);
         if (cause == 0 || (!undone.empty() && *undone.begin() < cause)) continue;
         undone.insert(cause);
     }
