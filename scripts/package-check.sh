@@ -46,7 +46,8 @@ man1=$root/usr/share/man/man1
 for file in usr/bin/kvadrix usr/bin/kvadrix-legacy usr/bin/kvadrix-plot usr/bin/kvadrix-batch usr/bin/kvadrix-check \
     usr/share/man/man1/kvadrix.1.gz usr/share/man/man1/kvadrix-plot.1.gz usr/share/man/man1/kvadrix-batch.1.gz \
     usr/share/man/man1/kvadrix-check.1.gz \
-    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/docs/example.svg usr/share/doc/kvadrix/docs/review-page.png \
+    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/docs/DEVELOPING.md usr/share/doc/kvadrix/docs/example.svg \
+    usr/share/doc/kvadrix/docs/review-page.png usr/share/lintian/overrides/kvadrix \
     usr/share/doc/kvadrix/copyright usr/share/doc/kvadrix/changelog.Debian.gz; do
     [ -f "$root/$file" ] || fail "$file is not in the package"
 done
