@@ -36,7 +36,7 @@ bool notOneBlock(const FindingsByLine& lines, long line) {
     return findingOf(lines, line, Code::kLoneCr) != nullptr || findingOf(lines, line, Code::kLineSplit) != nullptr;
 }
 
-std::size_t lineLimit(const Line& line) { return std::size_t(kBlockTextLimit) - (line.end.empty() ? 0 : 1); }
+std::size_t lineLimit(const Line& line) { return std::size_t(kBlockTextLimit) - (line.end == LineEnd::kNone ? 0 : 1); }
 
 // The finding each kind of mend answers, and what the note says was done.
 struct KindText {
@@ -61,7 +61,7 @@ bool mendable(Code code) {
 
 // Why a line is not the mender's to change at all: its intent is not plain
 // from its text. Empty when it may be mended.
-std::string ambiguity(const std::string& text) {
+std::string ambiguity(std::string_view text) {
     std::string block = asBlock(text);
     std::vector<words::Comment> spans = words::comments(block);
     for (std::size_t at = 0; at + 1 < block.size(); ++at) {
@@ -78,7 +78,7 @@ std::string ambiguity(const std::string& text) {
 
 // Whether an arc block names its own end and centre: only then is a whole
 // circle of it what the program means.
-bool namesItsCircle(const std::string& text) {
+bool namesItsCircle(std::string_view text) {
     std::string block = asBlock(text);
     auto own = [&](char letter) { return words::findWord(block, letter).hasNumber(); };
     return (own('X') || own('Y')) && (own('I') || own('J'));
@@ -101,12 +101,13 @@ long originOf(const Program& program, long line) {
 template <typename Mend>
 bool rewriteLines(Program& program, Mend&& mend) {
     std::vector<Line> lines;
+    lines.reserve(program.lines.size());
     bool changed = false;
     for (std::size_t i = 0; i < program.lines.size(); ++i) {
         const Line& line = program.lines[i];
         std::vector<std::string> texts = mend(line, long(i) + 1);
         changed = changed || texts.size() != 1 || texts[0] != line.text;
-        replaceLine(lines, line, texts, program.lineEnd);
+        replaceLine(program, lines, line, texts);
     }
     program.lines = std::move(lines);
     return changed;
@@ -125,7 +126,7 @@ void refuse(Mending& mending, const FindingsByLine& findings, long number, long 
 // mended in the same round.
 bool mendBlocks(Mending& mending, const FindingsByLine& findings) {
     return rewriteLines(mending.program, [&](const Line& line, long number) {
-        std::vector<std::string> texts{line.text};
+        std::vector<std::string> texts{std::string(line.text)};
         unsigned& kind = mending.kinds[line.origin];
         if (findingOf(findings, number, Code::kLoneCr) != nullptr) {
             texts = splitAtCarriageReturns(line.text);
@@ -154,7 +155,9 @@ bool mendPositioning(Mending& mending, const FindingsByLine& findings) {
         long number = long(i) + 1;
         if (findingOf(findings, number, Code::kPositioningArc) == nullptr || notOneBlock(findings, number)) continue;
         Line& line = mending.program.lines[i];
-        if (insertLinearBeforePositioning(line.text)) {
+        std::string text(line.text);
+        if (insertLinearBeforePositioning(text)) {
+            line.text = mending.program.keep(std::move(text));
             mending.kinds[line.origin] |= kLinearMode;
             changed = true;
         }
@@ -170,7 +173,7 @@ ArcBlock arcBlock(const ArcCheck& arc, int machineNumber) {
 // same check: neither moves where any block starts or ends.
 bool mendArcs(Mending& mending, const FindingsByLine& findings, int machineNumber) {
     return rewriteLines(mending.program, [&](const Line& line, long number) {
-        std::vector<std::string> texts{line.text};
+        std::vector<std::string> texts{std::string(line.text)};
         const Finding* deviation = findingOf(findings, number, Code::kArcDeviation);
         const Finding* carried = findingOf(findings, number, Code::kCentreCarried);
         if (notOneBlock(findings, number)) return texts;
@@ -184,7 +187,7 @@ bool mendArcs(Mending& mending, const FindingsByLine& findings, int machineNumbe
                        "блок дуги без своих X или Y и I или J: окружность из него не выписывается");
                 return texts;
             }
-            texts = splitArc(line.text, arcBlock(*deviation->arc, machineNumber));
+            texts = splitArc(texts[0], arcBlock(*deviation->arc, machineNumber));
             if (texts.size() > 1) mending.kinds[line.origin] |= kSplitArc | (carried != nullptr ? unsigned(kCentreWritten) : 0u);
         } else if (carried != nullptr && carried->arc) {
             if (writeCentre(texts[0], arcBlock(*carried->arc, machineNumber))) mending.kinds[line.origin] |= kCentreWritten;
@@ -251,7 +254,7 @@ std::set<long> unfinishedMends(const Mending& mending, const std::vector<Finding
 }
 
 std::string lineBytes(const Line& line) {
-    return line.text + (line.end.empty() ? "\n\\ No newline at end of file\n" : line.end);
+    return std::string(line.text) + std::string(line.end == LineEnd::kNone ? "\n\\ No newline at end of file\n" : lineEndText(line.end));
 }
 
 std::string hunkRange(std::size_t start, std::size_t count) {
@@ -276,11 +279,11 @@ std::vector<Finding> findingsOf(std::string_view program, int machineNumber, boo
     return findings;
 }
 
-FixResult fixProgram(std::string_view text, int machineNumber, bool legacyEdition) {
+FixResult fixProgram(std::string text, int machineNumber, bool legacyEdition) {
     FixResult fix;
-    fix.original = splitLines(text);
+    fix.original = splitLines(std::move(text));
     Mending mending{fix.original, {}, {}};
-    std::vector<Finding> original = findingsOf(text, machineNumber, legacyEdition);
+    std::vector<Finding> original = findingsOf(fix.original.storage->front(), machineNumber, legacyEdition);
     std::vector<Finding> current = original;
     for (int round = 0; round < kMostRounds && mendRound(mending, current, machineNumber); ++round)
         current = findingsOf(joinLines(mending.program), machineNumber, legacyEdition);

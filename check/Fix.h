@@ -31,7 +31,7 @@ struct FixResult {
     bool changed() const { return joinLines(original) != joinLines(mended); }
 };
 
-FixResult fixProgram(std::string_view program, int machineNumber, bool legacyEdition);
+FixResult fixProgram(std::string program, int machineNumber, bool legacyEdition);
 
 // The findings of a part program held in memory, in line order.
 std::vector<Finding> findingsOf(std::string_view program, int machineNumber, bool legacyEdition);

@@ -127,8 +127,7 @@ int fixFile(const FixCommand& command, const std::string& name, const std::vecto
         return kFileFailed;
     }
     std::string copyName = copyNameOf(command, name);
-    FixResult fix = fixProgram(text, command.machine, command.legacy);
-    text = std::string();
+    FixResult fix = fixProgram(std::move(text), command.machine, command.legacy);
     std::optional<FileIdentity> standardOutput = streamIdentity(stdout);
     bool copyOnStdout = command.diff || copyName == "-" || (standardOutput && namesAnyOf(copyName, {*standardOutput}));
     tell(copyOnStdout ? err : out, name, fix);

@@ -278,9 +278,16 @@ double gridDistance(GridPoint a, GridPoint b) { return std::hypot(double(a.x - b
 
 std::string asBlock(std::string_view text) { return std::string(text.substr(0, text.find('\0'))) + '\n'; }
 
-Program splitLines(std::string_view text) {
+std::string_view lineEndText(LineEnd end) {
+    return end == LineEnd::kCrLf ? "\r\n" : end == LineEnd::kLf ? "\n" : "";
+}
+
+Program splitLines(std::string bytes) {
     Program program;
-    long number = 0;
+    std::string_view text = program.keep(std::move(bytes));
+    program.lines.reserve(std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
+    std::int32_t number = 0;
+    bool endSeen = false;
     while (!text.empty()) {
         std::size_t feed = text.find('\n');
         Line line;
@@ -288,22 +295,28 @@ Program splitLines(std::string_view text) {
         std::string_view body = text.substr(0, feed);
         if (feed != kNone) {
             bool crlf = !body.empty() && body.back() == '\r';
-            line.end = crlf ? "\r\n" : "\n";
+            line.end = crlf ? LineEnd::kCrLf : LineEnd::kLf;
             if (crlf) body.remove_suffix(1);
-            if (program.lineEnd.empty()) program.lineEnd = line.end;
+            if (!endSeen) program.lineEnd = line.end;
+            endSeen = true;
         }
         line.text = body;
-        program.lines.push_back(std::move(line));
+        program.lines.push_back(line);
         text.remove_prefix(feed == kNone ? text.size() : feed + 1);
     }
-    // A file of lone CRs only is a DOS file that lost its LFs.
-    if (program.lineEnd.empty()) program.lineEnd = "\r\n";
+    // A file of lone CRs only is a DOS file that lost its LFs: the line end stays CR LF.
     return program;
 }
 
 std::string joinLines(const Program& program) {
+    std::size_t size = 0;
+    for (const Line& line : program.lines) size += line.text.size() + lineEndText(line.end).size();
     std::string text;
-    for (const Line& line : program.lines) text += line.text + line.end;
+    text.reserve(size);
+    for (const Line& line : program.lines) {
+        text += line.text;
+        text += lineEndText(line.end);
+    }
     return text;
 }
 
@@ -311,21 +324,24 @@ std::string programNumber(double value, int machineNumber) {
     return gridText(toGrid(value), machineNumber);
 }
 
-std::vector<std::string> splitAtCarriageReturns(const std::string& text) {
+std::vector<std::string> splitAtCarriageReturns(std::string_view text) {
     std::vector<std::string> texts;
     std::size_t start = 0;
     for (std::size_t cr = text.find('\r'); cr != kNone; cr = text.find('\r', start)) {
-        texts.push_back(text.substr(start, cr - start));
+        texts.emplace_back(text.substr(start, cr - start));
         start = cr + 1;
     }
-    texts.push_back(text.substr(start));
+    texts.emplace_back(text.substr(start));
     return texts;
 }
 
-void replaceLine(std::vector<Line>& lines, const Line& line, const std::vector<std::string>& texts,
-                 const std::string& lineEnd) {
+void replaceLine(Program& program, std::vector<Line>& lines, const Line& line, const std::vector<std::string>& texts) {
+    if (texts.size() == 1 && texts[0] == line.text) {
+        lines.push_back(line);
+        return;
+    }
     for (std::size_t k = 0; k < texts.size(); ++k)
-        lines.push_back({texts[k], k + 1 == texts.size() ? line.end : lineEnd, line.origin});
+        lines.push_back({program.keep(texts[k]), k + 1 == texts.size() ? line.end : program.lineEnd, line.origin});
 }
 
 bool lowerCommentLetter(std::string& text, std::size_t at) {
@@ -334,7 +350,8 @@ bool lowerCommentLetter(std::string& text, std::size_t at) {
     return true;
 }
 
-std::vector<std::string> fitLine(const std::string& text, std::size_t limit) {
+std::vector<std::string> fitLine(std::string_view line, std::size_t limit) {
+    std::string text(line);
     if (std::optional<std::string> shortened = shortenComments(text, limit)) return {*shortened};
     return splitBetweenWords(text, limit);
 }

@@ -46,7 +46,7 @@ Position pointOf(std::string_view record) {
 // Each comment replaced by one character that is no value and no letter the
 // conversion reads, as '(' and ';' are not: the words around it are read as
 // they were, the words in it no longer.
-std::string withoutComments(const std::string& text) {
+std::string withoutComments(std::string_view text) {
     std::string bare;
     std::size_t from = 0;
     for (const words::Comment& span : words::comments(text)) {
@@ -61,15 +61,16 @@ std::string withoutComments(const std::string& text) {
 Program reference(const Program& original, const MendKinds& kinds) {
     Program meant;
     meant.lineEnd = original.lineEnd;
+    meant.storage = original.storage;
     for (std::size_t i = 0; i < original.lines.size(); ++i) {
         const Line& line = original.lines[i];
         auto found = kinds.find(long(i) + 1);
         unsigned kind = found == kinds.end() ? 0 : found->second;
-        std::vector<std::string> texts{line.text};
+        std::vector<std::string> texts{std::string(line.text)};
         if (kind & kCarriageReturnEnd) texts = splitAtCarriageReturns(line.text);
         if (kind & (kCommentLetter | kLineFitted))
             for (std::string& text : texts) text = withoutComments(text);
-        replaceLine(meant.lines, line, texts, meant.lineEnd);
+        replaceLine(meant, meant.lines, line, texts);
     }
     return meant;
 }

@@ -28,11 +28,14 @@ unsigned kindOfNote(Code code) {
 // The original lines whose text the copy changed.
 std::set<long> changedLines(const check::FixResult& fix) {
     std::map<long, std::string> mended;
-    for (const check::Line& line : fix.mended.lines) mended[line.origin] += line.text + line.end + "|";
+    auto bytes = [](const check::Line& line) {
+        return std::string(line.text) + std::string(check::lineEndText(line.end)) + "|";
+    };
+    for (const check::Line& line : fix.mended.lines) mended[line.origin] += bytes(line);
     std::set<long> changed;
     for (std::size_t i = 0; i < fix.original.lines.size(); ++i) {
         const check::Line& line = fix.original.lines[i];
-        if (mended[long(i) + 1] != line.text + line.end + "|") changed.insert(long(i) + 1);
+        if (mended[long(i) + 1] != bytes(line)) changed.insert(long(i) + 1);
     }
     return changed;
 }
