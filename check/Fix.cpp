@@ -89,6 +89,7 @@ struct Mending {
     Program program;
     MendKinds kinds;                                  // by original line
     std::map<std::pair<long, Code>, std::string> refusals;  // mends not made, and why
+    std::set<long> keptAsWritten;                     // lines whose mend failed its proof in an earlier attempt
 };
 
 long originOf(const Program& program, long line) {
@@ -181,12 +182,15 @@ bool mendArcs(Mending& mending, const FindingsByLine& findings, int machineNumbe
             refuse(mending, findings, number, line.origin, "радиусы дуги в начале и в конце различаются: какой задуман, не ясно");
             return texts;
         }
+        // A whole circle from a block that does not name it is no circle to
+        // write out, nor to name by writing its centre.
+        const Finding* either = deviation != nullptr ? deviation : carried;
+        if (either != nullptr && either->arc && either->arc->refused && !namesItsCircle(line.text)) {
+            refuse(mending, findings, number, line.origin,
+                   "блок дуги без своих X или Y и I или J: окружность из него не выписывается");
+            return texts;
+        }
         if (deviation != nullptr && deviation->arc) {
-            if (deviation->arc->refused && !namesItsCircle(line.text)) {
-                refuse(mending, findings, number, line.origin,
-                       "блок дуги без своих X или Y и I или J: окружность из него не выписывается");
-                return texts;
-            }
             texts = splitArc(texts[0], arcBlock(*deviation->arc, machineNumber));
             if (texts.size() > 1) mending.kinds[line.origin] |= kSplitArc | (carried != nullptr ? unsigned(kCentreWritten) : 0u);
         } else if (carried != nullptr && carried->arc) {
@@ -207,6 +211,7 @@ FindingsByLine mendableFindings(Mending& mending, const std::vector<Finding>& al
         const Line* line = number >= 1 && std::size_t(number) <= mending.program.lines.size()
                                ? &mending.program.lines[std::size_t(number - 1)]
                                : nullptr;
+        if (line != nullptr && mending.keptAsWritten.count(line->origin) != 0) continue;
         std::string why = line != nullptr ? ambiguity(line->text) : "";
         if (why.empty()) {
             open.emplace(number, list);
@@ -217,29 +222,24 @@ FindingsByLine mendableFindings(Mending& mending, const std::vector<Finding>& al
     return open;
 }
 
-bool mendRound(Mending& mending, const std::vector<Finding>& all, int machineNumber) {
+// The two stages of a fix: first the text (which blocks there are and which
+// words they hold), then the moves, on the text as the first stage left it,
+// taken for the program as written. So a line is mended alike whether its
+// text was mended in the same run or in an earlier one.
+enum class Stage { kText, kMoves };
+
+bool mendRound(Mending& mending, const std::vector<Finding>& all, int machineNumber, Stage stage) {
     FindingsByLine open = mendableFindings(mending, all);
-    return mendBlocks(mending, open) || mendPositioning(mending, open) || mendArcs(mending, open, machineNumber);
+    if (stage == Stage::kText) return mendBlocks(mending, open);
+    return mendPositioning(mending, open) || mendArcs(mending, open, machineNumber);
 }
 
-// The program with the lines of `origins` back as they were written.
-void undo(Mending& mending, const Program& original, const std::set<long>& origins) {
-    std::vector<Line> lines;
-    for (const Line& line : mending.program.lines) {
-        if (origins.count(line.origin) == 0) {
-            lines.push_back(line);
-        } else if (lines.empty() || lines.back().origin != line.origin) {
-            lines.push_back(original.lines[std::size_t(line.origin - 1)]);
-        }
-    }
-    mending.program.lines = std::move(lines);
-    for (long origin : origins) {
-        for (const KindText& k : kKindTexts)
-            if (kindOf(mending.kinds, origin) & k.kind)
-                mending.refusals.emplace(std::pair(origin, k.code),
-                                         "перевод исправленной копии не подтвердил правку: строка оставлена как есть");
-        mending.kinds.erase(origin);
-    }
+// The notes for lines whose mends did not hold their proof.
+void noteUnproven(Mending& mending, long origin, unsigned kind) {
+    for (const KindText& k : kKindTexts)
+        if (kind & k.kind)
+            mending.refusals.emplace(std::pair(origin, k.code),
+                                     "перевод исправленной копии не подтвердил правку: строка оставлена как есть");
 }
 
 // Mends whose finding is still there in the copy: they did not do what they claim.
@@ -279,32 +279,70 @@ std::vector<Finding> findingsOf(std::string_view program, int machineNumber, boo
     return findings;
 }
 
+namespace {
+
+// One stage: rounds of its mends until one mends nothing, then every mend
+// proved by converting the copy. When any does not hold, the stage starts
+// again from its base with those lines kept as written, so that every other
+// line is mended in the program as it will be; until all that is made holds.
+// `findings` are the base's, and come back as the result's.
+Mending mendStage(const Program& base, std::vector<Finding>& findings, int machineNumber, bool legacyEdition,
+                  Stage stage) {
+    const std::vector<Finding> baseFindings = findings;
+    std::map<long, unsigned> unproven;  // by line: the mends that did not hold
+    for (int attempt = 1;; ++attempt) {
+        Mending mending{base, {}, {}, {}};
+        for (const auto& [origin, kind] : unproven) mending.keptAsWritten.insert(origin);
+        findings = baseFindings;
+        for (int round = 0; round < kMostRounds && mendRound(mending, findings, machineNumber, stage); ++round)
+            findings = findingsOf(joinLines(mending.program), machineNumber, legacyEdition);
+        std::set<long> failed;
+        if (!mending.kinds.empty()) {
+            ProofJob job{&base, &mending.program, &mending.kinds, machineNumber, legacyEdition};
+            failed = unprovenMends(job);
+            if (failed.empty()) failed = unfinishedMends(mending, findings);
+            if (!failed.empty() && attempt == kMostProofs)
+                for (const auto& [origin, kind] : mending.kinds) failed.insert(origin);
+        }
+        if (failed.empty()) {
+            for (const auto& [origin, kind] : unproven) noteUnproven(mending, origin, kind);
+            return mending;
+        }
+        for (long origin : failed) unproven[origin] |= kindOf(mending.kinds, origin);
+    }
+}
+
+// A stage's result as the base of the next: each line its own, numbered
+// from 1; `written` is told the line of the program as written that each came from.
+Program asWritten(const Program& program, std::vector<std::int32_t>& written) {
+    Program base = program;
+    written.assign(1, 0);
+    for (Line& line : base.lines) {
+        written.push_back(line.origin);
+        line.origin = std::int32_t(written.size() - 1);
+    }
+    return base;
+}
+
+}  // namespace
+
 FixResult fixProgram(std::string text, int machineNumber, bool legacyEdition) {
     FixResult fix;
     fix.original = splitLines(std::move(text));
-    Mending mending{fix.original, {}, {}};
     std::vector<Finding> original = findingsOf(fix.original.storage->front(), machineNumber, legacyEdition);
     std::vector<Finding> current = original;
-    for (int round = 0; round < kMostRounds && mendRound(mending, current, machineNumber); ++round)
-        current = findingsOf(joinLines(mending.program), machineNumber, legacyEdition);
+    Mending textMends = mendStage(fix.original, current, machineNumber, legacyEdition, Stage::kText);
+    std::vector<std::int32_t> written;
+    Program base = asWritten(textMends.program, written);
+    Mending moveMends = mendStage(base, current, machineNumber, legacyEdition, Stage::kMoves);
+    fix.mended = std::move(moveMends.program);
+    for (Line& line : fix.mended.lines) line.origin = written[std::size_t(line.origin)];
 
-    // Every mend proved by converting the copy; what does not hold is undone
-    // and the copy proved again, until all that is left holds.
-    for (int proof = 0; !mending.kinds.empty(); ++proof) {
-        ProofJob job{&fix.original, &mending.program, &mending.kinds, machineNumber, legacyEdition};
-        std::set<long> failed = unprovenMends(job);
-        if (failed.empty()) {
-            current = findingsOf(joinLines(mending.program), machineNumber, legacyEdition);
-            failed = unfinishedMends(mending, current);
-            if (failed.empty()) break;
-        }
-        if (proof + 1 == kMostProofs) {
-            for (const auto& [origin, kind] : mending.kinds) failed.insert(origin);
-        }
-        undo(mending, fix.original, failed);
-        current = findingsOf(joinLines(mending.program), machineNumber, legacyEdition);
-    }
-    fix.mended = std::move(mending.program);
+    // The mends and refusals of both stages at the lines of the program as written.
+    MendKinds kinds = textMends.kinds;
+    for (const auto& [origin, kind] : moveMends.kinds) kinds[written[std::size_t(origin)]] |= kind;
+    std::map<std::pair<long, Code>, std::string> refusals = textMends.refusals;
+    for (const auto& [where, why] : moveMends.refusals) refusals.emplace(std::pair(long(written[std::size_t(where.first)]), where.second), why);
 
     // What is left, told at the lines of the program as the user wrote it.
     std::set<std::pair<long, Code>> left;
@@ -316,10 +354,10 @@ FixResult fixProgram(std::string text, int machineNumber, bool legacyEdition) {
         if (left.count({f.line, f.code}) == 0 && mendable(f.code)) fix.mendedFindings.push_back(f);
     std::stable_sort(current.begin(), current.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
     fix.remaining = std::move(current);
-    for (const auto& [origin, kind] : mending.kinds)
+    for (const auto& [origin, kind] : kinds)
         for (const KindText& k : kKindTexts)
             if (kind & k.kind) fix.mends.push_back({origin, k.code, k.done});
-    for (const auto& [where, why] : mending.refusals)
+    for (const auto& [where, why] : refusals)
         if (left.count(where) != 0) fix.refused.push_back({where.first, where.second, why});
     return fix;
 }

@@ -259,7 +259,7 @@ TEST(Fix, NeverInventsMotion) {
          {Code::kCentreCarried}},
         {"a radius mismatch is only reported", 1, "G1 X15 Y5\nG3 X10 Y5 I115 J5.001\n", nullptr, {Code::kArcDeviation}},
         {"a G1 that would change how the next line is read", 1, "G1 X10 Y0\nG3 X0 Y10 I0 J0\nG0 X0 Y20\nX0 Y30\n",
-         nullptr, {Code::kPositioningArc}},
+         nullptr, {Code::kPositioningArc, Code::kArcDeviation, Code::kCentreCarried}},
     };
     for (const Case& c : cases) {
         FixResult fix = fixProgram(c.before, c.machine, false);
