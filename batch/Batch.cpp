@@ -324,8 +324,8 @@ void Batch::showProgress() {
     double elapsed = elapsedSeconds();
     char megabytes[32];
     std::snprintf(megabytes, sizeof megabytes, "%.1f", static_cast<double>(written) / 1e6);
-    std::string line = "\r" + text(kProgress, {std::to_string(done_), std::to_string(files_.size()), megabytes,
-                                               clockText(elapsed)});
+    std::string line = "\r";
+    line += text(kProgress, {std::to_string(done_), std::to_string(files_.size()), megabytes, clockText(elapsed)});
     if (read > 0 && inputBytes_ > read) {
         line += text(kTimeLeft, {clockText(elapsed * static_cast<double>(inputBytes_ - read) / static_cast<double>(read))});
     }
