@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "CommandLine.h"
 #include "Conversion.h"
 #include "InputFile.h"
 #include "OutputFile.h"
@@ -249,7 +250,7 @@ int Batch::run() {
         failed = failed || state.outcome == Outcome::kFailed;
         refused = refused || state.outcome == Outcome::kRefusedArcs;
     }
-    return failed ? kSomeFailed : refused ? kSomeRefusedArcs : kAllConverted;
+    return failed ? kExitFileFailed : refused ? kExitFindings : kExitClean;
 }
 
 bool Batch::takeNext(std::size_t& file) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <algorithm>
 
+#include "CommandLine.h"
 #include "Fix.h"
 #include "OutputFile.h"
 #include "Report.h"
