@@ -6,21 +6,21 @@
 #include <set>
 #include <utility>
 
+#include "Proof.h"
+#include "Words.h"
+
 namespace kvadrix::check {
 
 namespace {
 
 // More rounds than any program needs: each one mends what the previous one
 // uncovered (a comment letter hiding another, an arc after a G0 made straight).
+// A round that mends nothing ends them.
 constexpr int kMostRounds = 32;
+// Proofs after which whatever still fails is all undone.
+constexpr int kMostProofs = 8;
 
 using FindingsByLine = std::map<long, std::vector<const Finding*>>;
-
-FindingsByLine byLine(const std::vector<Finding>& findings) {
-    FindingsByLine lines;
-    for (const Finding& f : findings) lines[f.line].push_back(&f);
-    return lines;
-}
 
 const Finding* findingOf(const FindingsByLine& lines, long line, Code code) {
     auto found = lines.find(line);
@@ -36,7 +36,65 @@ bool notOneBlock(const FindingsByLine& lines, long line) {
     return findingOf(lines, line, Code::kLoneCr) != nullptr || findingOf(lines, line, Code::kLineSplit) != nullptr;
 }
 
-std::size_t lineLimit(const Line& line) { return kBlockLengthLimit - (line.end.empty() ? 0 : 1); }
+std::size_t lineLimit(const Line& line) { return std::size_t(kBlockTextLimit) - (line.end.empty() ? 0 : 1); }
+
+// The finding each kind of mend answers, and what the note says was done.
+struct KindText {
+    MendKind kind;
+    Code code;
+    const char* done;
+};
+constexpr KindText kKindTexts[] = {
+    {kCarriageReturnEnd, Code::kLoneCr, "одиночный CR заменен переводом строки"},
+    {kLineFitted, Code::kLineSplit, "строка умещена в блок: комментарий укорочен или строка разбита между словами"},
+    {kCommentLetter, Code::kWordInComment, "буква в комментарии сделана строчной: слово из комментария не читается"},
+    {kLinearMode, Code::kPositioningArc, "перед G0/G90 вставлен G1: блок переводится прямым ходом, а не дугой"},
+    {kSplitArc, Code::kArcDeviation, "дуга разбита на части по четвертям окружности"},
+    {kCentreWritten, Code::kCentreCarried, "центр дуги выписан словами I и J"},
+};
+
+bool mendable(Code code) {
+    for (const KindText& k : kKindTexts)
+        if (k.code == code) return true;
+    return false;
+}
+
+// Why a line is not the mender's to change at all: its intent is not plain
+// from its text. Empty when it may be mended.
+std::string ambiguity(const std::string& text) {
+    std::string block = asBlock(text);
+    std::vector<words::Comment> spans = words::comments(block);
+    for (std::size_t at = 0; at + 1 < block.size(); ++at) {
+        char c = block[at];
+        if (words::insideComment(spans, at)) continue;
+        if (std::string_view("KRABCUVWPQO#[").find(c) != std::string_view::npos)
+            return std::string("в блоке есть ") + c + ", которого перевод не читает";
+        bool firstOfItsLetter = c == 'G' || block.find(c) == at;
+        if (words::isReadLetter(c) && firstOfItsLetter && words::wordAt(block, at).valueMissing())
+            return std::string("в блоке буква ") + c + " без числа, перевод читает ее как 0";
+    }
+    return {};
+}
+
+// Whether an arc block names its own end and centre: only then is a whole
+// circle of it what the program means.
+bool namesItsCircle(const std::string& text) {
+    std::string block = asBlock(text);
+    auto own = [&](char letter) { return words::findWord(block, letter).hasNumber(); };
+    return (own('X') || own('Y')) && (own('I') || own('J'));
+}
+
+// The state of a fix between rounds.
+struct Mending {
+    Program program;
+    MendKinds kinds;                                  // by original line
+    std::map<std::pair<long, Code>, std::string> refusals;  // mends not made, and why
+};
+
+long originOf(const Program& program, long line) {
+    if (line < 1 || std::size_t(line) > program.lines.size()) return line;
+    return program.lines[std::size_t(line - 1)].origin;
+}
 
 // Every line of the program replaced by the texts `mend` gives it (the line
 // and its number from 1; one text or several lines); true when any changed.
@@ -54,33 +112,52 @@ bool rewriteLines(Program& program, Mend&& mend) {
     return changed;
 }
 
+// Notes for the findings of a line that will not be mended.
+void refuse(Mending& mending, const FindingsByLine& findings, long number, long origin, const std::string& why) {
+    auto found = findings.find(number);
+    if (found == findings.end()) return;
+    for (const Finding* f : found->second)
+        if (mendable(f->code)) mending.refusals.emplace(std::pair(origin, f->code), why);
+}
+
 // Lone CRs, long lines and words in comments: mends of the text that change
 // which blocks there are and which words they hold, so nothing else is
 // mended in the same round.
-bool mendBlocks(Program& program, const FindingsByLine& findings) {
-    return rewriteLines(program, [&](const Line& line, long number) {
+bool mendBlocks(Mending& mending, const FindingsByLine& findings) {
+    return rewriteLines(mending.program, [&](const Line& line, long number) {
         std::vector<std::string> texts{line.text};
+        unsigned& kind = mending.kinds[line.origin];
         if (findingOf(findings, number, Code::kLoneCr) != nullptr) {
             texts = splitAtCarriageReturns(line.text);
+            kind |= kCarriageReturnEnd;
         } else if (findingOf(findings, number, Code::kLineSplit) != nullptr) {
             std::vector<std::string> fitted = fitLine(line.text, lineLimit(line));
-            if (!fitted.empty()) texts = fitted;
+            if (!fitted.empty() && fitted != texts) {
+                texts = fitted;
+                kind |= kLineFitted;
+            }
         } else if (auto found = findings.find(number); found != findings.end()) {
             for (const Finding* f : found->second)
-                if (f->code == Code::kWordInComment && f->column > 0) lowerCommentLetter(texts[0], std::size_t(f->column - 1));
+                if (f->code == Code::kWordInComment && f->column > 0 && lowerCommentLetter(texts[0], std::size_t(f->column - 1)))
+                    kind |= kCommentLetter;
         }
+        if (kind == 0) mending.kinds.erase(line.origin);
         return texts;
     });
 }
 
 // G0 and G90 converted as arcs: once straight, the blocks after them may be
 // converted otherwise too, so arcs wait for the next round.
-bool mendPositioning(Program& program, const FindingsByLine& findings) {
+bool mendPositioning(Mending& mending, const FindingsByLine& findings) {
     bool changed = false;
-    for (std::size_t i = 0; i < program.lines.size(); ++i) {
+    for (std::size_t i = 0; i < mending.program.lines.size(); ++i) {
         long number = long(i) + 1;
         if (findingOf(findings, number, Code::kPositioningArc) == nullptr || notOneBlock(findings, number)) continue;
-        changed = insertLinearBeforePositioning(program.lines[i].text) || changed;
+        Line& line = mending.program.lines[i];
+        if (insertLinearBeforePositioning(line.text)) {
+            mending.kinds[line.origin] |= kLinearMode;
+            changed = true;
+        }
     }
     return changed;
 }
@@ -91,25 +168,86 @@ ArcBlock arcBlock(const ArcCheck& arc, int machineNumber) {
 
 // Arcs split into quarters and carried centres written out, all from the
 // same check: neither moves where any block starts or ends.
-bool mendArcs(Program& program, const FindingsByLine& findings, int machineNumber) {
-    return rewriteLines(program, [&](const Line& line, long number) {
+bool mendArcs(Mending& mending, const FindingsByLine& findings, int machineNumber) {
+    return rewriteLines(mending.program, [&](const Line& line, long number) {
         std::vector<std::string> texts{line.text};
         const Finding* deviation = findingOf(findings, number, Code::kArcDeviation);
         const Finding* carried = findingOf(findings, number, Code::kCentreCarried);
-        if (notOneBlock(findings, number)) {
-            // left as it is
-        } else if (deviation != nullptr && deviation->arc) {
+        if (notOneBlock(findings, number)) return texts;
+        if ((deviation != nullptr || carried != nullptr) && findingOf(findings, number, Code::kRadiusMismatch) != nullptr) {
+            refuse(mending, findings, number, line.origin, "радиусы дуги в начале и в конце различаются: какой задуман, не ясно");
+            return texts;
+        }
+        if (deviation != nullptr && deviation->arc) {
+            if (deviation->arc->refused && !namesItsCircle(line.text)) {
+                refuse(mending, findings, number, line.origin,
+                       "блок дуги без своих X или Y и I или J: окружность из него не выписывается");
+                return texts;
+            }
             texts = splitArc(line.text, arcBlock(*deviation->arc, machineNumber));
+            if (texts.size() > 1) mending.kinds[line.origin] |= kSplitArc | (carried != nullptr ? unsigned(kCentreWritten) : 0u);
         } else if (carried != nullptr && carried->arc) {
-            writeCentre(texts[0], arcBlock(*carried->arc, machineNumber));
+            if (writeCentre(texts[0], arcBlock(*carried->arc, machineNumber))) mending.kinds[line.origin] |= kCentreWritten;
         }
         return texts;
     });
 }
 
-bool mendRound(Program& program, const std::vector<Finding>& findings, int machineNumber) {
-    FindingsByLine lines = byLine(findings);
-    return mendBlocks(program, lines) || mendPositioning(program, lines) || mendArcs(program, lines, machineNumber);
+// The findings of the lines the mender may change: a line whose intent is
+// not plain from its text is left as it is, whatever it holds. Judged on each
+// line as it stands, so that a line is judged alike in every round and when
+// its copy is mended again.
+FindingsByLine mendableFindings(Mending& mending, const std::vector<Finding>& all) {
+    FindingsByLine findings, open;
+    for (const Finding& f : all) findings[f.line].push_back(&f);
+    for (const auto& [number, list] : findings) {
+        const Line* line = number >= 1 && std::size_t(number) <= mending.program.lines.size()
+                               ? &mending.program.lines[std::size_t(number - 1)]
+                               : nullptr;
+        std::string why = line != nullptr ? ambiguity(line->text) : "";
+        if (why.empty()) {
+            open.emplace(number, list);
+        } else {
+            refuse(mending, findings, number, line->origin, why);
+        }
+    }
+    return open;
+}
+
+bool mendRound(Mending& mending, const std::vector<Finding>& all, int machineNumber) {
+    FindingsByLine open = mendableFindings(mending, all);
+    return mendBlocks(mending, open) || mendPositioning(mending, open) || mendArcs(mending, open, machineNumber);
+}
+
+// The program with the lines of `origins` back as they were written.
+void undo(Mending& mending, const Program& original, const std::set<long>& origins) {
+    std::vector<Line> lines;
+    for (const Line& line : mending.program.lines) {
+        if (origins.count(line.origin) == 0) {
+            lines.push_back(line);
+        } else if (lines.empty() || lines.back().origin != line.origin) {
+            lines.push_back(original.lines[std::size_t(line.origin - 1)]);
+        }
+    }
+    mending.program.lines = std::move(lines);
+    for (long origin : origins) {
+        for (const KindText& k : kKindTexts)
+            if (kindOf(mending.kinds, origin) & k.kind)
+                mending.refusals.emplace(std::pair(origin, k.code),
+                                         "перевод исправленной копии не подтвердил правку: строка оставлена как есть");
+        mending.kinds.erase(origin);
+    }
+}
+
+// Mends whose finding is still there in the copy: they did not do what they claim.
+std::set<long> unfinishedMends(const Mending& mending, const std::vector<Finding>& findings) {
+    std::set<long> unfinished;
+    for (const Finding& f : findings) {
+        long origin = originOf(mending.program, f.line);
+        for (const KindText& k : kKindTexts)
+            if (k.code == f.code && (kindOf(mending.kinds, origin) & k.kind)) unfinished.insert(origin);
+    }
+    return unfinished;
 }
 
 std::string lineBytes(const Line& line) {
@@ -141,22 +279,45 @@ std::vector<Finding> findingsOf(std::string_view program, int machineNumber, boo
 FixResult fixProgram(std::string_view text, int machineNumber, bool legacyEdition) {
     FixResult fix;
     fix.original = splitLines(text);
-    fix.mended = fix.original;
+    Mending mending{fix.original, {}, {}};
     std::vector<Finding> original = findingsOf(text, machineNumber, legacyEdition);
     std::vector<Finding> current = original;
-    for (int round = 0; round < kMostRounds && mendRound(fix.mended, current, machineNumber); ++round)
-        current = findingsOf(joinLines(fix.mended), machineNumber, legacyEdition);
+    for (int round = 0; round < kMostRounds && mendRound(mending, current, machineNumber); ++round)
+        current = findingsOf(joinLines(mending.program), machineNumber, legacyEdition);
+
+    // Every mend proved by converting the copy; what does not hold is undone
+    // and the copy proved again, until all that is left holds.
+    for (int proof = 0; !mending.kinds.empty(); ++proof) {
+        ProofJob job{&fix.original, &mending.program, &mending.kinds, machineNumber, legacyEdition};
+        std::set<long> failed = unprovenMends(job);
+        if (failed.empty()) {
+            current = findingsOf(joinLines(mending.program), machineNumber, legacyEdition);
+            failed = unfinishedMends(mending, current);
+            if (failed.empty()) break;
+        }
+        if (proof + 1 == kMostProofs) {
+            for (const auto& [origin, kind] : mending.kinds) failed.insert(origin);
+        }
+        undo(mending, fix.original, failed);
+        current = findingsOf(joinLines(mending.program), machineNumber, legacyEdition);
+    }
+    fix.mended = std::move(mending.program);
 
     // What is left, told at the lines of the program as the user wrote it.
     std::set<std::pair<long, Code>> left;
     for (Finding& f : current) {
-        if (f.line >= 1 && std::size_t(f.line) <= fix.mended.lines.size()) f.line = fix.mended.lines[std::size_t(f.line - 1)].origin;
+        f.line = originOf(fix.mended, f.line);
         left.insert({f.line, f.code});
     }
     for (const Finding& f : original)
-        if (left.count({f.line, f.code}) == 0) fix.mendedFindings.push_back(f);
+        if (left.count({f.line, f.code}) == 0 && mendable(f.code)) fix.mendedFindings.push_back(f);
     std::stable_sort(current.begin(), current.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
     fix.remaining = std::move(current);
+    for (const auto& [origin, kind] : mending.kinds)
+        for (const KindText& k : kKindTexts)
+            if (kind & k.kind) fix.mends.push_back({origin, k.code, k.done});
+    for (const auto& [where, why] : mending.refusals)
+        if (left.count(where) != 0) fix.refused.push_back({where.first, where.second, why});
     return fix;
 }
 

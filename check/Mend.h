@@ -14,10 +14,6 @@
 
 namespace kvadrix::check {
 
-// The longest block the conversion reads as one, its line end counted as one
-// character.
-inline constexpr std::size_t kBlockLengthLimit = 98;
-
 // One line of the part program: its text without the line end, the line end
 // as it stands ("\n", "\r\n", or "" for a last line without one), and the
 // number of the original line it came from.
@@ -36,6 +32,11 @@ struct Program {
 // other CR stays in the text.
 Program splitLines(std::string_view text);
 std::string joinLines(const Program& program);
+
+// A line's text as the conversion reads it as one block: with its line end
+// (so that a letter at the end is read as it is there), ending at a NUL byte,
+// past which the conversion reads nothing.
+std::string asBlock(std::string_view text);
 
 // A number the way the machine's part program writes it: at most three
 // decimals without trailing zeros, or integer thousandths on machine 3.

@@ -98,6 +98,13 @@ void Decoder::sweepArc(double centreX, double centreY, double radius, double sta
     // running angle would never move: such an arc gets no points either.
     if (startAngle + angleStep == startAngle || endAngle + angleStep == endAngle) remaining = 0;
 
+    // An arc past the point budget gets no points at all.
+    skippedArcPoints = 0;
+    if (arcPointBudget > 0 && remaining > 0 && remaining / std::fabs(angleStep) > arcPointBudget) {
+        skippedArcPoints = std::ceil(remaining / std::fabs(angleStep)) - 1;
+        remaining = 0;
+    }
+
     // 4. Points strictly short of the end angle; a NaN angle writes none.
     // A failed output (a full disk) ends the sweep: nothing more can land.
     while (remaining > 0 && !outputFailed_) {

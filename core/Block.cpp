@@ -15,10 +15,9 @@ namespace kvadrix::KVADRIX_EDITION {
 
 namespace {
 
-constexpr int kWordCapacity = 20;   // X, Y, Z, I, J, F: 19 characters and a terminator
-constexpr int kGWordCapacity = 10;  // G: 9 characters and a terminator
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using words::isDigit;
+using words::kGWordCapacity;
+using words::kWordCapacity;
 
 constexpr float kFloatPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
@@ -172,8 +171,8 @@ enum Letter { kX, kY, kZ, kI, kJ, kF, kG, kLetters, kOther };
 constexpr std::array<unsigned char, 256> letterTable() {
     std::array<unsigned char, 256> table{};
     table.fill(kOther);
-    const char letters[] = "XYZIJFG";
-    for (int i = 0; i < kLetters; ++i) table[static_cast<unsigned char>(letters[i])] = static_cast<unsigned char>(i);
+    static_assert(words::kReadLetters.size() == kLetters);
+    for (int i = 0; i < kLetters; ++i) table[static_cast<unsigned char>(words::kReadLetters[i])] = static_cast<unsigned char>(i);
     return table;
 }
 constexpr std::array<unsigned char, 256> kLetterOf = letterTable();

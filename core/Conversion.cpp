@@ -16,6 +16,7 @@ ConversionOutcome convert(const ConversionJob& job) {
     std::copy_n(job.toolName.data(), toolLength, decoder.toolName);
     decoder.warnings = job.warnings;
     decoder.observer = job.observer;
+    decoder.arcPointBudget = job.arcPointBudget;
     decoder.run();
     return {decoder.refusedArcs};
 }

@@ -19,6 +19,13 @@
 
 namespace kvadrix {
 
+// Largest sagitta allowed between an arc and the chords that replace it.
+inline constexpr double kChordTolerance = 0.02;
+
+// One block is one line of at most 98 characters, its line end included; a
+// longer line is read as several blocks.
+inline constexpr int kBlockTextLimit = 98;
+
 // A position in output units (machine 3's thousandths already scaled).
 struct Position {
     double x = 0, y = 0, z = 0;
@@ -40,6 +47,9 @@ struct BlockReport {
     bool arc = false;          // converted as an arc (written or refused)
     bool arcRefused = false;   // an arc whose end equals its start: nothing written
     double centreX = 0, centreY = 0, radius = 0;  // the arc's circle as the machine reads it
+    // Points the arc would have had but for the job's arcPointBudget (its
+    // SURFACE/ and end point were written, nothing between); 0 when it was cut.
+    double skippedArcPoints = 0;
     // The address words the conversion took: bit k is set when the letter
     // text[k] (X, Y, Z, I, J, F or G) began a word whose value was read.
     std::bitset<128> wordsTaken;
@@ -69,6 +79,10 @@ struct ConversionJob {
     std::string_view toolName;    // cut to its first 39 characters, as the dialogue does
     const Console* warnings = nullptr;  // where arc warnings go; none when null
     BlockObserver* observer = nullptr;
+    // 0: every arc is cut into points. Otherwise an arc that calls for more
+    // points than this gets none: a program that only looks at the path (a
+    // check, a drawing) stays bounded by its text, however large an arc.
+    double arcPointBudget = 0;
 };
 
 struct ConversionOutcome {

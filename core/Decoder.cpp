@@ -127,8 +127,10 @@ void Decoder::observeBlock() {
     report.end = {curX, curY, curZ};
     observer->blockStarting(report);
     int refusedBefore = refusedArcs;
+    skippedArcPoints = 0;
     dispatchMotion();
     report.arcRefused = refusedArcs != refusedBefore;
+    report.skippedArcPoints = report.arc ? skippedArcPoints : 0;
     report.outputEnd = bytesWritten_;
     observer->blockConverted(report);
 }

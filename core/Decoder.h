@@ -9,6 +9,7 @@
 #include "Conversion.h"
 #include "Number.h"
 #include "Quadrants.h"
+#include "Words.h"
 
 namespace kvadrix::KVADRIX_EDITION {
 
@@ -42,12 +43,8 @@ inline constexpr int kDwellCode = 4;
 // An X, Y or Z word with this value marks a block that is passed over.
 inline constexpr float kCoordinateSentinel = 9999999.0f;
 
-// Largest sagitta allowed between an arc and the chords that replace it.
-inline constexpr double kChordTolerance = 0.02;
-
-// One block is one line of at most 98 characters, its line end included.
+// A block's buffer: its text (kBlockTextLimit, in Conversion.h) and a terminator, and one byte more.
 inline constexpr int kBlockBufferSize = 100;
-inline constexpr int kBlockTextLimit = 98;
 inline constexpr int kToolNameLimit = 39;
 
 // The buffer a block is read from: the block text, terminated, at its start,
@@ -81,6 +78,7 @@ public:
                             // scale like 1, but its G0/G90 moves to the origin are not passed over
     const Console* warnings = nullptr;  // where arc warnings go; none when null
     BlockObserver* observer = nullptr;  // told about every block when set
+    double arcPointBudget = 0;          // most points an arc may get; 0 no limit (ConversionJob)
 
     // --- block text: the block in hand, its copy, the look-ahead;
     // the block and the look-ahead trade buffers when the next block is taken
@@ -114,6 +112,7 @@ public:
 
     // --- the run's result
     int refusedArcs = 0;  // arcs refused with a warning
+    double skippedArcPoints = 0;  // of the last arc: the points arcPointBudget kept it from getting
 
     // Conversion loop: header, TOOLNO/, every block, FINI, and the output flushed.
     void run();
@@ -187,12 +186,7 @@ private:
 // count copied; 0 means no usable word, and then `word` is left untouched.
 int extractWord(const char* block, char letter, char* word, int capacity);
 
-// The value text of the word whose letter stands at `at`, as extractWord
-// copies it: empty when the word is not usable.
-std::string_view wordValue(const char* at, int capacity);
-
-// Whether that value text is there at all (wordValue is not empty), from the
-// one character after the letter.
-bool hasValue(const char* at);
+using words::hasValue;
+using words::wordValue;
 
 }  // namespace kvadrix::KVADRIX_EDITION

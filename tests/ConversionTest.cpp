@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,47 @@ TEST(Library, ObserverSeesWordsTakenAndBlockStart) {
         expected += "done " + std::to_string(block.line) + "\n";
     }
     EXPECT_EQ(expected, watcher.log);
+}
+
+// A program that only looks at the path can bound an arc's points: an arc
+// that calls for more gets its circle and its end point, and the report says
+// how many points it went without. Smaller arcs and the dialogue's
+// conversion (no budget) are cut as always.
+TEST(Library, ArcPastThePointBudgetGetsNoPoints) {
+    std::string program = "G1 X0 Y10 F100\nG2 X10 Y0 I0 J0\nG1 X200000000000000 Y0\nG2 X0 Y-200000000000000 I0 J0\n";
+    for (bool edition : {false, true}) {
+        SCOPED_TRACE(edition);
+        Recorder unbounded;
+        std::FILE* input = fmemopen(const_cast<char*>(program.data()), program.find("G1 X2"), "r");  // the small arc alone
+        ConversionJob job;
+        job.input = input;
+        job.output = std::fopen("/dev/null", "w");
+        job.machineNumber = 1;
+        job.observer = &unbounded;
+        convert(job, edition);
+        std::fclose(input);
+
+        Recorder bounded;
+        input = fmemopen(const_cast<char*>(program.data()), program.size(), "r");
+        job.input = input;
+        job.observer = &bounded;
+        job.arcPointBudget = 1e6;
+        convert(job, edition);
+        std::fclose(input);
+        std::fclose(job.output);
+
+        ASSERT_EQ(4u, bounded.blocks.size());
+        const BlockReport& small = bounded.blocks[1];
+        EXPECT_EQ(0, small.skippedArcPoints);
+        EXPECT_EQ(unbounded.output.substr(unbounded.blocks[1].outputBegin,
+                                          unbounded.blocks[1].outputEnd - unbounded.blocks[1].outputBegin),
+                  bounded.output.substr(small.outputBegin, small.outputEnd - small.outputBegin));
+        const BlockReport& huge = bounded.blocks[3];
+        EXPECT_GT(huge.skippedArcPoints, 5e7);
+        std::string records = bounded.output.substr(huge.outputBegin, huge.outputEnd - huge.outputBegin);
+        EXPECT_EQ(1u, std::count(records.begin(), records.end(), '\n')  - 1) << records;  // SURFACE/ and the end point
+        EXPECT_NE(std::string::npos, records.find("SURFACE/"));
+    }
 }
 
 TEST(Library, EachEditionNamesTheOutputByItsOwnRule) {

@@ -119,7 +119,8 @@ TEST(Mend, LinearMoveBeforePositioning) {
     const Case cases[] = {
         {"G0 X5 Y5", "G1 G0 X5 Y5"},
         {"N5 G90 G0 X0 Y0", "N5 G1 G90 G0 X0 Y0"},
-        {"N5G00X5", "N5G1 G00X5"},
+        {"N5G00X5", "N5 G1 G00X5"},
+        {"XG0 Y5", nullptr},  // a blank after the bare X would give it a value
         {"(gO) G17 G0 X5", "(gO) G17 G1 G0 X5"},
         {"(G0) G0 X5", "(G0) G1 G0 X5"},
         {"G1 X5", nullptr},

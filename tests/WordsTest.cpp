@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "Decoder.h"
@@ -64,6 +68,75 @@ TEST(ExtractWord, CutsALongValueToTheBuffer) {
     char gWord[10];
     EXPECT_EQ(9, extractWord("G000000000000000000000001\n", 'G', gWord, sizeof gWord));
     EXPECT_STREQ("000000000", gWord);
+}
+
+// The reader that the checker and the mender use on a line's text must see
+// what the conversion reads: which words are read, and the number of each.
+TEST(WordReader, AgreesWithTheConversionOnRandomBlocks) {
+    const std::string alphabet = "XYZIJFGxN012345678 .+-()[;\n\t#";
+    std::mt19937 random(17);
+    for (int round = 0; round < 200000; ++round) {
+        std::string text;
+        for (int n = int(random() % 30); n > 0; --n) {
+            // Now and then a run of blanks as long as a word buffer, where the value text is cut.
+            if (random() % 16 == 0) text += std::string(15 + random() % 10, ' ');
+            text += alphabet[random() % alphabet.size()];
+        }
+        text.resize(std::min<std::size_t>(text.size(), kBlockTextLimit - 1));
+        if (random() % 2 == 0) text += '\n';
+
+        Decoder decoder;
+        decoder.machineNumber = kMachineNeuron;
+        decoder.centreI = decoder.centreJ = NAN;
+        BlockBuffer block;
+        std::memcpy(block.bytes, text.data(), text.size());
+        decoder.interpretBlock(block);
+
+        struct Read {
+            char letter;
+            bool read;
+            float value;
+        };
+        const Decoder::BlockFields& b = decoder.thisBlock;
+        const Read reads[] = {
+            {'X', b.noX == 0, b.wordX}, {'Y', b.noY == 0, b.wordY}, {'Z', b.noZ == 0, b.wordZ},
+            {'I', !std::isnan(decoder.centreI), b.wordI}, {'J', !std::isnan(decoder.centreJ), b.wordJ},
+            {'F', b.feedPending == 1, b.feed},
+        };
+        for (const Read& r : reads) {
+            words::Word word = words::findWord(text, r.letter);
+            ASSERT_EQ(r.read, word.read) << text << " letter " << r.letter;
+            float expected = 0;
+            std::string_view number = words::numberText(text, word);
+            if (!number.empty()) {
+                if (number[0] == '+') number.remove_prefix(1);
+                std::from_chars(number.data(), number.data() + number.size(), expected);
+            }
+            ASSERT_EQ(expected, r.value) << text << " letter " << r.letter;
+        }
+    }
+}
+
+TEST(WordReader, TellsCommentsApart) {
+    struct Case {
+        const char* text;
+        const char* marks;  // '#' where a character belongs to a comment
+    };
+    const Case cases[] = {
+        {"G1 X5 (A X1) Y2", "      ######   "},
+        {"(A)(B) X1 ;C (D", "######    #####"},
+        {"X1 (open", "   #####"},
+        {"(a;b) X1", "#####   "},
+    };
+    for (const Case& c : cases) {
+        std::vector<words::Comment> spans = words::comments(c.text);
+        std::string marks(std::strlen(c.text), ' ');
+        for (const words::Comment& s : spans) marks.replace(s.begin, s.end - s.begin, s.end - s.begin, '#');
+        EXPECT_EQ(c.marks, marks) << c.text;
+    }
+    EXPECT_EQ(2u, words::comments("(A)(B)").size());
+    EXPECT_TRUE(words::comments("(A) X").front().closed);
+    EXPECT_FALSE(words::comments("(A X").front().closed);
 }
 
 }  // namespace

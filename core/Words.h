@@ -1,0 +1,127 @@
+// Address words as the conversion reads them: a letter and the characters of
+// its value, found by a plain byte scan of the block. There is no notion of
+// word boundaries: the first occurrence of the letter wins, inside a comment
+// or another word included. Both editions read words alike, so this is the
+// one reader for the conversion and for every program that needs to know
+// what a block's text will be read as (the checker, the mender).
+//
+// The first half works on a block buffer as the conversion holds it (the
+// text terminated, a line end "\n"); the second on a block's text held by a
+// companion, where offsets are easier to use than pointers.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kvadrix::words {
+
+// Value texts are cut to their word buffer: X, Y, Z, I, J and F hold 19
+// characters and a terminator, G 9 and a terminator.
+inline constexpr int kWordCapacity = 20;
+inline constexpr int kGWordCapacity = 10;
+
+// Plain ASCII classes; bytes above 127 (Cyrillic in code page 866) are neither.
+constexpr bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isValueChar(char c) { return isDigit(c) || c == ' ' || c == '+' || c == '-' || c == '.'; }
+
+// The letters the conversion reads, in the order it reads them.
+inline constexpr std::string_view kReadLetters = "XYZIJFG";
+constexpr bool isReadLetter(char c) { return kReadLetters.find(c) != std::string_view::npos; }
+
+// G, X, Y and Z right before another capital or the line end count as
+// present, with that one character as their (numberless) value.
+constexpr bool standsAlone(const char* at) {
+    char letter = *at;
+    bool positional = letter == 'G' || letter == 'X' || letter == 'Y' || letter == 'Z';
+    return positional && (isUpper(at[1]) || at[1] == '\n');
+}
+
+// Whether the word whose letter stands at `at` is read at all: it has a
+// value text. The character after the letter must be readable.
+constexpr bool hasValue(const char* at) { return isValueChar(at[1]) || standsAlone(at); }
+
+// The value text of the word whose letter stands at `at`, as the conversion
+// copies it into a word buffer of `capacity` characters: empty when the word
+// is not read. A value text longer than the buffer is cut to it; the leading
+// number, which is all that is ever read, survives whenever it fits.
+constexpr std::string_view wordValue(const char* at, int capacity) {
+    const char* value = at + 1;
+    if (standsAlone(at)) return {value, 1};
+    int count = 0;
+    while (isValueChar(value[count])) ++count;
+    if (count > capacity - 1) count = capacity - 1;
+    return {value, std::size_t(count)};
+}
+
+// --- a block's text held as a string: offsets into it
+
+inline constexpr std::size_t kNone = std::string_view::npos;
+
+// One word of a block: where its letter stands, where the characters that
+// belong to it end, and the number the conversion reads from it. `text` is
+// the block as the conversion reads it: its line end, when it has one, "\n".
+struct Word {
+    std::size_t letter = kNone;   // offset of the letter; kNone when the block has none
+    std::size_t end = kNone;      // one past the word's last character (just past the letter when it has no value characters)
+    std::size_t numberBegin = kNone, numberEnd = kNone;  // the number read, sign included; kNone when none
+    bool read = false;            // the conversion reads this word (it has a value text)
+
+    bool found() const { return letter != kNone; }
+    bool hasNumber() const { return numberBegin != kNone; }
+    // Read, but its value text holds no number: the value stays what it was
+    // (0 within a block for X, Y, Z, I, J and F).
+    bool valueMissing() const { return read && !hasNumber(); }
+};
+
+// The word whose letter stands at `text[at]`.
+Word wordAt(std::string_view text, std::size_t at);
+
+// The word the conversion reads for `letter`: its first occurrence.
+Word findWord(std::string_view text, char letter);
+
+// The number of a word as it is written (the sign and digits, blanks before
+// it left out); empty when it has none.
+std::string_view numberText(std::string_view text, const Word& word);
+
+// --- comments
+
+// What part programs mark as comments: from '(' to the next ')', and from
+// ';' to the line end. The conversion knows no comments (it reads words in
+// them as anywhere else); the checker and the mender tell them apart.
+class CommentScanner {
+public:
+    // Whether `c`, the next character of the text, belongs to a comment. A
+    // line end ends every comment and belongs to none.
+    bool inComment(char c) {
+        if (c == '\n' || c == '\r') {
+            inParen_ = inSemicolon_ = false;
+            return false;
+        }
+        if (inSemicolon_) return true;
+        if (inParen_) {
+            if (c == ')') inParen_ = false;
+            return true;
+        }
+        inParen_ = c == '(';
+        inSemicolon_ = c == ';';
+        return inParen_ || inSemicolon_;
+    }
+    void reset() { inParen_ = inSemicolon_ = false; }
+
+private:
+    bool inParen_ = false, inSemicolon_ = false;
+};
+
+// The comments of one line: [begin, end) offsets, in order; `closed` for a
+// parenthesis closed on the line (its ')' is the comment's last character).
+struct Comment {
+    std::size_t begin = 0, end = 0;
+    bool closed = false;
+};
+std::vector<Comment> comments(std::string_view text);
+bool insideComment(const std::vector<Comment>& spans, std::size_t at);
+
+}  // namespace kvadrix::words
