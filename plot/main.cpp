@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "Arcs.h"
@@ -156,6 +157,12 @@ int parseOptions(int argc, char** argv, Options& options) {
     if (options.html && !options.haveMachine) return usageError("--html нужен станок: -m 1, -m 2 или -m 3");
     if (!options.html && (options.haveMachine || options.legacy)) {
         return usageError("-m и --legacy - ключи --html: файл CLDATA рисуется как есть");
+    }
+    // The picture or page never replaces the file it is made from.
+    std::optional<kvadrix::FileIdentity> input =
+        options.input == "-" ? kvadrix::streamIdentity(stdin) : kvadrix::fileIdentity(options.input);
+    if (options.output != "-" && input && kvadrix::namesAnyOf(options.output, {*input})) {
+        return usageError(options.output + ": выходной файл не пишется поверх входного");
     }
     return -1;
 }

@@ -14,11 +14,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // A companion and the command line that converts or checks one part
-// program for a machine: the options before the machine, and after it.
+// program for a machine: the options before the machine, and after it; and
+// one whose output would replace the part program A.UP.
 struct Companion {
     const char* name;
     fs::path program;
     std::vector<std::string> before, after;
+    std::vector<std::string> outputOverInput;
 
     std::vector<std::string> commandLine(const std::string& machine, const std::vector<std::string>& rest) const {
         std::vector<std::string> words = before;
@@ -32,9 +34,9 @@ struct Companion {
 void PrintTo(const Companion& companion, std::ostream* out) { *out << companion.name; }
 
 const Companion kCompanions[] = {
-    {"kvadrix-check", KVADRIX_CHECK_PROGRAM, {}, {}},
-    {"kvadrix-batch", KVADRIX_BATCH_PROGRAM, {}, {"-t", "T1"}},
-    {"kvadrix-plot", KVADRIX_PLOT_PROGRAM, {"--html"}, {}},
+    {"kvadrix-check", KVADRIX_CHECK_PROGRAM, {}, {}, {"--fix", "-m", "1", "-o", "./A.UP", "A.UP"}},
+    {"kvadrix-batch", KVADRIX_BATCH_PROGRAM, {}, {"-t", "T1"}, {"-m", "1", "-t", "T1", "A.NC", "A_t.dat"}},
+    {"kvadrix-plot", KVADRIX_PLOT_PROGRAM, {"--html"}, {}, {"--html", "-m", "1", "-o", "./A.UP", "A.UP"}},
 };
 
 // A Cyrillic letter in code page 866 (А-п, р-я, Ё, ё), as the programs write
@@ -108,6 +110,17 @@ TEST_P(CompanionCommandLine, SameStatusesAndRussianMessages) {
             EXPECT_EQ("", result.console) << c.what;
         }
     }
+}
+
+// An output that names an input is a wrong command line, and nothing is written.
+TEST_P(CompanionCommandLine, RefusesAnOutputOverAnInput) {
+    writeFile(temp.path() / "A.NC", "G1 X1\n");
+    writeFile(temp.path() / "A_t.dat", "G1 X2\n");  // a part program too, for kvadrix-batch
+    auto before = regularFiles(temp.path());
+    RunResult result = run(GetParam().outputOverInput);
+    EXPECT_EQ(2, result.status) << result.errors;
+    EXPECT_TRUE(hasCyrillic(result.errors)) << result.errors;
+    EXPECT_EQ(before, regularFiles(temp.path()));
 }
 
 TEST_P(CompanionCommandLine, HelpAndVersion) {
