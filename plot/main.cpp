@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -259,8 +257,9 @@ int writePage(const Options& options) {
     std::FILE* input = openText(program);
     std::FILE* sink = std::fopen("/dev/null", "wb");
     if (input == nullptr || sink == nullptr) {
+        std::string why = kvadrix::failureText(errno);
         if (input != nullptr) std::fclose(input);
-        return failure(options.input, "не удалось перевести: " + kvadrix::failureText(errno));
+        return failure(options.input, "не удалось перевести: " + why);
     }
     kvadrix::plot::PathRecorder path;
     kvadrix::ConversionJob job;
