@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "CommandLine.h"
 #include "Fix.h"
 #include "OutputFile.h"
 #include "Report.h"

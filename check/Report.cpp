@@ -71,15 +71,6 @@ nlohmann::ordered_json position(const Position& p) { return {figure(p.x), figure
 
 }  // namespace
 
-std::string failureText(int error) {
-    switch (error) {
-        case ENOENT: return "нет такого файла";
-        case EACCES: return "нет доступа";
-        case EISDIR: return "это каталог";
-        default: return std::strerror(error);
-    }
-}
-
 std::string textAsUtf8(std::string_view bytes) {
     if (isUtf8(bytes)) return std::string(bytes);
     std::string out;

@@ -23,9 +23,6 @@ nlohmann::ordered_json statsJson(const Stats& stats);
 // The --stats summary of one file, lines each beginning with "FILE: ".
 std::string statsText(std::string_view file, const Stats& stats);
 
-// Why a file could not be read or written, from errno's value.
-std::string failureText(int error);
-
 // Part-program bytes as UTF-8: a text that is UTF-8 already stays as it is,
 // any other is read as code page 866.
 std::string textAsUtf8(std::string_view bytes);

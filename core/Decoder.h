@@ -47,6 +47,14 @@ inline constexpr float kCoordinateSentinel = 9999999.0f;
 inline constexpr int kBlockBufferSize = 100;
 inline constexpr int kToolNameLimit = 39;
 
+// The buffer a block is read from: the block text, terminated, at its start,
+// and after it whatever an earlier line left there. The block reader may read
+// every byte of it, those past the terminator too (the number reader takes 17
+// bytes at a time), so a block is only ever read from one of these.
+struct BlockBuffer {
+    char bytes[kBlockBufferSize] = {};
+};
+
 // The part program is read, and the output written, in blocks of these sizes.
 inline constexpr std::size_t kInputChunkSize = std::size_t(1) << 16;
 inline constexpr std::size_t kOutputChunkSize = std::size_t(1) << 16;
@@ -72,11 +80,11 @@ public:
     BlockObserver* observer = nullptr;  // told about every block when set
     double arcPointBudget = 0;          // most points an arc may get; 0 no limit (ConversionJob)
 
-    // --- block text: the block in hand, its unedited copy, the look-ahead;
+    // --- block text: the block in hand, its copy, the look-ahead;
     // the block and the look-ahead trade buffers when the next block is taken
-    char* currentBlock = nullptr;  // one of blockBuffers while a block is in hand, else null
-    char* nextBlock = nullptr;     // the other one when the look-ahead found a line, else null
-    char blockBuffers[2][kBlockBufferSize] = {};
+    BlockBuffer* currentBlock = nullptr;  // one of blockBuffers while a block is in hand, else null
+    BlockBuffer* nextBlock = nullptr;     // the other one when the look-ahead found a line, else null
+    BlockBuffer blockBuffers[2];
     char blockEcho[kBlockBufferSize] = {};  // printed by the arc warning
 
     // --- modal: carried from block to block
@@ -113,9 +121,8 @@ public:
     void flushOutput();
     void clearBlockState();
 
-    // Block reading: `block` is a buffer of kBlockBufferSize bytes, all of
-    // them read, with the terminated block text at its start.
-    void interpretBlock(char* block, const char* lookAhead);
+    // Block reading: the words of the block in `block` become the state.
+    void interpretBlock(const BlockBuffer& block);
 
     // Output of one block.
     void dispatchMotion();
@@ -131,7 +138,7 @@ public:
     void reportArcError(ArcError code);
 
 private:
-    int readLine(char* buffer, long& line);
+    int readLine(BlockBuffer& buffer, long& line);
     void fillInput();
     void observeBlock();
     ArcError sweepResolved(const ArcQuantities& arc, ArcError refusal);

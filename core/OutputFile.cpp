@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -23,7 +22,7 @@ namespace kvadrix {
 namespace {
 
 // The signals whose default action ends the program, handled here so that
-// they leave no temporary file and no raw terminal behind.
+// they leave no temporary file behind.
 constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,   SIGTERM,
                                   SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 
@@ -49,9 +48,9 @@ PendingFile pendingFiles[kPendingSlots];
 // thread is about to create is then not created at all.
 std::atomic<bool> ending{false};
 
-// The terminal the key wait has switched to raw input, and its settings before.
-std::atomic<int> lentTerminal{-1};
-termios lentSettings;
+// The program's own action on an ending signal.
+std::atomic<void (*)()> endingAction{nullptr};
+static_assert(std::atomic<void (*)()>::is_always_lock_free, "the signal handler needs lock-free atomics");
 
 int claimSlot(const std::string& path) {
     if (path.size() >= sizeof PendingFile::path) {
@@ -87,14 +86,7 @@ void endProgram(int signal) {
         int expected = kArmed;
         if (file.state.compare_exchange_strong(expected, kEnding)) unlink(file.path);
     }
-    int terminal = lentTerminal.exchange(-1);
-    if (terminal >= 0) {
-        // Put back from the background too, rather than be stopped for it.
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGTTOU, &ignore, nullptr);
-        tcsetattr(terminal, TCSANOW, &lentSettings);
-    }
+    if (void (*action)() = endingAction.exchange(nullptr)) action();
     // The signal's own action, so the caller sees the status it expects.
     struct sigaction standard = {};
     standard.sa_handler = SIG_DFL;
@@ -400,11 +392,6 @@ void cleanUpOnEndingSignals() {
     });
 }
 
-void restoreTerminalOnSignal(int terminal, const termios& settings) {
-    lentSettings = settings;
-    lentTerminal.store(terminal);
-}
-
-void forgetTerminal() { lentTerminal.store(-1); }
+void onEndingSignal(void (*action)()) { endingAction.store(action); }
 
 }  // namespace kvadrix

@@ -19,8 +19,6 @@
 
 #include "WriteBehind.h"
 
-struct termios;
-
 namespace kvadrix {
 
 // Which file a name or a stream is: its device and inode.
@@ -96,15 +94,16 @@ private:
 
 // Installs, once per process, the handling of the signals that end a program
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE and the like): every
-// pending temporary file is removed and a terminal lent by
-// restoreTerminalOnSignal gets its settings back, then the signal ends the
-// program as it would have. Signals ignored at the start stay ignored.
+// pending temporary file is removed and the action set by onEndingSignal is
+// done, then the signal ends the program as it would have. Signals ignored
+// at the start stay ignored.
 // SIGXFSZ is ignored, so a file-size limit fails the write (EFBIG) like a
 // full disk instead of killing the program.
 void cleanUpOnEndingSignals();
 
-// While lent, `terminal` gets `settings` back should a signal end the program.
-void restoreTerminalOnSignal(int terminal, const termios& settings);
-void forgetTerminal();
+// What a program also needs done should a signal end it (the dialogue gives
+// back its terminal's settings); nullptr for nothing. The action runs in the
+// signal handler: it may only call async-signal-safe functions.
+void onEndingSignal(void (*action)());
 
 }  // namespace kvadrix

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds and runs every test: the normal build (GCC; the hostile cases once
 # more under valgrind), its Debian package unpacked and used, the same suites
-# under AddressSanitizer and UndefinedBehaviorSanitizer (Clang), then a
+# under AddressSanitizer and UndefinedBehaviorSanitizer (Clang), the tests of
+# what runs on several threads under ThreadSanitizer (Clang), then a
 # two-minute fuzz run of both editions. Each step's output goes to its log in
 # build/logs/; a step that passes prints one line and the tests it skipped, a
 # step that fails the end of its log. One skip is expected:
@@ -31,5 +32,6 @@ step() {
 step default cmake --workflow --preset default
 step package scripts/package-check.sh
 step sanitize cmake --workflow --preset sanitize
+step tsan cmake --workflow --preset tsan
 step fuzz fuzz/smoke.sh
 echo "Every step passed; the logs are in build/logs/ (default, package, sanitize, fuzz)."

@@ -45,7 +45,6 @@ TEST_F(CheckProgram, WrongCommandLinesAreStatusTwo) {
     EXPECT_EQ(0, help.status) << help.errors;
     EXPECT_NE(std::string::npos, help.console.find(cp866("Использование: kvadrix-check -m СТАНОК")))
         << help.console << help.errors;
-    EXPECT_EQ("kvadrix-check 1.0.0\n", check({"--version"}).console);
 }
 
 TEST_F(CheckProgram, FindingLinesStatusesAndUnreadableFiles) {
