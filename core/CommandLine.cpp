@@ -67,6 +67,7 @@ std::string failureText(int error) {
         case EDQUOT: return "нет места на диске";
         case EFBIG: return "файл слишком велик";
         case EROFS: return "файловая система только для чтения";
+        case ENOMEM: return "не хватает памяти";
         default: return std::strerror(error);
     }
 }
