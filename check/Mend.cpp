@@ -17,8 +17,6 @@ using words::insideComment;
 using words::isUpper;
 
 constexpr std::size_t kNone = std::string::npos;
-constexpr int kMachineIncremental = 2;
-constexpr int kMachineThousandths = 3;
 
 char lower(char c) { return char(c - 'A' + 'a'); }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "Check.h"
@@ -83,6 +84,8 @@ struct LineTrace {
     Position start, end;       // of its first and last moving block
     ProgrammedArc arc;         // its first arc, as the machine read it
     double endZ = 0;           // where that arc's points are written
+    bool setsMotion = false;   // it holds a G1, G2 or G3 the conversion read
+    bool setsCentre = false;   // it holds an I and a J the conversion read
 };
 
 // Watches a conversion and hands each original line's trace to `finish`.
@@ -113,6 +116,7 @@ public:
             if (onStart) onStart(origin_, trace_);
         }
         inBlock_ = true;
+        noteModalWords(block);
         if (!block.moved) return;
         if (trace_.movingBlocks++ == 0) trace_.start = block.start;
         if (block.arc && trace_.arcs++ == 0) {
@@ -136,6 +140,22 @@ public:
     }
 
 private:
+    // Which words of the block set what later blocks are read in.
+    void noteModalWords(const BlockReport& block) {
+        bool ownI = false, ownJ = false;
+        for (std::size_t k = 0; k < block.text.size() && k < block.wordsTaken.size(); ++k) {
+            if (!block.wordsTaken[k]) continue;
+            char letter = block.text[k];
+            ownI = ownI || letter == 'I';
+            ownJ = ownJ || letter == 'J';
+            if (letter != 'G') continue;
+            std::string_view number = words::numberText(block.text, words::wordAt(block.text, k));
+            trace_.setsMotion = trace_.setsMotion || number == "1" || number == "2" || number == "3" ||
+                                number == "01" || number == "02" || number == "03";
+        }
+        trace_.setsCentre = trace_.setsCentre || (ownI && ownJ);
+    }
+
     long originOf(long line) const {
         if (program_.lines.empty()) return 0;
         std::size_t index = std::min(program_.lines.size(), std::size_t(std::max(1L, line))) - 1;
@@ -184,34 +204,43 @@ bool straightHolds(const LineTrace& meant, const LineTrace& mended) {
            samePosition(meant.start, mended.start) && samePosition(meant.end, mended.end) && meant.feeds == mended.feeds;
 }
 
-// Mends that change how later lines are read: a G1 changes the motion mode
-// in force, a centre written or carried from a split arc the centre later
-// blocks carry (machine 2).
-constexpr unsigned kModalKinds = kLinearMode | kSplitArc | kCentreWritten;
+// For each line, the mend before it that changed what it is read in, or 0:
+// a G1 put in changes the motion mode of the lines after it, up to one that
+// sets its own; on machine 2, where I and J are offsets from the start, a
+// centre written out or the pieces of a split arc change the centre that the
+// lines after carry, up to one with its own I and J. (The mends of the text
+// alone change nothing: the reference holds them too.)
+// `sets` has, for each line of the reference, bit 1 when it sets its own
+// motion, bit 2 its own centre.
+constexpr std::uint8_t kSetsMotion = 1, kSetsCentre = 2;
 
-// The mend nearest before `origin` among those of `kindsWanted`; 0 when none.
-long mendBefore(const MendKinds& kinds, long origin, unsigned kindsWanted) {
-    for (auto at = kinds.lower_bound(origin); at != kinds.begin();) {
-        --at;
-        if (at->second & kindsWanted) return at->first;
+std::vector<long> contextMends(const std::vector<std::uint8_t>& sets, const MendKinds& kinds, int machineNumber) {
+    std::vector<long> cause(sets.size(), 0);
+    long mode = 0, centre = 0;
+    for (std::size_t origin = 1; origin < sets.size(); ++origin) {
+        cause[origin] = std::max(mode, centre);
+        unsigned kind = kindOf(kinds, long(origin));
+        if (sets[origin] & kSetsMotion) mode = 0;
+        if (kind & kLinearMode) mode = long(origin);
+        if (sets[origin] & kSetsCentre) centre = 0;
+        if (machineNumber == kMachineIncremental && (kind & (kSplitArc | kCentreWritten))) centre = long(origin);
     }
-    return 0;
+    return cause;
 }
 
-// The mends to undo for the lines that do not convert as meant, earliest
-// first. A line may fail because a mend before it changed what it is read
-// in (the mends of the text alone cannot: the reference holds them too), so
-// that mend is undone first; a line that was not mended fails for no other
-// reason. Failures after the first mend undone wait for the next proof,
-// which sees whether they still fail.
-std::set<long> blame(const std::set<long>& failing, const MendKinds& kinds) {
+// The mends to undo for the lines that do not convert as meant: the mend
+// that changed what the line is read in, else the line's own mend, else
+// (for a line that was not mended) the nearest mend before it.
+std::set<long> blame(const std::set<long>& failing, const MendKinds& kinds, const std::vector<long>& context) {
     std::set<long> undone;
     for (long origin : failing) {
-        bool mended = kindOf(kinds, origin) != 0;
-        long cause = mendBefore(kinds, origin, kModalKinds);
-        if (cause == 0) cause = mended ? origin : mendBefore(kinds, origin, ~0u);
-        if (cause == 0 || (!undone.empty() && *undone.begin() < cause)) continue;
-        undone.insert(cause);
+        long cause = context[std::size_t(origin)];
+        if (cause == 0 && kindOf(kinds, origin) != 0) cause = origin;
+        if (cause == 0) {
+            auto before = kinds.lower_bound(origin);
+            if (before != kinds.begin()) cause = std::prev(before)->first;
+        }
+        if (cause != 0) undone.insert(cause);
     }
     return undone;
 }
@@ -226,9 +255,11 @@ std::set<long> unprovenMends(const ProofJob& job) {
     Program meant = reference(*job.original, kinds);
     std::vector<std::uint64_t> meantHashes(lines, kHashStart);
     std::map<long, LineTrace> meantMoves;
+    std::vector<std::uint8_t> meantSets(lines, 0);  // what each line sets for the lines after it
     Tracer reference(meant, meantHashes);
     reference.onFinish = [&](long origin, LineTrace& trace) {
         if (kindOf(kinds, origin) & (kSplitArc | kLinearMode)) meantMoves[origin] = trace;
+        meantSets[std::size_t(origin)] = (trace.setsMotion ? kSetsMotion : 0) | (trace.setsCentre ? kSetsCentre : 0);
     };
     convertTraced(meant, job, reference);
 
@@ -266,7 +297,7 @@ std::set<long> unprovenMends(const ProofJob& job) {
         if (kindOf(kinds, long(origin)) & (kSplitArc | kLinearMode)) continue;
         if (meantHashes[origin] != mendedHashes[origin]) failed.insert(long(origin));
     }
-    return blame(failed, kinds);
+    return blame(failed, kinds, contextMends(meantSets, kinds, job.machineNumber));
 }
 
 }  // namespace kvadrix::check

@@ -19,6 +19,11 @@
 
 namespace kvadrix {
 
+// Machine numbers the operator types.
+inline constexpr int kMachineNeuron = 1;       // ВФ11-М8 with the НЕЙРОН controller
+inline constexpr int kMachineIncremental = 2;  // FCQV-83NC with NS-720: I, J relative to the start point
+inline constexpr int kMachineThousandths = 3;  // MA655A3 with 2U-32: coordinates in thousandths
+
 // Largest sagitta allowed between an arc and the chords that replace it.
 inline constexpr double kChordTolerance = 0.02;
 

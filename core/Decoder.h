@@ -23,11 +23,6 @@ enum ArcError : int {
     kIncrementalClockwise = -22,        // arcIncremental, G2
 };
 
-// Machine numbers the operator types.
-inline constexpr int kMachineNeuron = 1;       // ВФ11-М8 with the НЕЙРОН controller
-inline constexpr int kMachineIncremental = 2;  // FCQV-83NC with NS-720: I, J relative to the start point
-inline constexpr int kMachineThousandths = 3;  // MA655A3 with 2U-32: coordinates in thousandths
-
 // Values of motionMode, set by G1, G2 and G3.
 inline constexpr int kLinear = 1;
 inline constexpr int kClockwise = 2;
