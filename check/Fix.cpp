@@ -242,13 +242,27 @@ void noteUnproven(Mending& mending, long origin, unsigned kind) {
                                      "перевод исправленной копии не подтвердил правку: строка оставлена как есть");
 }
 
-// Mends whose finding is still there in the copy: they did not do what they claim.
-std::set<long> unfinishedMends(const Mending& mending, const std::vector<Finding>& findings) {
+// Findings about a line's text itself, whatever the lines before it do.
+bool aboutTheText(Code code) {
+    return code == Code::kLineSplit || code == Code::kLoneCr || code == Code::kWordInComment ||
+           code == Code::kLowerCaseWord || code == Code::kRepeatedWord || code == Code::kNonAscii;
+}
+
+// Mends that did not do what they claim: their finding is still there in
+// the copy, or the line's text has a finding it did not have (a line made
+// longer than a block by the words put in, say).
+std::set<long> unfinishedMends(const Mending& mending, const std::vector<Finding>& findings,
+                               const std::vector<Finding>& before) {
+    std::set<std::pair<long, Code>> had;
+    for (const Finding& f : before) had.insert({f.line, f.code});
     std::set<long> unfinished;
     for (const Finding& f : findings) {
         long origin = originOf(mending.program, f.line);
-        for (const KindText& k : kKindTexts)
-            if (k.code == f.code && (kindOf(mending.kinds, origin) & k.kind)) unfinished.insert(origin);
+        unsigned kind = kindOf(mending.kinds, origin);
+        if (kind == 0) continue;
+        bool claimed = std::any_of(std::begin(kKindTexts), std::end(kKindTexts),
+                                   [&](const KindText& k) { return k.code == f.code && (kind & k.kind); });
+        if (claimed || (aboutTheText(f.code) && had.count({origin, f.code}) == 0)) unfinished.insert(origin);
     }
     return unfinished;
 }
@@ -300,7 +314,7 @@ Mending mendStage(const Program& base, std::vector<Finding>& findings, int machi
         if (!mending.kinds.empty()) {
             ProofJob job{&base, &mending.program, &mending.kinds, machineNumber, legacyEdition};
             failed = unprovenMends(job);
-            if (failed.empty()) failed = unfinishedMends(mending, findings);
+            if (failed.empty()) failed = unfinishedMends(mending, findings, baseFindings);
             if (!failed.empty() && attempt == kMostProofs)
                 for (const auto& [origin, kind] : mending.kinds) failed.insert(origin);
         }
