@@ -61,14 +61,27 @@ void Decoder::emit(const char* end) {
     std::size_t size = std::size_t(end - record);
     outputUsed_ += size;
     if (observer != nullptr) {
-        observer->recordWritten({record, size});
+        typedRecord_.bytes = {record, size};
+        observer->typedRecordWritten(typedRecord_);
+        typedRecord_ = Record{};
         bytesWritten_ += size;
     }
 }
 
 void Decoder::writeText(std::string_view text) { emit(append(recordSpace(), text)); }
 
+// TOOLNO/ and the tool's name, as one record.
+void Decoder::writeToolRecord() {
+    char* out = append(recordSpace(), "      TOOLNO/");
+    out = append(out, toolName);
+    emit(append(out, kLineEnd));
+}
+
 void Decoder::writeFeed() {
+    if (observer != nullptr) {
+        typedRecord_.kind = Record::Kind::kFeed;
+        typedRecord_.feed = writtenValue(thisBlock.feed, 1);
+    }
     char* out = append(recordSpace(), "      FEDRAT/");
     out = writeFixed(out, thisBlock.feed, 1);
     emit(append(out, kLineEnd));
@@ -81,6 +94,10 @@ void Decoder::writeFeed() {
 void Decoder::writePoint(PointKeyword keyword, double x, double y, double z) {
     // Both keywords have eleven characters; each is copied in one 16-byte piece.
     static constexpr char kKeywords[][16] = {"      FROM/", "      GOTO/"};
+    if (observer != nullptr) {
+        typedRecord_.kind = keyword == kFrom ? Record::Kind::kFrom : Record::Kind::kGoto;
+        typedRecord_.point = {writtenValue(x, 3), writtenValue(y, 3), writtenValue(z, 3)};
+    }
     char* out = recordSpace();
     std::memcpy(out, kKeywords[keyword], 16);
     out += 11;
@@ -103,6 +120,12 @@ void Decoder::writePoint(PointKeyword keyword, double x, double y, double z) {
 
 // The circle's axis is -Z for clockwise travel (G2), +Z otherwise.
 void Decoder::writeCircle(double centreX, double centreY, double radius) {
+    if (observer != nullptr) {
+        typedRecord_.kind = Record::Kind::kSurface;
+        typedRecord_.point = {writtenValue(centreX, 3), writtenValue(centreY, 3), writtenValue(curZ, 3)};
+        typedRecord_.radius = writtenValue(radius, 3);
+        typedRecord_.clockwise = motionMode == kClockwise;
+    }
     char* out = append(recordSpace(), "      SURFACE/");
     out = writeFixed(out, centreX, 3);
     *out++ = ',';

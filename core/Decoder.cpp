@@ -65,9 +65,7 @@ void Decoder::clearBlockState() { thisBlock = BlockFields{}; }
 
 void Decoder::run() {
     writeText("3 3##\r\n");
-    writeText("      TOOLNO/");
-    writeText(toolName);
-    writeText("\r\n");
+    writeToolRecord();
 
     // The first move starts from the origin.
     prevX = curX;
@@ -115,7 +113,13 @@ void Decoder::observeBlock() {
     report.motionMode = motionMode;
     report.positioning = thisBlock.positioning;
     report.wordsTaken = wordsTaken_;
+    for (std::size_t k = 0; k < report.text.size(); ++k) {
+        if (!wordsTaken_[k]) continue;
+        std::size_t letter = words::kReadLetters.find(report.text[k]);
+        if (letter < report.wordsRead.size()) report.wordsRead[letter] = words::wordAt(report.text, k);
+    }
     report.moved = !passedOver();
+    report.originSkipped = passedOverAtOrigin() && !movesNothing();
     report.arc = report.moved && motionMode != kLinear;
     if (report.arc) {
         ArcQuantities circle = machineNumber == kMachineIncremental ? incrementalArc() : absoluteArc();

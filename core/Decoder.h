@@ -124,6 +124,8 @@ public:
     // Output of one block.
     void dispatchMotion();
     bool passedOver() const;
+    bool movesNothing() const;        // passed over whatever the machine
+    bool passedOverAtOrigin() const;  // machine 1's rule alone
     void writeLinearMove();
 
     // Circular moves: the circle of the block in hand, resolved and swept.
@@ -144,6 +146,7 @@ private:
 
     // CLDATA records.
     void writeText(std::string_view text);
+    void writeToolRecord();
     void writeFeed();
     enum PointKeyword { kFrom, kGoto };
     void writePoint(PointKeyword keyword, double x, double y, double z);
@@ -175,6 +178,7 @@ private:
     std::size_t pointTailSize_ = 0;
     std::uint64_t pointTailZ_ = 0;
     decltype(BlockReport::wordsTaken) wordsTaken_;  // the block's words, noted only for the observer
+    Record typedRecord_;  // the numbers of the record being composed, only for the observer
     static_assert(kBlockBufferSize <= decltype(wordsTaken_)().size());
 };
 

@@ -17,4 +17,10 @@ inline constexpr int kMaxFixedLength = 320;
 // give "inf", "-inf" and "nan".
 char* writeFixed(char* out, double value, int decimals);
 
+// The number writeFixed's text of `value` stands for, to within a unit of
+// its last place: `value` rounded half away from zero to `decimals` places
+// (1 or 3) while it is below 2^33, as it is, infinities and NaN included,
+// above (where the text holds whole numbers or more digits than a double).
+double writtenValue(double value, int decimals);
+
 }  // namespace kvadrix

@@ -107,7 +107,9 @@ TEST_P(CodeTable, FiresOnItsCaseOnly) {
         EXPECT_TRUE(found) << listed(fires.findings);
         EXPECT_EQ(long(fires.findings.size()), fires.result.findings);
 
+        // Most of these programs have no F word: their moves without a feed are no-feed's alone.
         Checked clean = checkText(c.clean, c.machine, legacy);
+        std::erase_if(clean.findings, [&](const Finding& f) { return f.code == Code::kNoFeed && c.code != Code::kNoFeed; });
         EXPECT_EQ("", listed(clean.findings));
     }
 }
