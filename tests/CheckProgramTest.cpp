@@ -21,11 +21,17 @@ const fs::path kExamples = KVADRIX_EXAMPLES_DIR;
 class CheckProgram : public testing::Test {
 protected:
     CheckProgram() {
-        writeFile(temp.path() / "circle.up", "G1 X10 Y0\nG2 X10 Y0 I0 J0\n");
+        writeFile(temp.path() / "circle.up", "G1 X10 Y0 F100\nG2 X10 Y0 I0 J0\n");
         writeFile(temp.path() / "clean.up", "G1 X10 Y0 F100\nG3 X0 Y10 I0 J0\n");
     }
-    RunResult check(const std::vector<std::string>& arguments, const std::string& input = "") {
-        RunResult run = runCommand(kCheck, arguments, temp.path(), input);
+    // In a UTF-8 locale unless `locale` names another.
+    RunResult check(const std::vector<std::string>& arguments, const std::string& input = "",
+                    const std::string& locale = "C.UTF-8") {
+        RunOptions options;
+        options.arguments = arguments;
+        options.captureErrors = true;
+        options.environment = {"LC_ALL=" + locale};
+        RunResult run = runProgram(kCheck, temp.path(), input, options);
         EXPECT_FALSE(run.timedOut);
         return run;
     }
@@ -35,7 +41,8 @@ protected:
 TEST_F(CheckProgram, WrongCommandLinesAreStatusTwo) {
     for (const auto& arguments : std::vector<std::vector<std::string>>{
              {"clean.up"}, {"-m", "4", "clean.up"}, {"-m"}, {"-m", "1"}, {"-m", "1", "--diff", "clean.up"},
-             {"-m", "1", "--fix", "--json", "clean.up"}, {"-m", "1", "--fix", "-o", "x.up", "clean.up", "circle.up"}}) {
+             {"-m", "1", "--fix", "--json", "clean.up"}, {"-m", "1", "--fix", "-o", "x.up", "clean.up", "circle.up"},
+             {"-m", "1", "--format=xml", "clean.up"}, {"-m", "1", "--fix", "--format=sarif", "clean.up"}}) {
         RunResult run = check(arguments);
         EXPECT_EQ(2, run.status) << arguments.back();
         EXPECT_EQ("", run.console);
@@ -43,24 +50,37 @@ TEST_F(CheckProgram, WrongCommandLinesAreStatusTwo) {
     }
     RunResult help = check({"--help"});
     EXPECT_EQ(0, help.status) << help.errors;
-    EXPECT_NE(std::string::npos, help.console.find(cp866("Использование: kvadrix-check -m СТАНОК")))
-        << help.console << help.errors;
+    EXPECT_NE(std::string::npos, help.console.find("Использование: kvadrix-check -m СТАНОК")) << help.console << help.errors;
     EXPECT_EQ("kvadrix-check 1.0.0\n", check({"--version"}).console);
 }
 
 TEST_F(CheckProgram, FindingLinesStatusesAndUnreadableFiles) {
     RunResult found = check({"-m", "1", "clean.up", "circle.up", "-"}, "G1 x5\n");
     EXPECT_EQ(1, found.status);
-    EXPECT_EQ(cp866("circle.up:2: warning: окружность целиком не выводится (конец совпадает с началом): путь "
-                    "отходит от запрограммированного на 20.000 (допустимо 0.021) [arc-deviation]\n"
-                    "-:1: warning: слово x5 строчной буквой пропускается [lower-case-word]\n"),
-              found.console);
+    const std::string circleLines =
+        "circle.up:2:1: error: окружность целиком (конец совпадает с началом): kvadrix не выводит дугу G2 и "
+        "предупреждает, что файл использовать нельзя; разбиение на четверти по осям исправляет это (--fix так и "
+        "делает) [arc-refused]\n"
+        "circle.up:2:1: error: окружность целиком не выводится (конец совпадает с началом): путь отходит от "
+        "запрограммированного на 20.000 (допустимо 0.021); разбиение на четверти по осям исправляет это (--fix так и "
+        "делает) [arc-deviation]\n";
+    EXPECT_EQ(circleLines + "-:1:4: warning: слово x5 строчной буквой пропускается [lower-case-word]\n", found.console);
+
+    // Code page 866 only where the locale names it, on a pipe or a file alike.
+    RunResult codePage = check({"-m", "1", "circle.up"}, "", "ru_RU.CP866");
+    EXPECT_EQ(cp866(circleLines), codePage.console);
+
+    // Notes alone leave the status 0.
+    writeFile(temp.path() / "note.up", "G1 X10 Y0 F100 (G17)\n");
+    RunResult note = check({"-m", "1", "note.up"});
+    EXPECT_EQ(0, note.status) << note.console;
+    EXPECT_NE(std::string::npos, note.console.find("note.up:1:17: note: ")) << note.console;
 
     RunResult missing = check({"-m", "1", "nothing.up", "circle.up", "."});
     EXPECT_EQ(3, missing.status);
     EXPECT_NE(std::string::npos, missing.console.find("circle.up:2:"));
-    EXPECT_NE(std::string::npos, missing.errors.find(cp866("kvadrix-check: nothing.up: не удалось прочитать: нет такого файла")));
-    EXPECT_NE(std::string::npos, missing.errors.find(cp866("kvadrix-check: .: не удалось прочитать: это каталог")));
+    EXPECT_NE(std::string::npos, missing.errors.find("kvadrix-check: nothing.up: не удалось прочитать: нет такого файла"));
+    EXPECT_NE(std::string::npos, missing.errors.find("kvadrix-check: .: не удалось прочитать: это каталог"));
 
     for (const char* legacy : {"", "--legacy"}) {
         std::vector<std::string> arguments{"-m", "1", "clean.up"};
@@ -87,11 +107,13 @@ TEST_F(CheckProgram, JsonDocumentWithStats) {
     EXPECT_EQ(3, run.status);
     nlohmann::json document = nlohmann::json::parse(run.console);
     EXPECT_EQ("current", document["edition"]);
-    ASSERT_EQ(1u, document["findings"].size());
-    const auto& finding = document["findings"][0];
+    ASSERT_EQ(2u, document["findings"].size());
+    EXPECT_EQ("arc-refused", document["findings"][0]["code"]);
+    const auto& finding = document["findings"][1];
     EXPECT_EQ("circle.up", finding["file"]);
     EXPECT_EQ(2, finding["line"]);
     EXPECT_EQ("arc-deviation", finding["code"]);
+    EXPECT_EQ("error", finding["severity"]);
     EXPECT_EQ("G2 X10 Y0 I0 J0\n", finding["block"]);
     EXPECT_DOUBLE_EQ(20, finding["value"].get<double>());
     EXPECT_EQ(true, finding["arc"]["refused"]);
@@ -107,15 +129,15 @@ TEST_F(CheckProgram, JsonDocumentWithStats) {
 // --fix: the copy beside the program (or where -o says, or the diff),
 // what was mended as notes and what is left as warnings, and the statuses.
 TEST_F(CheckProgram, FixWritesTheCopyAndTellsWhatItMended) {
-    const std::string quartered = "G1 X10 Y0\nG2 X0 Y-10 I0 J0\nG2 X-10 Y0 I0 J0\nG2 X0 Y10 I0 J0\nG2 X10 Y0 I0 J0\n";
-    const std::string mendedNote = "circle.up:2: note: " + cp866("исправлено: окружность целиком не выводится");
+    const std::string quartered = "G1 X10 Y0 F100\nG2 X0 Y-10 I0 J0\nG2 X-10 Y0 I0 J0\nG2 X0 Y10 I0 J0\nG2 X10 Y0 I0 J0\n";
+    const std::string mendedNote = "circle.up:2: note: исправлено: окружность целиком";
     writeFile(temp.path() / "lower.up", "G1 x5\n");
     std::map<std::string, std::string> before = regularFiles(temp.path());
 
     RunResult fixed = check({"--fix", "-m", "1", "circle.up", "lower.up"});
     EXPECT_EQ(1, fixed.status) << fixed.errors;
     EXPECT_EQ(0u, fixed.console.find(mendedNote)) << fixed.console;
-    EXPECT_NE(std::string::npos, fixed.console.find("[arc-deviation]\nlower.up:1: warning: ")) << fixed.console;
+    EXPECT_NE(std::string::npos, fixed.console.find("]\nlower.up:1:4: warning: ")) << fixed.console;
     std::map<std::string, std::string> written{{"circle_fix.up", quartered}, {"lower_fix.up", "G1 x5\n"}};
     EXPECT_EQ(written, changedFiles(before, regularFiles(temp.path()))) << "the copies and nothing else";
 
@@ -135,13 +157,13 @@ TEST_F(CheckProgram, FixWritesTheCopyAndTellsWhatItMended) {
     for (const char* own : {"circle.up", "./circle.up"}) {
         RunResult refused = check({"--fix", "-m", "1", "-o", own, "circle.up"});
         EXPECT_EQ(2, refused.status) << own;
-        EXPECT_NE(std::string::npos, refused.errors.find(cp866("не пишется поверх самой программы"))) << refused.errors;
+        EXPECT_NE(std::string::npos, refused.errors.find("не пишется поверх самой программы")) << refused.errors;
     }
-    EXPECT_EQ("G1 X10 Y0\nG2 X10 Y0 I0 J0\n", readFile(temp.path() / "circle.up"));
+    EXPECT_EQ("G1 X10 Y0 F100\nG2 X10 Y0 I0 J0\n", readFile(temp.path() / "circle.up"));
 
     RunResult missing = check({"--fix", "-m", "1", "nothing.up", "clean.up"});
     EXPECT_EQ(3, missing.status);
-    EXPECT_NE(std::string::npos, missing.errors.find(cp866("kvadrix-check: nothing.up: не удалось прочитать: нет такого файла")))
+    EXPECT_NE(std::string::npos, missing.errors.find("kvadrix-check: nothing.up: не удалось прочитать: нет такого файла"))
         << missing.errors;
     EXPECT_EQ(readFile(temp.path() / "clean.up"), readFile(temp.path() / "clean_fix.up"));
 }
@@ -149,9 +171,9 @@ TEST_F(CheckProgram, FixWritesTheCopyAndTellsWhatItMended) {
 TEST_F(CheckProgram, StatsInRussian) {
     RunResult run = check({"-m", "1", "--stats", "clean.up"});
     EXPECT_EQ(0, run.status);
-    EXPECT_NE(std::string::npos, run.console.find(cp866("clean.up: блоков 2; записей FEDRAT/ 1, FROM/ 1, GOTO/ 13, SURFACE/ 1\n")))
+    EXPECT_NE(std::string::npos, run.console.find("clean.up: блоков 2; записей FEDRAT/ 1, FROM/ 1, GOTO/ 13, SURFACE/ 1\n"))
         << run.console;
-    EXPECT_NE(std::string::npos, run.console.find(cp866("clean.up: X от 0.000 до 10.000, Y от 0.000 до 10.000")));
+    EXPECT_NE(std::string::npos, run.console.find("clean.up: X от 0.000 до 10.000, Y от 0.000 до 10.000"));
 }
 
 }  // namespace
