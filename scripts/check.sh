@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds and runs every test: the normal build (GCC; the hostile cases once
+# Builds and runs every test: the SARIF schema the tests validate against
+# (npm, tests/sarif), the normal build (GCC; the hostile cases once
 # more under valgrind), its Debian package unpacked and used, the same suites
 # under AddressSanitizer and UndefinedBehaviorSanitizer (Clang), then a
 # two-minute fuzz run of both editions. Each step's output goes to its log in
@@ -24,6 +25,7 @@ step() {
     fi
 }
 
+step sarif-schema npm ci --prefix tests/sarif --ignore-scripts --no-audit --no-fund
 step default cmake --workflow --preset default
 step package scripts/package-check.sh
 step sanitize cmake --workflow --preset sanitize

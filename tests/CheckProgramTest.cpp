@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Check.h"
+#include "Encoding.h"
 #include "Run.h"
 
 namespace kvadrix::test {
@@ -124,6 +126,59 @@ TEST_F(CheckProgram, JsonDocumentWithStats) {
     EXPECT_EQ(1, clean["stats"]["records"]["SURFACE"]);
     EXPECT_DOUBLE_EQ(10, clean["stats"]["maximum"][1].get<double>());
     EXPECT_EQ(false, document["files"][2]["read"]);
+}
+
+// JSON and SARIF are UTF-8 whatever the bytes of a block or a file name: a
+// text that is not well-formed UTF-8 is read as code page 866.
+TEST_F(CheckProgram, JsonAndSarifAreUtf8WhateverTheBytes) {
+    const std::string sequences[] = {"\xED\xA0\x80", "\xE0\x80\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\xC0\xAF", "\xFF"};
+    for (const std::string& bytes : sequences) {
+        std::string name = "n" + bytes + ".up";
+        std::string block = "G1 X5 " + bytes + "\n";
+        writeFile(temp.path() / name, block);
+        std::string utf8Name = encoding::toUtf8(name), utf8Block = encoding::toUtf8(block);
+        for (const char* format : {"--format=json", "--json", "--format=sarif"}) {
+            RunResult run = check({"-m", "1", format, name, "missing" + bytes});
+            EXPECT_EQ(3, run.status) << format;
+            nlohmann::json document;
+            ASSERT_NO_THROW(document = nlohmann::json::parse(run.console)) << format << run.console;
+            if (std::string(format) == "--format=sarif") {
+                const auto& result = document["runs"][0]["results"][0];
+                EXPECT_EQ("non-ascii", result["ruleId"]);
+                EXPECT_EQ(utf8Block, result["locations"][0]["physicalLocation"]["region"]["snippet"]["text"]);
+                std::string uri = result["locations"][0]["physicalLocation"]["artifactLocation"]["uri"];
+                EXPECT_EQ(0u, uri.find("n%")) << uri;
+                EXPECT_EQ(false, document["runs"][0]["invocations"][0]["executionSuccessful"]);
+            } else {
+                EXPECT_EQ(utf8Name, document["findings"][0]["file"]) << format;
+                EXPECT_EQ(utf8Block, document["findings"][0]["block"]) << format;
+                EXPECT_EQ(encoding::toUtf8("missing" + bytes), document["files"][1]["file"]) << format;
+            }
+        }
+    }
+}
+
+// SARIF: one run, a rule for every code with its help, results with level,
+// line and column; validated against the published schema by tests/sarif.
+TEST_F(CheckProgram, SarifRun) {
+    RunResult run = check({"-m", "1", "--format=sarif", "circle.up", "clean.up"});
+    EXPECT_EQ(1, run.status);
+    nlohmann::json document = nlohmann::json::parse(run.console);
+    EXPECT_EQ("2.1.0", document["version"]);
+    ASSERT_EQ(1u, document["runs"].size());
+    const auto& run0 = document["runs"][0];
+    EXPECT_EQ(std::size(check::kAllCodes), run0["tool"]["driver"]["rules"].size());
+    for (const auto& rule : run0["tool"]["driver"]["rules"]) EXPECT_FALSE(rule["help"]["text"].get<std::string>().empty());
+    ASSERT_EQ(2u, run0["results"].size());
+    const auto& result = run0["results"][0];
+    EXPECT_EQ("arc-refused", result["ruleId"]);
+    EXPECT_EQ("arc-refused", run0["tool"]["driver"]["rules"][result["ruleIndex"].get<int>()]["id"]);
+    EXPECT_EQ("error", result["level"]);
+    const auto& location = result["locations"][0]["physicalLocation"];
+    EXPECT_EQ("circle.up", location["artifactLocation"]["uri"]);
+    EXPECT_EQ(2, location["region"]["startLine"]);
+    EXPECT_EQ(1, location["region"]["startColumn"]);
+    EXPECT_EQ(true, run0["invocations"][0]["executionSuccessful"]);
 }
 
 // --fix: the copy beside the program (or where -o says, or the diff),
