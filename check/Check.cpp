@@ -338,7 +338,7 @@ private:
                         int(k + 1));
                 }
                 seen = true;
-            } else if (std::isalpha(static_cast<unsigned char>(c))) {
+            } else if (words::isUpper(c) || (c >= 'a' && c <= 'z')) {
                 checkLetter(block, k, unreadSeen);
             }
         }
@@ -348,7 +348,7 @@ private:
     void checkLetter(const BlockReport& block, std::size_t k, unsigned& unreadSeen) {
         std::string_view text = block.text;
         char c = text[k];
-        char upper = char(std::toupper(static_cast<unsigned char>(c)));
+        char upper = words::isUpper(c) ? c : char(c - 'a' + 'A');
         if (block.wordsTaken[k]) return;
         Word word = words::wordAt(text, k);
         if (!word.hasNumber()) return;
@@ -391,8 +391,8 @@ private:
         bool codeSeen[100] = {};
         for (std::size_t k = 0; k < text.size(); ++k) {
             if (!block.wordsTaken[k]) continue;
-            Word word = words::wordAt(text, k);
             bool gWord = text[k] == 'G';
+            Word word = gWord ? words::wordAt(text, k) : block.wordsRead[words::kReadLetters.find(text[k])];
             int number = gWord ? gNumber(text, word, lastG) : 0;
             if (gWord) lastG = number;
             if (comment_[k]) {

@@ -113,10 +113,8 @@ void Decoder::observeBlock() {
     report.motionMode = motionMode;
     report.positioning = thisBlock.positioning;
     report.wordsTaken = wordsTaken_;
-    for (std::size_t k = 0; k < report.text.size(); ++k) {
-        if (!wordsTaken_[k]) continue;
-        std::size_t letter = words::kReadLetters.find(report.text[k]);
-        if (letter < report.wordsRead.size()) report.wordsRead[letter] = words::wordAt(report.text, k);
+    for (std::size_t letter = 0; letter < report.wordsRead.size(); ++letter) {
+        if (wordsReadAt_[letter] >= 0) report.wordsRead[letter] = words::wordAt(report.text, std::size_t(wordsReadAt_[letter]));
     }
     report.moved = !passedOver();
     report.originSkipped = passedOverAtOrigin() && !movesNothing();

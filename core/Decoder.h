@@ -178,6 +178,7 @@ private:
     std::size_t pointTailSize_ = 0;
     std::uint64_t pointTailZ_ = 0;
     decltype(BlockReport::wordsTaken) wordsTaken_;  // the block's words, noted only for the observer
+    int wordsReadAt_[std::tuple_size_v<decltype(BlockReport::wordsRead)>] = {};  // where X ... F were read; -1 none
     Record typedRecord_;  // the numbers of the record being composed, only for the observer
     static_assert(kBlockBufferSize <= decltype(wordsTaken_)().size());
 };

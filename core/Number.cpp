@@ -289,10 +289,4 @@ char* writeFixed(char* out, double value, int decimals) {
     return writeDigits(out, value, decimals);
 }
 
-double writtenValue(double value, int decimals) {
-    double scale = kScale[decimals == 1 ? 1 : 3];
-    if (!(std::fabs(value) < kNearestLimit)) return value;
-    return std::round(value * scale) / scale;
-}
-
 }  // namespace kvadrix
