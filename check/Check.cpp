@@ -571,7 +571,9 @@ private:
         }
         if (block.skippedArcPoints > 0) {
             add(block, Code::kOutOfReach, Severity::kWarning,
-                "дуга выводит " + fixed(block.skippedArcPoints, 0) + " точек, больше 1000000: ее путь не проверен", 0,
+                "дуга выводит " + fixed(block.skippedArcPoints, 0) + " точек, больше " + fixed(job_.arcPointBudget, 0) +
+                    ": ее путь не проверен",
+                0,
                 block.skippedArcPoints);
         }
         if (!arc.refused && block.start.z != block.end.z) {
@@ -679,7 +681,7 @@ CheckResult checkProgram(const CheckJob& job) {
     conversion.machineNumber = job.machineNumber;
     conversion.toolName = kTool;
     conversion.observer = &checker;
-    conversion.arcPointBudget = kPointsLimit;
+    conversion.arcPointBudget = job.arcPointBudget;
     CheckResult result;
     if (conversion.output == nullptr) {
         result.readError = true;

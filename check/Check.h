@@ -151,6 +151,9 @@ struct CheckJob {
     bool legacyEdition = false;
     std::function<void(const Finding&)> onFinding;  // required
     std::function<void(const ArcCheck&)> onArc;     // optional
+    // An arc that calls for more points gets none and is out of reach; a
+    // fuzzer takes fewer to stay quick.
+    double arcPointBudget = kPointsLimit;
 };
 
 CheckResult checkProgram(const CheckJob& job);

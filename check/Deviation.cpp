@@ -33,9 +33,15 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-// Arc-to-polyline distances are found to this much below the true figure.
+// Arc-to-polyline distances are found to this much below the true figure,
+// or to this part of the radius for a large arc.
 constexpr double kTolerance = 1e-5;
-constexpr int kEvaluationLimit = 200000;
+constexpr double kRelativeTolerance = 1e-8;
+constexpr long kEvaluationLimit = 4000;
+// Each evaluation measures one arc point against every kept segment: past
+// this many segments in all, the largest distance found so far is taken,
+// so an arc costs at most a fixed amount of work however flat its distance.
+constexpr long kSegmentLimit = 1L << 22;
 
 Point minus(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
@@ -180,6 +186,18 @@ double ArcDistance::distanceToPolyline(double offset) const {
     return nearest;
 }
 
+// The largest distance from the arc's points to the point `p` (a polyline
+// that never left its start, as for a refused circle): at the arc point
+// opposite `p` across the centre when that lies on the arc, else at an end.
+double ArcDistance::farthestFromPoint(Point p) const {
+    Point away = minus(c_, p);
+    double fromCentre = length(away);
+    double farthest = std::max(length(minus(a0_, p)), length(minus(a1_, p)));
+    Point direction = fromCentre > 0 ? Point{away.x / fromCentre, away.y / fromCentre} : us_;
+    if (inRange(direction)) farthest = std::max(farthest, fromCentre + r_);
+    return farthest;
+}
+
 // The largest distance from the arc's points between two offsets from its
 // start to the polyline. A piece of the arc of angle w is no farther than
 // the mean of its ends' distances plus r*w/2; pieces that could still beat
@@ -203,9 +221,11 @@ double ArcDistance::farthestOnArc(double from, double to) const {
         pieces.push(piece(lo, hi, previous, atHi));
         previous = atHi;
     }
-    for (int evaluations = kFirstPieces; !pieces.empty() && evaluations < kEvaluationLimit; ++evaluations) {
+    double tolerance = std::max(kTolerance, kRelativeTolerance * r_);
+    long limit = std::min(kEvaluationLimit, std::max(4L * kFirstPieces, kSegmentLimit / long(kept_.size())));
+    for (long evaluations = kFirstPieces; !pieces.empty() && evaluations < limit; ++evaluations) {
         Piece top = pieces.top();
-        if (top.bound <= best + kTolerance) break;
+        if (top.bound <= best + tolerance) break;
         pieces.pop();
         double mid = (top.lo + top.hi) / 2, atMid = distanceToPolyline(mid);
         best = std::max(best, atMid);
@@ -236,6 +256,7 @@ double ArcDistance::finish(bool* exact) {
         *exact = false;
     }
     double farthest = polylineToArc_;
+    if (kept_.size() == 1 && !truncated_) return std::max(farthest, farthestFromPoint(kept_.front()));
     if (from < to) farthest = std::max(farthest, farthestOnArc(from, to));
     return farthest;
 }

@@ -45,6 +45,7 @@ private:
     void noteInRange(double squared);
     double distanceToPolyline(double offset) const;
     double farthestOnArc(double from, double to) const;
+    double farthestFromPoint(Point p) const;
 
     // The arc: centre, end points, start, end and middle directions, radius, sweep.
     Point c_, a0_, a1_, us_, ue_, um_;
