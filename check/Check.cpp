@@ -308,6 +308,7 @@ private:
     void checkText(const BlockReport& block) {
         std::string_view text = block.text;
         bool loneCr = false, nonAscii = false, hash = false, bracket = false;
+        int depth = 0;  // inside an expression [...]: its letters are operators (EQ, AND), not words
         unsigned unreadSeen = 0;  // bit per letter, A to Z: reported once per block
         for (std::size_t k = 0; k < text.size(); ++k) {
             char c = text[k];
@@ -328,7 +329,10 @@ private:
                         int(k + 1), static_cast<unsigned char>(c));
                 }
                 nonAscii = true;
+            } else if (c == ']') {
+                depth = std::max(0, depth - 1);
             } else if (c == '#' || c == '[') {
+                depth += c == '[' ? 1 : 0;
                 bool& seen = c == '#' ? hash : bracket;
                 if (!seen) {
                     add(block, Code::kUnreadWord, Severity::kWarning,
@@ -338,7 +342,7 @@ private:
                         int(k + 1));
                 }
                 seen = true;
-            } else if (words::isUpper(c) || (c >= 'a' && c <= 'z')) {
+            } else if (depth == 0 && (words::isUpper(c) || (c >= 'a' && c <= 'z'))) {
                 checkLetter(block, k, unreadSeen);
             }
         }
