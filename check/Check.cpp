@@ -95,7 +95,6 @@ const char* severityName(Severity severity) {
 namespace {
 
 constexpr char kTool[] = "CHECK";
-constexpr std::size_t kBlockMarks = decltype(BlockReport::wordsTaken)().size();
 constexpr int kRapid = 2;  // BlockReport::positioning of a G0 or G90 block
 
 using words::Word;
@@ -237,9 +236,8 @@ public:
         }
         if (!continues) splitReported_ = false;
         currentArc_ = block.arc ? &measureArc(block) : nullptr;
-        markComments(text, continues);
+        if (!continues) comments_.reset();  // a split line's comment goes on into its next block
         checkText(block);
-        checkWords(block);
         if (block.arc) checkArc(block, arc_);
         if (block.moved) checkReach(block);
         checkMotion(block);
@@ -298,20 +296,20 @@ private:
 
     // ---- the block's text
 
-    // Which characters are comments; a split line's comment goes on into its next block.
-    void markComments(std::string_view text, bool continues) {
-        if (!continues) comments_.reset();
-        for (std::size_t k = 0; k < text.size(); ++k) comment_[k] = comments_.inComment(text[k]);
-    }
-
-    // One pass over the text for what lies outside the words the conversion reads.
+    // One pass over the text: the words the conversion read, and what lies outside them.
     void checkText(const BlockReport& block) {
         std::string_view text = block.text;
         bool loneCr = false, nonAscii = false, hash = false, bracket = false;
         int depth = 0;  // inside an expression [...]: its letters are operators (EQ, AND), not words
         unsigned unreadSeen = 0;  // bit per letter, A to Z: reported once per block
+        WordsSeen seen;
         for (std::size_t k = 0; k < text.size(); ++k) {
             char c = text[k];
+            bool inComment = comments_.inComment(c);
+            if (block.wordsTaken[k]) {
+                checkWord(block, k, inComment, seen);
+                continue;
+            }
             if (c == '\r' && k + 1 < text.size()) {
                 if (!loneCr) {
                     add(block, Code::kLoneCr, Severity::kWarning,
@@ -320,7 +318,7 @@ private:
                 loneCr = true;
                 continue;
             }
-            if (comment_[k]) continue;
+            if (inComment) continue;
             if (static_cast<unsigned char>(c) >= 0x80) {
                 if (!nonAscii) {
                     char hex[8];
@@ -353,7 +351,6 @@ private:
         std::string_view text = block.text;
         char c = text[k];
         char upper = words::isUpper(c) ? c : char(c - 'a' + 'A');
-        if (block.wordsTaken[k]) return;
         Word word = words::wordAt(text, k);
         if (!word.hasNumber()) return;
         if (c != upper && std::strchr("FGIJXYZ", upper) != nullptr) {
@@ -388,32 +385,33 @@ private:
         return "центр дуги - I/J, перенесенные из строки " + std::to_string(centreLine_);
     }
 
-    // The words the conversion read: from comments, without a number, G codes it ignores.
-    void checkWords(const BlockReport& block) {
-        std::string_view text = block.text;
+    // The G words of a block so far.
+    struct WordsSeen {
         int lastG = 0;  // a G word without a number acts with the number of the block's previous one
-        bool codeSeen[100] = {};
-        for (std::size_t k = 0; k < text.size(); ++k) {
-            if (!block.wordsTaken[k]) continue;
-            bool gWord = text[k] == 'G';
-            Word word = gWord ? words::wordAt(text, k) : block.wordsRead[words::kReadLetters.find(text[k])];
-            int number = gWord ? gNumber(text, word, lastG) : 0;
-            if (gWord) lastG = number;
-            if (comment_[k]) {
-                wordInComment(block, word, gWord, number);
-            } else if (word.valueMissing() && (!gWord || number == 0)) {
-                std::string what = gWord ? "G0: блок становится позиционированием" : taken(text, word);
-                add(block, Code::kValueMissing, Severity::kError,
-                    "за буквой " + std::string(1, text[k]) + " нет числа: читается как " + what +
-                        ", а не пропускается; впишите число или уберите букву",
-                    int(k + 1));
-            } else if (gWord && number >= 0 && number < 100 && !codeSeen[number]) {
-                codeSeen[number] = true;
-                IgnoredCode code = ignoredCode(number);
-                if (code.meaning == nullptr) continue;
-                add(block, Code::kUnreadCode, code.changesPath ? Severity::kWarning : Severity::kNote,
-                    "G" + std::to_string(number) + " не читается (" + code.meaning + ")", int(k + 1));
-            }
+        bool codes[100] = {};
+    };
+
+    // A word the conversion read: from a comment, without a number, a G code it ignores.
+    void checkWord(const BlockReport& block, std::size_t k, bool inComment, WordsSeen& seen) {
+        std::string_view text = block.text;
+        bool gWord = text[k] == 'G';
+        Word word = gWord ? words::wordAt(text, k) : block.wordsRead[words::kReadLetters.find(text[k])];
+        int number = gWord ? gNumber(text, word, seen.lastG) : 0;
+        if (gWord) seen.lastG = number;
+        if (inComment) {
+            wordInComment(block, word, gWord, number);
+        } else if (word.valueMissing() && (!gWord || number == 0)) {
+            std::string what = gWord ? "G0: блок становится позиционированием" : taken(text, word);
+            add(block, Code::kValueMissing, Severity::kError,
+                "за буквой " + std::string(1, text[k]) + " нет числа: читается как " + what +
+                    ", а не пропускается; впишите число или уберите букву",
+                int(k + 1));
+        } else if (gWord && number >= 0 && number < 100 && !seen.codes[number]) {
+            seen.codes[number] = true;
+            IgnoredCode code = ignoredCode(number);
+            if (code.meaning == nullptr) return;
+            add(block, Code::kUnreadCode, code.changesPath ? Severity::kWarning : Severity::kNote,
+                "G" + std::to_string(number) + " не читается (" + code.meaning + ")", int(k + 1));
         }
     }
 
@@ -646,7 +644,6 @@ private:
     long skippedOriginLine_ = 0;  // a move to the origin passed over, not yet followed by a move
 
     // The text: comments, split lines.
-    bool comment_[kBlockMarks] = {};
     words::CommentScanner comments_;
     long previousLine_ = 0;
     bool previousEndedLine_ = true;

@@ -96,7 +96,7 @@ void ArcDistance::begin(const ProgrammedArc& arc) {
 }
 
 // Whether the direction `v` from the centre falls within the arc's angles.
-bool ArcDistance::inRange(Point v) const {
+[[gnu::always_inline]] inline bool ArcDistance::inRange(Point v) const {
     if (sweep_ >= kTwoPi) return true;
     if (sweep_ <= std::numbers::pi) {
         return dir_ * cross(us_, v) >= 0 && dir_ * cross(v, ue_) >= 0 && dot(v, um_) >= 0;
@@ -132,7 +132,7 @@ double ArcDistance::farthestOnSegment(Point p, Point q) const {
 // A point of the polyline in the arc's angular range, `squared` its squared
 // distance from the centre: its distance from the arc is its distance from
 // the circle. The root is taken only when that could be the largest yet.
-void ArcDistance::noteInRange(double squared) {
+[[gnu::always_inline]] inline void ArcDistance::noteInRange(double squared) {
     double outer = r_ + polylineToArc_, inner = r_ - polylineToArc_;
     if (squared > outer * outer || (inner > 0 && squared < inner * inner)) {
         polylineToArc_ = std::max(polylineToArc_, std::fabs(std::sqrt(squared) - r_));
@@ -149,9 +149,19 @@ void ArcDistance::add(Point vertex) {
         // distance from the circle counts, largest at an end or at the foot
         // of the centre's perpendicular.
         noteInRange(dot(b, b));
+        // The foot lies at -dot(a, d) / |d|^2 along the segment, at the
+        // squared distance cross(a, d)^2 / |d|^2 from the centre: compared
+        // without the division, which is made only when that could count.
         Point d = minus(vertex, last_);
-        double squared = dot(d, d), foot = squared > 0 ? -dot(a, d) / squared : 0;
-        if (foot > 0 && foot < 1) noteInRange(dot({a.x + foot * d.x, a.y + foot * d.y}, {a.x + foot * d.x, a.y + foot * d.y}));
+        double squared = dot(d, d), along = -dot(a, d);
+        if (along > 0 && along < squared) {
+            double across = cross(a, d);
+            double outer = r_ + polylineToArc_, inner = r_ - polylineToArc_;
+            double scaled = across * across;
+            if (scaled > outer * outer * squared || (inner > 0 && scaled < inner * inner * squared)) {
+                noteInRange(scaled / squared);
+            }
+        }
     } else {
         polylineToArc_ = std::max(polylineToArc_, farthestOnSegment(last_, vertex));
     }

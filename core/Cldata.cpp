@@ -63,7 +63,7 @@ void Decoder::emit(const char* end) {
     if (observer != nullptr) {
         typedRecord_.bytes = {record, size};
         observer->typedRecordWritten(typedRecord_);
-        typedRecord_ = Record{};
+        typedRecord_.kind = Record::Kind::kText;  // the next record is text unless its writer says
         bytesWritten_ += size;
     }
 }

@@ -64,7 +64,7 @@ struct BlockReport {
 struct Record {
     enum class Kind { kText, kFrom, kGoto, kFeed, kSurface };
     std::string_view bytes;  // the record's text, its line end included (none for FINI)
-    Kind kind = Kind::kText;  // kText: the header, TOOLNO/, FINI
+    Kind kind = Kind::kText;  // kText: the header, TOOLNO/, FINI; its numbers mean nothing
     Position point;           // FROM/, GOTO/: the point; SURFACE/: the centre and its Z
     double radius = 0;        // SURFACE/
     bool clockwise = false;   // SURFACE/: the axis is -Z (G2)

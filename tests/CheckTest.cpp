@@ -155,11 +155,11 @@ TEST(Check, FindingsCarryTheirPlaceAndFigures) {
     // The deviation of the same arc (its end is off the circle) comes first.
     EXPECT_EQ(Code::kArcDeviation, checked.findings[0].code);
     EXPECT_NEAR(0.05, checked.findings[0].value, 0.001);
-    // Line 3: the lower-case word and the word taken from the comment, each at its column.
-    EXPECT_EQ(Code::kLowerCaseWord, checked.findings[2].code);
-    EXPECT_EQ(13, checked.findings[2].column);
-    EXPECT_EQ(Code::kWordInComment, checked.findings[3].code);
-    EXPECT_EQ(9, checked.findings[3].column);
+    // Line 3: the word taken from the comment and the lower-case word, each at its column, in their order.
+    EXPECT_EQ(Code::kWordInComment, checked.findings[2].code);
+    EXPECT_EQ(9, checked.findings[2].column);
+    EXPECT_EQ(Code::kLowerCaseWord, checked.findings[3].code);
+    EXPECT_EQ(13, checked.findings[3].column);
     EXPECT_FALSE(checked.findings[3].arc.has_value());
 }
 
