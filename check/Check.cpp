@@ -193,7 +193,7 @@ public:
             case Record::Kind::kGoto:
                 ++stats.gotoRecords;
                 point(record.point);
-                if (inBlock_ && block_->positioning != kRapid) blockCuts_ = true;
+                blockCuts_ = blockCuts_ || cutting_;
                 break;
             case Record::Kind::kFrom:
                 ++stats.fromRecords;
@@ -211,8 +211,8 @@ public:
     }
 
     void blockStarting(const BlockReport& block) {
-        inBlock_ = true;
-        block_ = &block;
+        cutting_ = block.positioning != kRapid;
+        arcPoints_ = block.arc;
         gotos_ = 0;
         blockCuts_ = false;
         if (block.arc) {
@@ -226,7 +226,8 @@ public:
 
     void blockConverted(const BlockReport& block) {
         ++result_.stats.blocks;
-        inBlock_ = false;
+        cutting_ = true;
+        arcPoints_ = false;
         std::string_view text = block.text;
         bool continues = block.line == previousLine_ && !previousEndedLine_;
         if (continues && !splitReported_) {
@@ -278,7 +279,7 @@ private:
         if (hasLastPoint_) {
             double dx = p.x - lastPoint_.x, dy = p.y - lastPoint_.y, dz = p.z - lastPoint_.z;
             double length = std::sqrt(dx * dx + dy * dy + dz * dz);
-            if (inBlock_ && block_->positioning == kRapid) {
+            if (!cutting_) {
                 stats.positioningLength += length;
             } else {
                 stats.cuttingLength += length;
@@ -288,7 +289,7 @@ private:
         lastPoint_ = p;
         hasLastPoint_ = true;
 
-        if (inBlock_ && block_->arc) {
+        if (arcPoints_) {
             ++gotos_;
             if (measurable_) distance_.add({p.x, p.y});
         }
@@ -625,8 +626,8 @@ private:
     CheckResult result_;
 
     // The block whose records are being written.
-    bool inBlock_ = false;
-    const BlockReport* block_ = nullptr;
+    bool cutting_ = true;      // its moves are cuts (not G0 or G90); true between blocks
+    bool arcPoints_ = false;   // its points are an arc's
     long gotos_ = 0;
     bool blockCuts_ = false;  // a GOTO/ outside positioning
     bool measurable_ = false;

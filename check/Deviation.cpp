@@ -84,6 +84,7 @@ void ArcDistance::begin(const ProgrammedArc& arc) {
     a1_ = sweep_ >= kTwoPi ? a0_ : Point{c_.x + r_ * ue_.x, c_.y + r_ * ue_.y};
 
     last_ = arc.start;
+    lastAcross_ = dir_ * cross(us_, minus(arc.start, c_));
     lastInRange_ = r_ > 0 && inRange(minus(arc.start, c_));
     polylineToArc_ = 0;
     // The start point lies on the start ray; counted as just short of a
@@ -166,7 +167,8 @@ void ArcDistance::add(Point vertex) {
         polylineToArc_ = std::max(polylineToArc_, farthestOnSegment(last_, vertex));
     }
     if (r_ > 0) {
-        double ay = dir_ * cross(us_, a), by = dir_ * cross(us_, b), turn = dir_ * cross(a, b);
+        double ay = lastAcross_, by = dir_ * cross(us_, b), turn = dir_ * cross(a, b);
+        lastAcross_ = by;
         if (ay <= 0 && by > 0 && turn > 0) ++crossings_;
         if (by <= 0 && ay > 0 && turn < 0) --crossings_;
         if (turn == 0 && dot(a, b) <= 0) throughCentre_ = true;

@@ -18,15 +18,16 @@ inline constexpr int kMaxFixedLength = 320;
 char* writeFixed(char* out, double value, int decimals);
 
 // The number writeFixed's text of `value` stands for, to within a unit of
-// its last place: `value` rounded half away from zero to `decimals` places
-// (1 or 3) while it has fewer than 2^43 of them, as it is above (where the
-// text holds more digits than a double), infinities and NaN included.
+// its last place: `value` rounded to `decimals` places (1 or 3; a tie may go
+// either way) while it has fewer than 2^43 of them, as it is above (where
+// the text holds more digits than a double), infinities and NaN included.
 inline double writtenValue(double value, int decimals) {
-    double scale = decimals == 1 ? 10 : 1000;
-    double scaled = value * scale;
-    if (!(scaled < 0x1p43 && scaled > -0x1p43)) return value;  // |value| from 2^33 (1 decimal: 2^39.7) and NaN
-    double half = scaled < 0 ? -0.5 : 0.5;
-    return double(static_cast<long long>(scaled + half)) * (decimals == 1 ? 0.1 : 0.001);
+    double scaled = value * (decimals == 1 ? 10 : 1000);
+    if (!(scaled < 0x1p43 && scaled > -0x1p43)) return value;
+    // Adding and taking away 1.5 * 2^52 leaves the nearest whole number (IEEE
+    // arithmetic, never contracted or reassociated here).
+    constexpr double kRounder = 0x1.8p52;
+    return ((scaled + kRounder) - kRounder) * (decimals == 1 ? 0.1 : 0.001);
 }
 
 }  // namespace kvadrix
