@@ -94,11 +94,6 @@ void Decoder::writeFeed() {
 void Decoder::writePoint(PointKeyword keyword, double x, double y, double z) {
     // Both keywords have eleven characters; each is copied in one 16-byte piece.
     static constexpr char kKeywords[][16] = {"      FROM/", "      GOTO/"};
-    if (observer != nullptr) {
-        typedRecord_.kind = keyword == kFrom ? Record::Kind::kFrom : Record::Kind::kGoto;
-        typedRecord_.point.x = writtenValue(x, 3);
-        typedRecord_.point.y = writtenValue(y, 3);
-    }
     char* out = recordSpace();
     std::memcpy(out, kKeywords[keyword], 16);
     out += 11;
@@ -110,9 +105,12 @@ void Decoder::writePoint(PointKeyword keyword, double x, double y, double z) {
         *tail++ = ',';
         pointTailSize_ = std::size_t(append(writeFixed(tail, z, 3), kLineEnd) - pointTail_);
         pointTailZ_ = std::bit_cast<std::uint64_t>(z);
-        pointTailWrittenZ_ = writtenValue(z, 3);
+        if (observer != nullptr) pointTailWrittenZ_ = writtenValue(z, 3);
     }
-    typedRecord_.point.z = pointTailWrittenZ_;
+    if (observer != nullptr) {
+        typedRecord_.kind = keyword == kFrom ? Record::Kind::kFrom : Record::Kind::kGoto;
+        typedRecord_.point = {writtenValue(x, 3), writtenValue(y, 3), pointTailWrittenZ_};
+    }
     if (pointTailSize_ <= kShortTail) {
         std::memcpy(out, pointTail_, kShortTail);
     } else {

@@ -177,7 +177,7 @@ private:
     char pointTail_[kMaxFixedLength + 3 > kShortTail ? kMaxFixedLength + 3 : kShortTail] = {};
     std::size_t pointTailSize_ = 0;
     std::uint64_t pointTailZ_ = 0;
-    double pointTailWrittenZ_ = 0;  // that Z as its text stands, for the observer
+    double pointTailWrittenZ_ = 0;  // that Z as its text stands, kept only for the observer
     decltype(BlockReport::wordsTaken) wordsTaken_;  // the block's words, noted only for the observer
     int wordsReadAt_[std::tuple_size_v<decltype(BlockReport::wordsRead)>] = {};  // where X ... F were read; -1 none
     Record typedRecord_;  // the numbers of the record being composed, only for the observer
