@@ -29,15 +29,6 @@ nlohmann::ordered_json position(const Position& p) { return {figure(p.x), figure
 
 }  // namespace
 
-std::string failureText(int error) {
-    switch (error) {
-        case ENOENT: return "нет такого файла";
-        case EACCES: return "нет доступа";
-        case EISDIR: return "это каталог";
-        default: return std::strerror(error);
-    }
-}
-
 std::string warningLine(const Finding& finding) {
     return ":" + std::to_string(finding.line) + ":" + std::to_string(std::max(finding.column, 1)) + ": " +
            severityName(finding.severity) + ": " + finding.text + " [" + codeName(finding.code) + "]\n";

@@ -24,9 +24,6 @@ nlohmann::ordered_json statsJson(const Stats& stats);
 // The --stats summary of one file, lines each beginning with "FILE: ".
 std::string statsText(std::string_view file, const Stats& stats);
 
-// Why a file could not be read or written, from errno's value.
-std::string failureText(int error);
-
 // SARIF 2.1.0: the rules (one per code, in the order of Code, so a code's
 // value is its rule's index), one result, one notification of a file that
 // could not be read. Every text is UTF-8, part-program bytes and file names

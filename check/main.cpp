@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Check.h"
+#include "CommandLine.h"
 #include "Console.h"
 #include "Encoding.h"
 #include "FixCommand.h"
@@ -21,10 +22,9 @@
 
 namespace {
 
-constexpr int kClean = 0;
-constexpr int kFindings = 1;
-constexpr int kUsage = 2;
-constexpr int kUnreadable = 3;
+using kvadrix::kExitClean, kvadrix::kExitFindings, kvadrix::kExitFileFailed;
+
+constexpr char kProgram[] = "kvadrix-check";
 
 constexpr char kHelp[] =
     "Использование: kvadrix-check -m СТАНОК [--legacy] [--format=gnu|json|sarif] [--stats] ФАЙЛ...\n"
@@ -48,7 +48,8 @@ constexpr char kHelp[] =
     "      --fix             записать исправленную копию: ФАЙЛ_fix.РАСШ рядом с ФАЙЛОМ\n"
     "                        (дуги разбиты на четверти, центр выписан, буквы в\n"
     "                        комментариях строчные, перед G0/G90 в режиме дуги G1,\n"
-    "                        длинные строки и одиночные CR исправлены)\n"
+    "                        длинные строки и одиночные CR исправлены); правка\n"
+    "                        остается, только если перевод копии ее подтвердил\n"
     "  -o, --output КОПИЯ    с --fix: куда записать копию ('-' - стандартный вывод)\n"
     "      --diff            с --fix: вывести изменения (diff -u) вместо копии\n"
     "  -h, --help            эта справка\n"
@@ -64,8 +65,9 @@ constexpr char kHelp[] =
     "Код возврата: 0 нет ни error, ни warning (note не в счет), 1 есть error или\n"
     "warning, 2 неверная командная строка, 3 файл не удалось прочитать\n"
     "(остальные все равно проверены).\n"
-    "С --fix: 0 в копии замечаний нет, 1 остались замечания, 2 также копия совпала бы\n"
-    "с самим ФАЙЛОМ, 3 файл не удалось прочитать или копию записать.\n";
+    "С --fix: 0 в копии замечаний нет, 1 остались замечания, 2 также копия заменила бы\n"
+    "входной файл (тогда ничего не пишется), 3 файл не удалось прочитать, исправить\n"
+    "или копию записать.\n";
 
 enum class Format { kGnu, kJson, kSarif };
 
@@ -81,10 +83,7 @@ struct Options {
 
 kvadrix::Console out, err;
 
-int usageError(const std::string& text) {
-    kvadrix::say(err, ("kvadrix-check: " + text + "\nСправка: kvadrix-check --help\n").c_str());
-    return kUsage;
-}
+int usageError(const std::string& text) { return kvadrix::usageError(kProgram, text); }
 
 // Parses the command line; returns -1 to go on, else the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
@@ -103,10 +102,7 @@ int parseOptions(int argc, char** argv, Options& options) {
     while ((option = getopt_long(argc, argv, ":m:o:h", kLong, nullptr)) != -1) {
         switch (option) {
             case 'm':
-                if (std::strcmp(optarg, "1") != 0 && std::strcmp(optarg, "2") != 0 && std::strcmp(optarg, "3") != 0) {
-                    return usageError(std::string("номер станка - 1, 2 или 3, а не '") + optarg + "'");
-                }
-                options.machine = std::atoi(optarg);
+                if (!kvadrix::readMachine(kProgram, optarg, options.machine)) return kvadrix::kExitUsage;
                 break;
             case kLegacy: options.legacy = true; break;
             case kJson: options.format = Format::kJson; break;
@@ -125,10 +121,9 @@ int parseOptions(int argc, char** argv, Options& options) {
             case kFix: options.fix = true; break;
             case kDiff: options.diff = true; break;
             case 'o': options.output = optarg; break;
-            case 'h': kvadrix::say(out, kHelp); return kClean;
-            case kVersion: std::printf("kvadrix-check %s\n", KVADRIX_VERSION); return kClean;
-            case ':': return usageError(std::string("ключу ") + argv[optind - 1] + " нужно значение");
-            default: return usageError(std::string("неизвестный ключ ") + argv[optind - 1]);
+            case 'h': return kvadrix::printHelp(kHelp);
+            case kVersion: return kvadrix::printVersion(kProgram);
+            default: return kvadrix::optionError(kProgram, option, argv);
         }
     }
     if (options.machine == 0) return usageError("не указан станок: -m 1, -m 2 или -m 3");
@@ -156,7 +151,7 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
         errno = EISDIR;
     }
     if (input == nullptr) {
-        failure = kvadrix::check::failureText(errno);
+        failure = kvadrix::failureText(errno);
         return false;
     }
     kvadrix::check::CheckJob job;
@@ -179,7 +174,7 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
     result = kvadrix::check::checkProgram(job);
     int error = errno;
     if (!standardInput) std::fclose(input);
-    if (result.readError) failure = kvadrix::check::failureText(error != 0 ? error : EIO);
+    if (result.readError) failure = kvadrix::failureText(error != 0 ? error : EIO);
     return !result.readError;
 }
 
@@ -245,7 +240,7 @@ int main(int argc, char** argv) {
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         kvadrix::say(err, "kvadrix-check: не удалось вывести результат\n");
-        return kUnreadable;
+        return kExitFileFailed;
     }
-    return anyUnreadable ? kUnreadable : anyFinding ? kFindings : kClean;
+    return anyUnreadable ? kExitFileFailed : anyFinding ? kExitFindings : kExitClean;
 }

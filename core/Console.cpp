@@ -33,6 +33,19 @@ void say(const Console& console, const char* text) {
 
 void sayBytes(const Console& console, const char* bytes) { std::fputs(bytes, console.stream); }
 
+namespace {
+
+// True when `bytes` (at least `left` of them) start with a bidirectional
+// embedding, override or isolate control, U+202A to U+202E or U+2066 to U+2069
+// in UTF-8: it would reorder what the operator reads after it.
+bool startsWithBidiControl(const unsigned char* bytes, std::size_t left) {
+    if (left < 3 || bytes[0] != 0xE2) return false;
+    return (bytes[1] == 0x80 && bytes[2] >= 0xAA && bytes[2] <= 0xAE) ||
+           (bytes[1] == 0x81 && bytes[2] >= 0xA6 && bytes[2] <= 0xA9);
+}
+
+}  // namespace
+
 void sayBlock(const Console& console, const char* block) {
     std::size_t lineEnd = std::strlen(block);
     if (lineEnd > 0 && block[lineEnd - 1] == '\n') {
@@ -45,6 +58,9 @@ void sayBlock(const Console& console, const char* block) {
         auto next = static_cast<unsigned char>(block[i + 1]);  // the terminator at worst
         if (utf8 && c == 0xC2 && i + 1 < lineEnd && next >= 0x80 && next <= 0x9F) {
             ++i;  // a C1 control: both of its bytes are one '?'
+            c = '?';
+        } else if (utf8 && startsWithBidiControl(reinterpret_cast<const unsigned char*>(block + i), lineEnd - i)) {
+            i += 2;  // all three bytes are one '?'
             c = '?';
         } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
             c = '?';

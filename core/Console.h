@@ -34,7 +34,8 @@ void say(const Console& console, const char* text);
 // Bytes from the operator, as they are.
 void sayBytes(const Console& console, const char* bytes);
 // A block of the part program, shown and never obeyed: a control character
-// (C0 but tab, DEL, and on a UTF-8 console U+0080 to U+009F) shows as '?'.
+// (C0 but tab, DEL, and on a UTF-8 console U+0080 to U+009F and the
+// bidirectional controls U+202A to U+202E and U+2066 to U+2069) shows as '?'.
 // The block's own line end, LF or CR LF, stays.
 void sayBlock(const Console& console, const char* block);
 

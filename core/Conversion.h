@@ -22,6 +22,18 @@
 
 namespace kvadrix {
 
+// Machine numbers the operator types.
+inline constexpr int kMachineNeuron = 1;       // ВФ11-М8 with the НЕЙРОН controller
+inline constexpr int kMachineIncremental = 2;  // FCQV-83NC with NS-720: I, J relative to the start point
+inline constexpr int kMachineThousandths = 3;  // MA655A3 with 2U-32: coordinates in thousandths
+
+// Largest sagitta allowed between an arc and the chords that replace it.
+inline constexpr double kChordTolerance = 0.02;
+
+// One block is one line of at most 98 characters, its line end included; a
+// longer line is read as several blocks.
+inline constexpr int kBlockTextLimit = 98;
+
 // A position in output units (machine 3's thousandths already scaled).
 struct Position {
     double x = 0, y = 0, z = 0;

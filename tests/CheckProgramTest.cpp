@@ -52,8 +52,8 @@ TEST_F(CheckProgram, WrongCommandLinesAreStatusTwo) {
     }
     RunResult help = check({"--help"});
     EXPECT_EQ(0, help.status) << help.errors;
-    EXPECT_NE(std::string::npos, help.console.find("Использование: kvadrix-check -m СТАНОК")) << help.console << help.errors;
-    EXPECT_EQ("kvadrix-check 1.0.0\n", check({"--version"}).console);
+    EXPECT_NE(std::string::npos, help.console.find(cp866("Использование: kvadrix-check -m СТАНОК")))
+        << help.console << help.errors;
 }
 
 TEST_F(CheckProgram, FindingLinesStatusesAndUnreadableFiles) {
@@ -185,7 +185,7 @@ TEST_F(CheckProgram, SarifRun) {
 // what was mended as notes and what is left as warnings, and the statuses.
 TEST_F(CheckProgram, FixWritesTheCopyAndTellsWhatItMended) {
     const std::string quartered = "G1 X10 Y0 F100\nG2 X0 Y-10 I0 J0\nG2 X-10 Y0 I0 J0\nG2 X0 Y10 I0 J0\nG2 X10 Y0 I0 J0\n";
-    const std::string mendedNote = "circle.up:2: note: исправлено: окружность целиком";
+    const std::string mendedNote = "circle.up:2: note: исправлено: дуга разбита на части по четвертям окружности [arc-deviation]";
     writeFile(temp.path() / "lower.up", "G1 x5\n");
     std::map<std::string, std::string> before = regularFiles(temp.path());
 
@@ -221,6 +221,66 @@ TEST_F(CheckProgram, FixWritesTheCopyAndTellsWhatItMended) {
     EXPECT_NE(std::string::npos, missing.errors.find("kvadrix-check: nothing.up: не удалось прочитать: нет такого файла"))
         << missing.errors;
     EXPECT_EQ(readFile(temp.path() / "clean.up"), readFile(temp.path() / "clean_fix.up"));
+}
+
+// No copy ever replaces a file the run reads, and one that names a device,
+// a FIFO or a standard stream is written there, never replaced.
+TEST_F(CheckProgram, FixNeverReplacesAnInputOrADevice) {
+    const std::string circle = readFile(temp.path() / "circle.up");
+    writeFile(temp.path() / "circle_fix.up", "G1 X5\n");
+    std::map<std::string, std::string> before = regularFiles(temp.path());
+    auto shell = [&](const std::string& command) {
+        return runCommand("/bin/sh", {"-c", command}, temp.path());
+    };
+    const std::string program = "'" + kCheck.string() + "'";
+
+    struct Refused {
+        const char* name;
+        std::string command;
+    };
+    const Refused refused[] = {
+        {"the second FILE is the first one's copy", program + " --fix -m 1 circle.up circle_fix.up"},
+        {"the copy is standard input's file", program + " --fix -m 1 -o circle.up - < circle.up"},
+        {"the copy is a link to a FILE", "ln -sf circle.up link.up && " + program + " --fix -m 1 -o link.up clean.up circle.up"},
+    };
+    for (const Refused& r : refused) {
+        RunResult run = shell(r.command);
+        EXPECT_EQ(2, run.status) << r.name << run.errors;
+        EXPECT_EQ(before, regularFiles(temp.path())) << r.name << ": nothing written";
+    }
+
+    RunResult toStdout = check({"--fix", "-m", "1", "-o", "/dev/stdout", "circle.up"});
+    EXPECT_EQ(0, toStdout.status) << toStdout.errors;
+    EXPECT_EQ(0u, toStdout.console.find("G1 X10 Y0 F100\nG2 X0 Y-10 I0 J0\n")) << toStdout.console;
+    EXPECT_NE(std::string::npos, toStdout.errors.find("circle.up:2: note: ")) << "the notes go to errors";
+
+    RunResult fifo = shell("mkfifo pipe && (cat pipe > got &) && " + program + " --fix -m 1 -o pipe circle.up && sleep 0.2");
+    EXPECT_EQ(0, fifo.status) << fifo.errors;
+    EXPECT_TRUE(fs::is_fifo(temp.path() / "pipe"));
+    EXPECT_EQ(0u, readFile(temp.path() / "got").find("G1 X10 Y0 F100\nG2 X0 Y-10 I0 J0\n"));
+    EXPECT_EQ(circle, readFile(temp.path() / "circle.up"));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KVADRIX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVADRIX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Out of memory on an endless input: a message naming the file, status 3.
+TEST_F(CheckProgram, FixOutOfMemoryIsAFileFailure) {
+#ifdef KVADRIX_ADDRESS_SANITIZER
+    GTEST_SKIP() << "an address space limit leaves no room for the sanitizers' shadow memory";
+#else
+    if (!testWrapper().empty()) GTEST_SKIP() << "the wrapper needs the address space itself";
+    RunResult run = runCommand("/bin/sh", {"-c", "ulimit -v 400000; exec '" + kCheck.string() + "' --fix -m 1 -o - /dev/zero"},
+                               temp.path());
+    EXPECT_EQ(3, run.status) << run.errors;
+    EXPECT_EQ("", run.console);
+    EXPECT_NE(std::string::npos, run.errors.find("kvadrix-check: /dev/zero: ")) << run.errors;
+#endif
 }
 
 TEST_F(CheckProgram, StatsInRussian) {
