@@ -263,7 +263,10 @@ void Decoder::interpretBlock(const BlockBuffer& buffer) {
         return true;
     };
 
-    if (observer != nullptr) wordsTaken_.reset();
+    if (observer != nullptr) {
+        wordsTaken_.reset();
+        std::fill(std::begin(wordsReadAt_), std::end(wordsReadAt_), -1);
+    }
     savedX = curX;
     if (!coordinate(kX, thisBlock.wordX, curX, thisBlock.noX)) return;
     if (!coordinate(kY, thisBlock.wordY, curY, thisBlock.noY)) return;
@@ -302,7 +305,10 @@ void Decoder::interpretBlock(const BlockBuffer& buffer) {
 // Where the block's words were found (the first `letter` at or after
 // `from`), for an observer only.
 void Decoder::noteWord(const char* block, const char* letter) {
-    if (observer != nullptr) wordsTaken_.set(std::size_t(letter - block));
+    if (observer == nullptr) return;
+    wordsTaken_.set(std::size_t(letter - block));
+    std::size_t read = words::kReadLetters.find(*letter);
+    if (read < std::size(wordsReadAt_)) wordsReadAt_[read] = int(letter - block);
 }
 
 void Decoder::applyGWord() {

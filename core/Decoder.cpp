@@ -66,9 +66,7 @@ void Decoder::clearBlockState() { thisBlock = BlockFields{}; }
 
 void Decoder::run() {
     writeText("3 3##\r\n");
-    writeText("      TOOLNO/");
-    writeText(toolName);
-    writeText("\r\n");
+    writeToolRecord();
 
     // The first move starts from the origin.
     prevX = curX;
@@ -116,7 +114,11 @@ void Decoder::observeBlock() {
     report.motionMode = motionMode;
     report.positioning = thisBlock.positioning;
     report.wordsTaken = wordsTaken_;
+    for (std::size_t letter = 0; letter < report.wordsRead.size(); ++letter) {
+        if (wordsReadAt_[letter] >= 0) report.wordsRead[letter] = words::wordAt(report.text, std::size_t(wordsReadAt_[letter]));
+    }
     report.moved = !passedOver();
+    report.originSkipped = passedOverAtOrigin() && !movesNothing();
     report.arc = report.moved && motionMode != kLinear;
     if (report.arc) {
         ArcQuantities circle = machineNumber == kMachineIncremental ? incrementalArc() : absoluteArc();

@@ -122,6 +122,8 @@ public:
     // Output of one block.
     void dispatchMotion();
     bool passedOver() const;
+    bool movesNothing() const;        // passed over whatever the machine
+    bool passedOverAtOrigin() const;  // machine 1's rule alone
     void writeLinearMove();
 
     // Circular moves: the circle of the block in hand, resolved and swept.
@@ -142,6 +144,7 @@ private:
 
     // CLDATA records.
     void writeText(std::string_view text);
+    void writeToolRecord();
     void writeFeed();
     enum PointKeyword { kFrom, kGoto };
     void writePoint(PointKeyword keyword, double x, double y, double z);
@@ -172,7 +175,10 @@ private:
     char pointTail_[kMaxFixedLength + 3 > kShortTail ? kMaxFixedLength + 3 : kShortTail] = {};
     std::size_t pointTailSize_ = 0;
     std::uint64_t pointTailZ_ = 0;
+    double pointTailWrittenZ_ = 0;  // that Z as its text stands, kept only for the observer
     decltype(BlockReport::wordsTaken) wordsTaken_;  // the block's words, noted only for the observer
+    int wordsReadAt_[std::tuple_size_v<decltype(BlockReport::wordsRead)>] = {};  // where X ... F were read; -1 none
+    Record typedRecord_;  // the numbers of the record being composed, only for the observer
     static_assert(kBlockBufferSize <= decltype(wordsTaken_)().size());
 };
 

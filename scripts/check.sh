@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds and runs every test: the normal build (GCC; the hostile cases once
+# Builds and runs every test: the SARIF schema the tests validate against
+# (npm, tests/sarif), the normal build (GCC; the hostile cases once
 # more under valgrind), its Debian package unpacked and used, the same suites
 # under AddressSanitizer and UndefinedBehaviorSanitizer (Clang), the tests of
 # what runs on several threads under ThreadSanitizer (Clang), then a
@@ -29,6 +30,7 @@ step() {
     fi
 }
 
+step sarif-schema npm ci --prefix tests/sarif --ignore-scripts --no-audit --no-fund
 step default cmake --workflow --preset default
 step package scripts/package-check.sh
 step sanitize cmake --workflow --preset sanitize

@@ -34,6 +34,14 @@ std::string codes(const std::vector<Finding>& findings) {
     return names;
 }
 
+// What --fix leaves to report, but the moves without a feed of these small programs.
+std::vector<Finding> leftToMend(const std::vector<Finding>& findings) {
+    std::vector<Finding> left;
+    for (const Finding& f : findings)
+        if (f.code != Code::kNoFeed) left.push_back(f);
+    return left;
+}
+
 std::string repeat(const std::string& text, int times) {
     std::string repeated;
     for (int i = 0; i < times; ++i) repeated += text;
@@ -73,7 +81,7 @@ TEST(Fix, EachMendOnItsSmallestProgram) {
     for (const Case& c : cases) {
         FixResult fix = fixProgram(c.before, c.machine, false);
         EXPECT_EQ(c.after, joinLines(fix.mended)) << c.name;
-        EXPECT_EQ(c.left.empty(), fix.remaining.empty()) << c.name << ": " << codes(fix.remaining);
+        EXPECT_EQ(c.left.empty(), leftToMend(fix.remaining).empty()) << c.name << ": " << codes(fix.remaining);
         for (Code code : c.left) EXPECT_TRUE(hasCode(fix.remaining, code)) << c.name << ": " << codes(fix.remaining);
         EXPECT_EQ(c.before != c.after, fix.changed()) << c.name;
         EXPECT_EQ(c.before != c.after, !fix.mendedFindings.empty()) << c.name;
@@ -90,7 +98,7 @@ TEST(Fix, BundledExamplesStayAsTheyAre) {
         for (bool legacy : {false, true}) {
             FixResult fix = fixProgram(program, machine, legacy);
             EXPECT_EQ(program, joinLines(fix.mended)) << name;
-            EXPECT_TRUE(fix.remaining.empty()) << name << ": " << codes(fix.remaining);
+            EXPECT_TRUE(leftToMend(fix.remaining).empty()) << name << ": " << codes(fix.remaining);
             EXPECT_EQ("", unifiedDiff(fix, "a", "b")) << name;
         }
     }
@@ -227,7 +235,7 @@ TEST(Fix, ArcsOfEverySweepConvertAsProgrammed) {
                 std::string where = "machine " + std::to_string(machine) + (legacy ? " legacy" : "") + " radius " +
                                     std::to_string(radius);
                 EXPECT_FALSE(hasCode(findingsOf(mended, machine, legacy), Code::kArcDeviation)) << where;
-                EXPECT_TRUE(fix.remaining.empty()) << where << ": " << codes(fix.remaining);
+                EXPECT_TRUE(leftToMend(fix.remaining).empty()) << where << ": " << codes(fix.remaining);
                 EXPECT_TRUE(fix.refused.empty()) << where;
                 expectArcsFollowed(program, fix, machine, legacy, where);
             }
