@@ -7,10 +7,10 @@
 // the arc as their points arrive.
 #include "Proof.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -31,18 +31,6 @@ std::uint64_t hashBytes(std::uint64_t hash, std::string_view bytes) {
 }
 
 bool samePosition(const Position& a, const Position& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
-// A FROM/ or GOTO/ record's point.
-Position pointOf(std::string_view record) {
-    record.remove_prefix(record.find('/') + 1);
-    double values[3] = {0, 0, 0};
-    for (double& value : values) {
-        std::size_t comma = record.find_first_of(",\r\n");
-        std::from_chars(record.data(), record.data() + std::min(comma, record.size()), value);
-        record.remove_prefix(std::min(record.size(), comma + 1));
-    }
-    return {values[0], values[1], values[2]};
-}
 
 // Each comment replaced by one character that is no value and no letter the
 // conversion reads, as '(' and ';' are not: the words around it are read as
@@ -96,14 +84,14 @@ public:
     std::function<void(long origin, LineTrace& trace)> onStart, onFinish;
     std::function<void(const Position& point)> onPoint;
 
-    void recordWritten(std::string_view bytes) override {
+    void typedRecordWritten(const Record& record) override {
         if (!inBlock_) return;
-        trace_.hash = hashBytes(trace_.hash, bytes);
-        if (bytes.starts_with("      FEDRAT/")) {
-            trace_.feeds += bytes;
-        } else if (bytes.starts_with("      GOTO/") || bytes.starts_with("      FROM/")) {
+        trace_.hash = hashBytes(trace_.hash, record.bytes);
+        if (record.kind == Record::Kind::kFeed) {
+            trace_.feeds += record.bytes;
+        } else if (record.kind == Record::Kind::kGoto || record.kind == Record::Kind::kFrom) {
             ++trace_.points;
-            if (onPoint) onPoint(pointOf(bytes));
+            if (onPoint) onPoint(record.point);
         }
     }
 
@@ -140,20 +128,17 @@ public:
     }
 
 private:
-    // Which words of the block set what later blocks are read in.
+    // Which words of the block set what later blocks are read in: its own
+    // I and J (a centre), a G1, G2 or G3 (the motion mode).
     void noteModalWords(const BlockReport& block) {
-        bool ownI = false, ownJ = false;
+        constexpr std::size_t kI = 3, kJ = 4;  // in BlockReport::wordsRead, as in words::kReadLetters
+        static_assert(words::kReadLetters[kI] == 'I' && words::kReadLetters[kJ] == 'J');
+        trace_.setsCentre = trace_.setsCentre || (block.wordsRead[kI].read && block.wordsRead[kJ].read);
         for (std::size_t k = 0; k < block.text.size() && k < block.wordsTaken.size(); ++k) {
-            if (!block.wordsTaken[k]) continue;
-            char letter = block.text[k];
-            ownI = ownI || letter == 'I';
-            ownJ = ownJ || letter == 'J';
-            if (letter != 'G') continue;
-            std::string_view number = words::numberText(block.text, words::wordAt(block.text, k));
-            trace_.setsMotion = trace_.setsMotion || number == "1" || number == "2" || number == "3" ||
-                                number == "01" || number == "02" || number == "03";
+            if (!block.wordsTaken[k] || block.text[k] != 'G') continue;
+            int number = std::atoi(std::string(words::numberText(block.text, words::wordAt(block.text, k))).c_str());
+            trace_.setsMotion = trace_.setsMotion || (number >= 1 && number <= 3);
         }
-        trace_.setsCentre = trace_.setsCentre || (ownI && ownJ);
     }
 
     long originOf(long line) const {
