@@ -16,10 +16,10 @@ namespace kvadrix::check {
 
 namespace {
 
-constexpr int kClean = 0;
-constexpr int kFindings = 1;
-constexpr int kOwnInput = 2;
-constexpr int kFileFailed = 3;
+constexpr int kClean = kExitClean;
+constexpr int kFindings = kExitFindings;
+constexpr int kOwnInput = kExitUsage;  // the copy would replace a file the run reads
+constexpr int kFileFailed = kExitFileFailed;
 
 bool readAll(const std::string& name, std::string& text) {
     std::FILE* input = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
