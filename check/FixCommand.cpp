@@ -16,10 +16,6 @@ namespace kvadrix::check {
 
 namespace {
 
-constexpr int kClean = kExitClean;
-constexpr int kFindings = kExitFindings;
-constexpr int kOwnInput = kExitUsage;  // the copy would replace a file the run reads
-constexpr int kFileFailed = kExitFileFailed;
 
 bool readAll(const std::string& name, std::string& text) {
     std::FILE* input = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
@@ -125,7 +121,7 @@ int fixFile(const FixCommand& command, const std::string& name, const std::vecto
     std::string text;
     if (!readAll(name, text)) {
         fail(err, name, "не удалось прочитать");
-        return kFileFailed;
+        return kExitFileFailed;
     }
     std::string copyName = copyNameOf(command, name);
     FixResult fix = fixProgram(std::move(text), command.machine, command.legacy);
@@ -138,9 +134,9 @@ int fixFile(const FixCommand& command, const std::string& name, const std::vecto
     } else if (!writeCopy(copyName, joinLines(fix.mended), inputs)) {
         bool input = errno == EEXIST && namesAnyOf(copyName, inputs);
         fail(err, copyName, input ? "копия не пишется поверх входного файла" : "не удалось записать");
-        return input ? kOwnInput : kFileFailed;
+        return input ? kExitUsage : kExitFileFailed;
     }
-    return fix.remaining.empty() ? kClean : kFindings;
+    return fix.remaining.empty() ? kExitClean : kExitFindings;
 }
 
 }  // namespace
@@ -148,20 +144,20 @@ int fixFile(const FixCommand& command, const std::string& name, const std::vecto
 int runFix(const FixCommand& command, const Console& out, const Console& err) {
     cleanUpOnEndingSignals();
     std::vector<FileIdentity> inputs = inputsOf(command);
-    if (!copiesClearOfInputs(command, inputs, err)) return kOwnInput;
-    int status = kClean;
+    if (!copiesClearOfInputs(command, inputs, err)) return kExitUsage;
+    int status = kExitClean;
     for (const std::string& name : command.files) {
         try {
             status = std::max(status, fixFile(command, name, inputs, out, err));
         } catch (const std::bad_alloc&) {
             errno = ENOMEM;
             fail(err, name, "не удалось исправить");
-            status = std::max(status, kFileFailed);
+            status = std::max(status, kExitFileFailed);
         }
     }
     if (std::fflush(stdout) != 0) {
         say(err, "kvadrix-check: не удалось вывести результат\n");
-        return kFileFailed;
+        return kExitFileFailed;
     }
     return status;
 }
