@@ -38,6 +38,14 @@ bool notOneBlock(const FindingsByLine& lines, long line) {
 
 std::size_t lineLimit(const Line& line) { return std::size_t(kBlockTextLimit) - (line.end == LineEnd::kNone ? 0 : 1); }
 
+// Whether each of the texts that are to take a line's place is one block:
+// words put in must not push a line's end into a block of its own.
+bool eachOneBlock(const std::vector<std::string>& texts, const Line& line) {
+    return std::all_of(texts.begin(), texts.end(), [&](const std::string& text) { return text.size() <= lineLimit(line); });
+}
+
+constexpr char kTooLong[] = "с добавленными словами строка не уместилась бы в один блок";
+
 // The finding each kind of mend answers, and what the note says was done.
 struct KindText {
     MendKind kind;
@@ -157,7 +165,10 @@ bool mendPositioning(Mending& mending, const FindingsByLine& findings) {
         if (findingOf(findings, number, Code::kPositioningArc) == nullptr || notOneBlock(findings, number)) continue;
         Line& line = mending.program.lines[i];
         std::string text(line.text);
-        if (insertLinearBeforePositioning(text)) {
+        if (!insertLinearBeforePositioning(text)) continue;
+        if (!eachOneBlock({text}, line)) {
+            refuse(mending, findings, number, line.origin, kTooLong);
+        } else {
             line.text = mending.program.keep(std::move(text));
             mending.kinds[line.origin] |= kLinearMode;
             changed = true;
@@ -190,13 +201,21 @@ bool mendArcs(Mending& mending, const FindingsByLine& findings, int machineNumbe
                    "блок дуги без своих X или Y и I или J: окружность из него не выписывается");
             return texts;
         }
+        std::vector<std::string> mended = texts;
+        unsigned kind = 0;
         if (deviation != nullptr && deviation->arc) {
-            texts = splitArc(texts[0], arcBlock(*deviation->arc, machineNumber));
-            if (texts.size() > 1) mending.kinds[line.origin] |= kSplitArc | (carried != nullptr ? unsigned(kCentreWritten) : 0u);
+            mended = splitArc(texts[0], arcBlock(*deviation->arc, machineNumber));
+            if (mended.size() > 1) kind = kSplitArc | (carried != nullptr ? unsigned(kCentreWritten) : 0u);
         } else if (carried != nullptr && carried->arc) {
-            if (writeCentre(texts[0], arcBlock(*carried->arc, machineNumber))) mending.kinds[line.origin] |= kCentreWritten;
+            if (writeCentre(mended[0], arcBlock(*carried->arc, machineNumber))) kind = kCentreWritten;
         }
-        return texts;
+        if (kind == 0) return texts;
+        if (!eachOneBlock(mended, line)) {
+            refuse(mending, findings, number, line.origin, kTooLong);
+            return texts;
+        }
+        mending.kinds[line.origin] |= kind;
+        return mended;
     });
 }
 
