@@ -32,6 +32,12 @@ std::uint64_t hashBytes(std::uint64_t hash, std::string_view bytes) {
 
 bool samePosition(const Position& a, const Position& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
+std::uint32_t entryHash(const Position& p) {
+    std::uint64_t hash = kHashStart;
+    for (double value : {p.x, p.y, p.z}) hash = hashBytes(hash, {reinterpret_cast<const char*>(&value), sizeof value});
+    return std::uint32_t(hash ^ hash >> 32);
+}
+
 // Each comment replaced by one character that is no value and no letter the
 // conversion reads, as '(' and ';' are not: the words around it are read as
 // they were, the words in it no longer.
@@ -72,6 +78,7 @@ struct LineTrace {
     Position start, end;       // of its first and last moving block
     ProgrammedArc arc;         // its first arc, as the machine read it
     double endZ = 0;           // where that arc's points are written
+    Position entry;            // where its first block starts
     bool setsMotion = false;   // it holds a G1, G2 or G3 the conversion read
     bool setsCentre = false;   // it holds an I and a J the conversion read
 };
@@ -101,6 +108,7 @@ public:
             finish();
             origin_ = origin;
             trace_ = LineTrace{};
+            trace_.entry = block.start;
             if (onStart) onStart(origin_, trace_);
         }
         inBlock_ = true;
@@ -215,18 +223,31 @@ std::vector<long> contextMends(const std::vector<std::uint8_t>& sets, const Mend
 
 // The mends to undo for the lines that do not convert as meant: the mend
 // that changed what the line is read in, else the line's own mend, else
-// (for a line that was not mended) the nearest mend before it.
-std::set<long> blame(const std::set<long>& failing, const MendKinds& kinds, const std::vector<long>& context) {
-    std::set<long> undone;
-    for (long origin : failing) {
+// (for a line that was not mended) the nearest mend before it. A line
+// that starts elsewhere than it did fails for where a line before it left
+// the tool: it waits for the next proof, unless a mend changed what it is
+// read in.
+std::set<long> blame(const std::set<long>& failing, const MendKinds& kinds, const std::vector<long>& context,
+                     const std::set<long>& startMoved) {
+    auto causeOf = [&](long origin, bool waitForMovedStart) {
         long cause = context[std::size_t(origin)];
+        if (cause == 0 && waitForMovedStart && startMoved.count(origin) != 0) return 0L;
         if (cause == 0 && kindOf(kinds, origin) != 0) cause = origin;
         if (cause == 0) {
             auto before = kinds.lower_bound(origin);
             if (before != kinds.begin()) cause = std::prev(before)->first;
         }
-        if (cause != 0) undone.insert(cause);
-    }
+        return cause;
+    };
+    std::set<long> undone;
+    for (long origin : failing)
+        if (long cause = causeOf(origin, true); cause != 0) undone.insert(cause);
+    // Something must go when anything fails: the first failing line's own cause.
+    if (undone.empty() && !failing.empty())
+        if (long cause = causeOf(*failing.begin(), false); cause != 0) undone.insert(cause);
+    // A difference no mend explains: none is kept.
+    if (undone.empty() && !failing.empty())
+        for (const auto& [origin, kind] : kinds) undone.insert(origin);
     return undone;
 }
 
@@ -241,10 +262,12 @@ std::set<long> unprovenMends(const ProofJob& job) {
     std::vector<std::uint64_t> meantHashes(lines, kHashStart);
     std::map<long, LineTrace> meantMoves;
     std::vector<std::uint8_t> meantSets(lines, 0);  // what each line sets for the lines after it
+    std::vector<std::uint32_t> meantEntries(lines, 0);  // where each line starts, hashed
     Tracer reference(meant, meantHashes);
     reference.onFinish = [&](long origin, LineTrace& trace) {
         if (kindOf(kinds, origin) & (kSplitArc | kLinearMode)) meantMoves[origin] = trace;
         meantSets[std::size_t(origin)] = (trace.setsMotion ? kSetsMotion : 0) | (trace.setsCentre ? kSetsCentre : 0);
+        meantEntries[std::size_t(origin)] = entryHash(trace.entry);
     };
     convertTraced(meant, job, reference);
 
@@ -268,7 +291,9 @@ std::set<long> unprovenMends(const ProofJob& job) {
         distance.add({point.x, point.y});
         heightDistance = std::max(heightDistance, std::fabs(point.z - meantMove->endZ));
     };
+    std::set<long> startMoved;
     copy.onFinish = [&](long origin, LineTrace& trace) {
+        if (entryHash(trace.entry) != meantEntries[std::size_t(origin)]) startMoved.insert(origin);
         if (!(kind & (kSplitArc | kLinearMode))) return;
         bool holds = meantMove != nullptr &&
                      ((kind & kSplitArc) ? meantMove->arcs > 0 && arcHolds(*meantMove, trace, distance.finish(), heightDistance)
@@ -282,7 +307,7 @@ std::set<long> unprovenMends(const ProofJob& job) {
         if (kindOf(kinds, long(origin)) & (kSplitArc | kLinearMode)) continue;
         if (meantHashes[origin] != mendedHashes[origin]) failed.insert(long(origin));
     }
-    return blame(failed, kinds, contextMends(meantSets, kinds, job.machineNumber));
+    return blame(failed, kinds, contextMends(meantSets, kinds, job.machineNumber), startMoved);
 }
 
 }  // namespace kvadrix::check
