@@ -382,9 +382,13 @@ bool writeCentre(std::string& text, const ArcBlock& arc) {
 }
 
 std::vector<GridPoint> quadrantCrossings(const ArcBlock& arc) {
+    // Past this the thousandths of a point no longer fit the grid's integers.
+    constexpr double kGridReach = 1e12;
+    for (double value : {arc.start.x, arc.start.y, arc.end.x, arc.end.y, arc.centreX, arc.centreY})
+        if (!(std::fabs(value) < kGridReach)) return {};
     double startX = arc.start.x - arc.centreX, startY = arc.start.y - arc.centreY;
     double radius = std::hypot(startX, startY);
-    if (radius == 0) return {};
+    if (radius == 0 || !(radius < kGridReach)) return {};
     double startAngle = radiusAngle(startX, startY);
     double endAngle = radiusAngle(arc.end.x - arc.centreX, arc.end.y - arc.centreY);
     bool wholeTurn = arc.end.x == arc.start.x && arc.end.y == arc.start.y;
