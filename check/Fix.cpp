@@ -109,16 +109,20 @@ long originOf(const Program& program, long line) {
 // and its number from 1; one text or several lines); true when any changed.
 template <typename Mend>
 bool rewriteLines(Program& program, Mend&& mend) {
-    std::vector<Line> lines;
-    lines.reserve(program.lines.size());
+    std::vector<Line> lines;  // made from the first line that changes on
     bool changed = false;
     for (std::size_t i = 0; i < program.lines.size(); ++i) {
         const Line& line = program.lines[i];
         std::vector<std::string> texts = mend(line, long(i) + 1);
-        changed = changed || texts.size() != 1 || texts[0] != line.text;
+        if (!changed && texts.size() == 1 && texts[0] == line.text) continue;
+        if (!changed) {
+            lines.reserve(program.lines.size());
+            lines.assign(program.lines.begin(), program.lines.begin() + long(i));
+            changed = true;
+        }
         replaceLine(program, lines, line, texts);
     }
-    program.lines = std::move(lines);
+    if (changed) program.lines = std::move(lines);
     return changed;
 }
 
@@ -347,8 +351,7 @@ Mending mendStage(const Program& base, std::vector<Finding>& findings, int machi
 
 // A stage's result as the base of the next: each line its own, numbered
 // from 1; `written` is told the line of the program as written that each came from.
-Program asWritten(const Program& program, std::vector<std::int32_t>& written) {
-    Program base = program;
+Program asWritten(Program base, std::vector<std::int32_t>& written) {
     written.assign(1, 0);
     for (Line& line : base.lines) {
         written.push_back(line.origin);
@@ -365,17 +368,21 @@ FixResult fixProgram(std::string text, int machineNumber, bool legacyEdition) {
     std::vector<Finding> original = findingsOf(fix.original.storage->front(), machineNumber, legacyEdition);
     std::vector<Finding> current = original;
     Mending textMends = mendStage(fix.original, current, machineNumber, legacyEdition, Stage::kText);
+    // The moves are mended on the text as mended, numbered as lines of their
+    // own; a text left as it was is the program as written.
     std::vector<std::int32_t> written;
-    Program base = asWritten(textMends.program, written);
+    Program textMended = textMends.kinds.empty() ? Program{} : asWritten(std::move(textMends.program), written);
+    const Program& base = textMends.kinds.empty() ? fix.original : textMended;
     Mending moveMends = mendStage(base, current, machineNumber, legacyEdition, Stage::kMoves);
     fix.mended = std::move(moveMends.program);
-    for (Line& line : fix.mended.lines) line.origin = written[std::size_t(line.origin)];
+    auto writtenLine = [&](long line) { return written.empty() ? line : long(written[std::size_t(line)]); };
+    for (Line& line : fix.mended.lines) line.origin = std::int32_t(writtenLine(line.origin));
 
     // The mends and refusals of both stages at the lines of the program as written.
     MendKinds kinds = textMends.kinds;
-    for (const auto& [origin, kind] : moveMends.kinds) kinds[written[std::size_t(origin)]] |= kind;
+    for (const auto& [origin, kind] : moveMends.kinds) kinds[writtenLine(origin)] |= kind;
     std::map<std::pair<long, Code>, std::string> refusals = textMends.refusals;
-    for (const auto& [where, why] : moveMends.refusals) refusals.emplace(std::pair(long(written[std::size_t(where.first)]), where.second), why);
+    for (const auto& [where, why] : moveMends.refusals) refusals.emplace(std::pair(writtenLine(where.first), where.second), why);
 
     // What is left, told at the lines of the program as the user wrote it.
     std::set<std::pair<long, Code>> left;
