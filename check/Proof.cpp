@@ -225,14 +225,17 @@ std::vector<long> contextMends(const std::vector<std::uint8_t>& sets, const Mend
 // that changed what the line is read in, else the line's own mend, else
 // (for a line that was not mended) the nearest mend before it. A line
 // that starts elsewhere than it did fails for where a line before it left
-// the tool: it waits for the next proof, unless a mend changed what it is
+// the tool, and one not mended after another that fails most likely for
+// that one: it waits for the next proof, unless a mend changed what it is
 // read in.
 std::set<long> blame(const std::set<long>& failing, const MendKinds& kinds, const std::vector<long>& context,
                      const std::set<long>& startMoved) {
-    auto causeOf = [&](long origin, bool waitForMovedStart) {
+    auto causeOf = [&](long origin, bool wait) {
         long cause = context[std::size_t(origin)];
-        if (cause == 0 && waitForMovedStart && startMoved.count(origin) != 0) return 0L;
+        if (cause == 0 && wait && startMoved.count(origin) != 0) return 0L;
         if (cause == 0 && kindOf(kinds, origin) != 0) cause = origin;
+        // A line not mended after one that fails: that one is the likelier cause.
+        if (cause == 0 && wait && *failing.begin() < origin) return 0L;
         if (cause == 0) {
             auto before = kinds.lower_bound(origin);
             if (before != kinds.begin()) cause = std::prev(before)->first;
