@@ -15,10 +15,12 @@
 
 #include "Arcs.h"
 #include "Check.h"
+#include "Fix.h"
 #include "OutputFile.h"
 #include "Cldata.h"
 #include "Page.h"
 #include "Svg.h"
+#include "Text.h"
 
 namespace {
 
@@ -55,6 +57,8 @@ constexpr char kHelp[] =
     "      --html            write the review page of a part program\n"
     "  -m, --machine NUMBER  the machine the part program is converted for (1, 2, 3)\n"
     "      --legacy          convert as the earlier edition, kvadrix-legacy, does\n"
+    "      --fix             draw beside the part program its copy mended as\n"
+    "                        kvadrix-check --fix mends it, and list the changed lines\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
@@ -81,6 +85,7 @@ struct Options {
     int machine = 0;
     bool haveMachine = false;
     bool legacy = false;
+    bool fix = false;
 };
 
 void listReview(const kvadrix::plot::Picture& picture, const std::string& input) {
@@ -107,11 +112,12 @@ void listReview(const kvadrix::plot::Picture& picture, const std::string& input)
 
 // Parses the command line; returns -1 to go on, or the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
-    enum { kVersion = 1000, kHtml, kLegacy };
+    enum { kVersion = 1000, kHtml, kLegacy, kFix };
     static const option kLong[] = {
         {"output", required_argument, nullptr, 'o'}, {"html", no_argument, nullptr, kHtml},
         {"machine", required_argument, nullptr, 'm'}, {"legacy", no_argument, nullptr, kLegacy},
         {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, kVersion},
+        {"fix", no_argument, nullptr, kFix},
         {nullptr, 0, nullptr, 0}};
     bool haveOutput = false;
     opterr = 0;
@@ -142,6 +148,7 @@ int parseOptions(int argc, char** argv, Options& options) {
             }
             case kHtml: options.html = true; break;
             case kLegacy: options.legacy = true; break;
+            case kFix: options.fix = true; break;
             case ':': return usageError(std::string("option ") + argv[optind - 1] + " needs a file name");
             default:
                 return usageError("unknown option " + (optopt != 0 ? std::string("-") + char(optopt) : std::string(argv[optind - 1])));
@@ -152,7 +159,7 @@ int parseOptions(int argc, char** argv, Options& options) {
     if (optind + 1 < argc) return usageError(std::string("only one ") + what + " can be drawn at a time");
     options.input = argv[optind];
     if (options.html && !options.haveMachine) return usageError("--html needs the machine: -m 1, 2 or 3");
-    if (!options.html && (options.haveMachine || options.legacy)) {
+    if (!options.html && (options.haveMachine || options.legacy || options.fix)) {
         return usageError("-m and --legacy go with --html: a CLDATA file is drawn as it is");
     }
     return -1;
@@ -239,6 +246,64 @@ std::vector<kvadrix::plot::Finding> checkProgram(std::string& program, const Opt
     return findings;
 }
 
+// The path of the part program, its conversion watched block by block.
+void recordPath(std::string& program, const Options& options, kvadrix::plot::PathRecorder& path) {
+    std::FILE* input = openText(program);
+    std::FILE* sink = std::fopen("/dev/null", "wb");
+    if (input == nullptr || sink == nullptr) {
+        int error = errno;
+        if (input != nullptr) std::fclose(input);
+        throw std::runtime_error(std::string("cannot convert the part program: ") + std::strerror(error));
+    }
+    kvadrix::ConversionJob job;
+    job.input = input;
+    job.output = sink;
+    job.machineNumber = options.machine;
+    job.observer = &path;
+    job.arcPointBudget = kvadrix::plot::kArcPointBudget;
+    kvadrix::convert(job, options.legacy);
+    std::fclose(input);
+    std::fclose(sink);
+}
+
+// The lines of the original that the mended copy changed, with the findings
+// the mend took away and those it left.
+std::vector<kvadrix::plot::Change> changedLines(const kvadrix::check::FixResult& fix) {
+    std::vector<kvadrix::plot::Change> changes(fix.original.lines.size());
+    for (std::size_t i = 0; i < changes.size(); ++i) changes[i].line = long(i + 1);
+    for (std::size_t i = 0; i < fix.mended.lines.size(); ++i) {
+        long origin = fix.mended.lines[i].origin;
+        if (origin < 1 || std::size_t(origin) > changes.size()) continue;
+        kvadrix::plot::Change& change = changes[std::size_t(origin - 1)];
+        if (change.mendedCount++ == 0) change.mendedFirst = long(i + 1);
+    }
+    for (const auto& finding : fix.mendedFindings) {
+        if (finding.line >= 1 && std::size_t(finding.line) <= changes.size()) changes[std::size_t(finding.line - 1)].notes.push_back(finding.text);
+    }
+    for (const auto& finding : fix.remaining) {
+        if (finding.line >= 1 && std::size_t(finding.line) <= changes.size()) {
+            changes[std::size_t(finding.line - 1)].notes.push_back("осталось: " + finding.text);
+        }
+    }
+    std::vector<kvadrix::plot::Change> changed;
+    for (kvadrix::plot::Change& change : changes) {
+        const auto& before = fix.original.lines[std::size_t(change.line - 1)];
+        bool same = change.mendedCount == 1 && fix.mended.lines[std::size_t(change.mendedFirst - 1)].text == before.text;
+        if (!same) changed.push_back(std::move(change));
+    }
+    return changed;
+}
+
+void addMendedCopy(kvadrix::plot::PageContent& content, std::string_view program, const Options& options) {
+    kvadrix::check::FixResult fix = kvadrix::check::fixProgram(program, options.machine, options.legacy);
+    std::string mended = kvadrix::check::joinLines(fix.mended);
+    content.haveMended = true;
+    content.mendedName = kvadrix::check::fixedName(baseName(options.input));
+    content.mended.listing = kvadrix::plot::listingText(mended);
+    recordPath(mended, options, content.mended.path);
+    content.changes = changedLines(fix);
+}
+
 // Checks the part program, converts it with the core watching every block,
 // and writes the page.
 int writePage(const Options& options) {
@@ -247,29 +312,21 @@ int writePage(const Options& options) {
         std::fprintf(stderr, "kvadrix-plot: cannot read %s: %s\n", options.input.c_str(), std::strerror(errno));
         return kFailed;
     }
-    std::vector<kvadrix::plot::Finding> findings = checkProgram(program, options);
-
-    std::FILE* input = openText(program);
-    std::FILE* sink = std::fopen("/dev/null", "wb");
-    if (input == nullptr || sink == nullptr) {
-        std::fprintf(stderr, "kvadrix-plot: cannot convert the part program: %s\n", std::strerror(errno));
-        if (input != nullptr) std::fclose(input);
+    kvadrix::plot::PageContent content;
+    content.heading = {baseName(options.input), options.machine, options.legacy};
+    content.original.findings = checkProgram(program, options);
+    content.original.listing = kvadrix::plot::listingText(program);
+    recordPath(program, options, content.original.path);
+    if (options.fix) addMendedCopy(content, program, options);
+    if (!kvadrix::plot::fitPage(content)) {
+        std::fprintf(stderr, "kvadrix-plot: %s: программа слишком велика для страницы: её данные без точек дуг "
+                             "занимают %zu МиБ, страница вмещает %zu МиБ\n",
+                     options.input.c_str(), kvadrix::plot::pageDataBytes(content) >> 20, kvadrix::plot::kPageDataLimit >> 20);
         return kFailed;
     }
-    kvadrix::plot::PathRecorder path;
-    kvadrix::ConversionJob job;
-    job.input = input;
-    job.output = sink;
-    job.machineNumber = options.machine;
-    job.observer = &path;
-    kvadrix::convert(job, options.legacy);
-    std::fclose(input);
-    std::fclose(sink);
-
-    kvadrix::plot::PageHeading heading{baseName(options.input), options.machine, options.legacy};
     return writeOutput(options, [&](std::FILE* out) {
         errno = 0;
-        return kvadrix::plot::writePage(out, path, findings, heading);
+        return kvadrix::plot::writePage(out, content);
     });
 }
 

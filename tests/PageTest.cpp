@@ -32,7 +32,6 @@ TEST(PageData, EveryBlockWithItsLinePointsAndRecords) {
     PathRecorder path = record("F100\nG1 X10 Y0\nG0 X10 Y10\nG3 X0 Y20 I0 J10\nG2 X0 Y20 I0 J10\n(end)\n", 1);
     ASSERT_EQ(6u, path.lines.size());
     for (int i = 0; i < 6; ++i) EXPECT_EQ(i + 1, path.lines[i]);
-    EXPECT_EQ("F100\nG1 X10 Y0\nG0 X10 Y10\nG3 X0 Y20 I0 J10\nG2 X0 Y20 I0 J10\n(end)\n", path.programText);
     // Points: FROM/ of line 2, GOTO/ of line 3, the arc's points and its closing point.
     EXPECT_EQ(0, path.pointEnds[0]);
     EXPECT_EQ(1, path.pointEnds[1]);
@@ -41,8 +40,7 @@ TEST(PageData, EveryBlockWithItsLinePointsAndRecords) {
     EXPECT_EQ(path.pointRecords, path.pointKinds.size());
     EXPECT_EQ(1u, kind(path, PathRecorder::kPointClosing));
     EXPECT_EQ(std::size_t(path.pointEnds[3] - path.pointEnds[2] - 1), kind(path, PathRecorder::kPointArc));
-    EXPECT_EQ(0.0, path.pointXY[path.pointXY.size() - 2]);
-    EXPECT_EQ(20.0, path.pointXY.back());
+    EXPECT_EQ((std::vector<double>{0, 20, 0}), std::vector<double>(path.pointXYZ.end() - 3, path.pointXYZ.end()));
     EXPECT_TRUE(path.flags[2] & PathRecorder::kBlockPositioning);
     EXPECT_TRUE(path.flags[3] & PathRecorder::kBlockArc);
     EXPECT_TRUE(path.flags[4] & PathRecorder::kBlockRefused);
@@ -80,7 +78,7 @@ TEST(PageData, ALargeProgramIsThinnedToItsLimits) {
     // Every arc point kept is at least a step from the point kept before it.
     for (std::size_t i = 1; i < thin.pointKinds.size(); ++i) {
         if (thin.pointKinds[i] != PathRecorder::kPointArc) continue;
-        double dx = thin.pointXY[2 * i] - thin.pointXY[2 * i - 2], dy = thin.pointXY[2 * i + 1] - thin.pointXY[2 * i - 1];
+        double dx = thin.pointXYZ[3 * i] - thin.pointXYZ[3 * i - 3], dy = thin.pointXYZ[3 * i + 1] - thin.pointXYZ[3 * i - 2];
         EXPECT_GE(std::hypot(dx, dy), thin.thinningStep) << i;
     }
     EXPECT_LE(thin.recordText.size(), limits.recordBytes);
