@@ -10,6 +10,8 @@
 #include <random>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "Run.h"
 #include "SvgPath.h"
 
@@ -43,6 +45,17 @@ void expectWellFormed(const fs::path& svg) {
     RunResult run = runCommand(lint, {"--noout", svg.string()}, svg.parent_path());
     EXPECT_EQ(0, run.status) << svg << ":\n" << run.errors;
 }
+
+// The data of a review page: the JSON text of its data element.
+std::string pageDataText(const std::string& page) {
+    const std::string begin = "<script type=\"application/json\" id=\"kvadrix-data\">";
+    std::size_t at = page.find(begin);
+    if (at == std::string::npos) return "";
+    at += begin.size();
+    return page.substr(at, page.find("</script>", at) - at);
+}
+
+nlohmann::json pageData(const std::string& page) { return nlohmann::json::parse(pageDataText(page)); }
 
 class Plot : public testing::Test {
 protected:
@@ -131,13 +144,10 @@ TEST_F(Plot, KeepsAnyProgramTextInsideThePageData) {
         writeFile(work / "p.up", "G1 X1 Y1 (" + comment + ")\r\nG1 X2\r\n");
         RunResult run = plot({"--html", "-m", "1", "-o", "p.html", "p.up"});
         EXPECT_EQ(0, run.status) << run.errors;
-        std::string page = readFile(work / "p.html");
-        std::size_t data = page.find("const KVADRIX_DATA");
-        std::size_t end = page.find("\n};", data);
-        ASSERT_NE(std::string::npos, end);
-        EXPECT_LT(end, page.find("</script>", data));
-        EXPECT_EQ(std::string::npos, page.substr(data, end - data).find('<'));
-        EXPECT_NE(std::string::npos, page.find(escaped, data)) << escaped;
+        std::string data = pageDataText(readFile(work / "p.html"));
+        EXPECT_EQ(std::string::npos, data.find('<'));
+        EXPECT_NE(std::string::npos, data.find(escaped)) << escaped;
+        EXPECT_EQ(2u, pageData(readFile(work / "p.html"))["original"]["listing"].size());
     }
 }
 
@@ -147,9 +157,9 @@ TEST_F(Plot, WritesThePageOfAProgramOnStandardInput) {
     for (const char* legacy : {"--html", "--legacy"}) {
         RunResult run = plot({"--html", legacy, "-m", "3", "-o", "page.html", "-"}, program);
         EXPECT_EQ(0, run.status) << run.errors;
-        std::string page = readFile(work / "page.html");
-        EXPECT_NE(std::string::npos, page.find("name: \"standard input\""));
-        EXPECT_NE(std::string::npos, page.find(std::string("legacy: ") + (legacy == std::string("--legacy") ? "true" : "false")));
+        nlohmann::json data = pageData(readFile(work / "page.html"));
+        EXPECT_EQ("standard input", data["name"]);
+        EXPECT_EQ(legacy == std::string("--legacy"), data["legacy"].get<bool>());
     }
 }
 
