@@ -4,8 +4,10 @@
 // sanitizer report, a hang, or a page whose data does not parse as the page
 // parses it (JSON), whose typed arrays disagree in length, or whose listing
 // has not exactly the file's lines. The findings are made up (every line's
-// own bytes as the text of a finding on it), and an arc gets at most 10^4
-// points: the writer, not the check or the arcs, is what is fuzzed here.
+// own bytes as the text of a finding on it), an arc gets at most 200 points,
+// and the page's limits are small, so that thinning, the records' text cut
+// short and the data limit come into play: the writer, not the check or the
+// arcs, is what is fuzzed here.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string program(reinterpret_cast<const char*>(data + 1), size - 1);
 
     kvadrix::plot::PageContent content;
+    content.original.path = kvadrix::plot::PathRecorder(kvadrix::plot::PageLimits{400, 2048});
     content.heading = {program.substr(0, 12), machine, legacy};
     content.original.listing = kvadrix::plot::listingText(program);
     long line = 1;
@@ -85,11 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     job.output = sink;
     job.machineNumber = machine;
     job.observer = &content.original.path;
-    job.arcPointBudget = 1e4;
+    job.arcPointBudget = 200;
     kvadrix::convert(job, legacy);
     std::fclose(input);
     std::fclose(sink);
-    if (!kvadrix::plot::fitPage(content)) wrong("a small program does not fit a page");
+    if (!kvadrix::plot::fitPage(content, std::size_t(16) << 10) && content.original.path.arcPointCount() > 0) {
+        wrong("a page too large for its limit has arc points left");
+    }
 
     char* page = nullptr;
     std::size_t pageSize = 0;

@@ -15,13 +15,38 @@ constexpr std::string_view kRecordIndent = "      ";
 // The finest step of thinning: this share of the path's extent.
 constexpr double kThinningShare = 1.0 / 4096;
 
+// A number as the records write it, in fixed notation, read exactly: the
+// integer of its digits divided by a power of ten is rounded once, as
+// from_chars rounds. Anything else is left to from_chars.
+std::from_chars_result readFixed(const char* at, const char* end, double& value) {
+    static constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const char* p = at + (at < end && *at == '-');
+    std::uint64_t digits = 0;
+    int count = 0, decimals = -1;
+    for (; p < end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            digits = digits * 10 + std::uint64_t(*p - '0');
+            ++count;
+            if (decimals >= 0) ++decimals;
+        } else if (*p == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;
+        }
+    }
+    if (count == 0 || count > 15 || decimals > 6) return std::from_chars(at, end, value);  // below 2^53: exact
+    value = double(digits) / kPowersOfTen[std::max(decimals, 0)];
+    if (*at == '-') value = -value;
+    return {p, std::errc()};
+}
+
 // The numbers after the keyword's slash, separated by commas.
 std::size_t readNumbers(std::string_view values, double* numbers, std::size_t capacity) {
     std::size_t count = 0;
     const char* at = values.data();
     const char* end = values.data() + values.size();
     while (at < end && count < capacity) {
-        auto result = std::from_chars(at, end, numbers[count]);
+        auto result = readFixed(at, end, numbers[count]);
         if (result.ec != std::errc()) break;
         ++count;
         at = result.ptr;
@@ -44,7 +69,7 @@ void PathRecorder::addPoint(double x, double y, double z, std::uint8_t kind) {
     }
     if (kind == kPointArc && thinningStep > 0 && !pointKinds.empty()) {
         double dx = x - pointXYZ[pointXYZ.size() - 3], dy = y - pointXYZ[pointXYZ.size() - 2];
-        if (std::hypot(dx, dy) < thinningStep) {
+        if (dx * dx + dy * dy < thinningStep * thinningStep) {
             flags.back() |= kBlockThinned;
             return;
         }
@@ -71,9 +96,11 @@ bool PathRecorder::thinTo(std::size_t target) {
         // The block in hand has no entry in pointEnds yet: it runs to the end.
         for (std::size_t i = 0; i < before; ++i) {
             while (block < pointEnds.size() && std::size_t(pointEnds[block]) <= i) pointEnds[block++] = std::int32_t(kept);
-            bool drop = pointKinds[i] == kPointArc && kept > 0 &&
-                        std::hypot(pointXYZ[3 * i] - pointXYZ[3 * kept - 3], pointXYZ[3 * i + 1] - pointXYZ[3 * kept - 2]) <
-                            thinningStep;
+            bool drop = false;
+            if (pointKinds[i] == kPointArc && kept > 0) {
+                double dx = pointXYZ[3 * i] - pointXYZ[3 * kept - 3], dy = pointXYZ[3 * i + 1] - pointXYZ[3 * kept - 2];
+                drop = dx * dx + dy * dy < thinningStep * thinningStep;
+            }
             if (drop) {
                 flags[block] |= kBlockThinned;
                 continue;
@@ -197,6 +224,11 @@ public:
     void string(std::string_view utf8) {
         std::string text = "\"";
         for (std::size_t i = 0; i < utf8.size(); ++i) {
+            std::size_t plain = i;
+            while (plain < utf8.size() && isPlain(utf8[plain])) ++plain;
+            text.append(utf8.substr(i, plain - i));
+            if (plain == utf8.size()) break;
+            i = plain;
             auto c = static_cast<unsigned char>(utf8[i]);
             if (c == '"' || c == '\\') {
                 text += '\\';
@@ -243,21 +275,32 @@ public:
             bytes_ += (size + 2) / 3 * 4 + 2;
             return;
         }
-        std::string text = "\"";
-        for (std::size_t i = 0; i < size; i += 3) {
-            unsigned group = unsigned(bytes[i]) << 16;
-            if (i + 1 < size) group |= unsigned(bytes[i + 1]) << 8;
-            if (i + 2 < size) group |= bytes[i + 2];
-            text += kDigits[group >> 18];
-            text += kDigits[(group >> 12) & 63];
-            text += i + 1 < size ? kDigits[(group >> 6) & 63] : '=';
-            text += i + 2 < size ? kDigits[group & 63] : '=';
-            if (text.size() > 60000) {
-                put(text);
-                text.clear();
+        put("\"");
+        char text[1 << 16];
+        std::size_t used = 0, whole = size / 3 * 3;
+        for (std::size_t i = 0; i < whole; i += 3) {
+            unsigned group = unsigned(bytes[i]) << 16 | unsigned(bytes[i + 1]) << 8 | bytes[i + 2];
+            text[used] = kDigits[group >> 18];
+            text[used + 1] = kDigits[(group >> 12) & 63];
+            text[used + 2] = kDigits[(group >> 6) & 63];
+            text[used + 3] = kDigits[group & 63];
+            used += 4;
+            if (used == sizeof text) {
+                put({text, used});
+                used = 0;
             }
         }
-        put(text + "\"");
+        if (whole < size) {
+            unsigned group = unsigned(bytes[whole]) << 16;
+            if (whole + 1 < size) group |= unsigned(bytes[whole + 1]) << 8;
+            text[used] = kDigits[group >> 18];
+            text[used + 1] = kDigits[(group >> 12) & 63];
+            text[used + 2] = whole + 1 < size ? kDigits[(group >> 6) & 63] : '=';
+            text[used + 3] = '=';
+            used += 4;
+        }
+        put({text, used});
+        put("\"");
     }
 
     void name(const char* key) {
@@ -278,6 +321,12 @@ public:
     }
 
 private:
+    // A byte that goes into a JSON string as it is.
+    static bool isPlain(char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&' && byte != 0xE2;
+    }
+
     std::FILE* out_;
     bool failed_ = false;
     std::size_t bytes_ = 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "Arcs.h"
@@ -314,9 +315,11 @@ int writePage(const Options& options) {
     }
     kvadrix::plot::PageContent content;
     content.heading = {baseName(options.input), options.machine, options.legacy};
-    content.original.findings = checkProgram(program, options);
+    // The check converts the program too: it runs beside the page's conversion.
+    auto findings = std::async(std::launch::async, [&] { return checkProgram(program, options); });
     content.original.listing = kvadrix::plot::listingText(program);
     recordPath(program, options, content.original.path);
+    content.original.findings = findings.get();
     if (options.fix) addMendedCopy(content, program, options);
     if (!kvadrix::plot::fitPage(content)) {
         std::fprintf(stderr, "kvadrix-plot: %s: программа слишком велика для страницы: её данные без точек дуг "
