@@ -151,6 +151,32 @@ TEST_F(Plot, KeepsAnyProgramTextInsideThePageData) {
     }
 }
 
+// With --fix the page carries the mended copy: its listing, its path and the
+// original's lines it changed, with the findings the mend took away.
+TEST_F(Plot, PutsTheMendedCopyBesideTheOriginal) {
+    writeFile(work / "p.up", "G1 X10 Y0 F100\nG3 X-10 Y0 I0 J0 (half a turn)\nG1 X-10 Y-5\n");
+    RunResult run = plot({"--html", "--fix", "-m", "1", "-o", "p.html", "p.up"});
+    EXPECT_EQ(0, run.status) << run.errors;
+    nlohmann::json data = pageData(readFile(work / "p.html"));
+    EXPECT_EQ("p_fix.up", data["mendedName"]);
+    EXPECT_EQ(3u, data["original"]["listing"].size());
+    // The half turn is split in two quarters; the lines around it stay.
+    const nlohmann::json& mended = data["mended"]["listing"];
+    ASSERT_EQ(4u, mended.size());
+    EXPECT_EQ("G1 X10 Y0 F100", mended[0]);
+    EXPECT_EQ("G1 X-10 Y-5", mended[3]);
+    ASSERT_EQ(1u, data["changes"].size());
+    const nlohmann::json& change = data["changes"][0];
+    EXPECT_EQ(2, change[0]);  // line 2 became lines 2 and 3
+    EXPECT_EQ(2, change[1]);
+    EXPECT_EQ(2, change[2]);
+    EXPECT_FALSE(change[3].empty());
+    EXPECT_TRUE(pageData(readFile(work / "p.html"))["original"]["findings"].size() > 0);
+
+    RunResult plain = plot({"--html", "-m", "1", "-o", "q.html", "p.up"});
+    EXPECT_TRUE(pageData(readFile(work / "q.html"))["mended"].is_null());
+}
+
 // The page of a part program read from standard input, for either edition.
 TEST_F(Plot, WritesThePageOfAProgramOnStandardInput) {
     std::string program = readFile(KVADRIX_EXAMPLES_DIR "/ma655-cover.up");
@@ -243,6 +269,7 @@ TEST_F(Plot, ExplainsItselfAndRefusesAWrongCommandLine) {
         {{"-m", "1", "a_t.dat"}, "go with --html"},
         {{"--legacy", "a_t.dat"}, "go with --html"},
         {{"--html", "-m", "1"}, "no part program named"},
+        {{"--fix", "a_t.dat"}, "go with --html"},
     };
     for (const Wrong& wrong : wrongs) {
         RunResult run = plot(wrong.arguments);
