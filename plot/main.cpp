@@ -161,7 +161,7 @@ int parseOptions(int argc, char** argv, Options& options) {
     options.input = argv[optind];
     if (options.html && !options.haveMachine) return usageError("--html needs the machine: -m 1, 2 or 3");
     if (!options.html && (options.haveMachine || options.legacy || options.fix)) {
-        return usageError("-m and --legacy go with --html: a CLDATA file is drawn as it is");
+        return usageError("-m, --legacy and --fix go with --html: a CLDATA file is drawn as it is");
     }
     return -1;
 }
@@ -254,6 +254,7 @@ void recordPath(std::string& program, const Options& options, kvadrix::plot::Pat
     if (input == nullptr || sink == nullptr) {
         int error = errno;
         if (input != nullptr) std::fclose(input);
+        if (sink != nullptr) std::fclose(sink);
         throw std::runtime_error(std::string("cannot convert the part program: ") + std::strerror(error));
     }
     kvadrix::ConversionJob job;
