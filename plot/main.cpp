@@ -17,6 +17,7 @@
 #include "Arcs.h"
 #include "Check.h"
 #include "Fix.h"
+#include "LineDiff.h"
 #include "OutputFile.h"
 #include "Cldata.h"
 #include "Page.h"
@@ -60,6 +61,7 @@ constexpr char kHelp[] =
     "      --legacy          convert as the earlier edition, kvadrix-legacy, does\n"
     "      --fix             draw beside the part program its copy mended as\n"
     "                        kvadrix-check --fix mends it, and list the changed lines\n"
+    "      --against COPY    the same with COPY, a changed copy of the part program\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
@@ -87,6 +89,7 @@ struct Options {
     bool haveMachine = false;
     bool legacy = false;
     bool fix = false;
+    std::string against;  // a changed copy of the part program, drawn beside it
 };
 
 void listReview(const kvadrix::plot::Picture& picture, const std::string& input) {
@@ -113,12 +116,12 @@ void listReview(const kvadrix::plot::Picture& picture, const std::string& input)
 
 // Parses the command line; returns -1 to go on, or the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
-    enum { kVersion = 1000, kHtml, kLegacy, kFix };
+    enum { kVersion = 1000, kHtml, kLegacy, kFix, kAgainst };
     static const option kLong[] = {
         {"output", required_argument, nullptr, 'o'}, {"html", no_argument, nullptr, kHtml},
         {"machine", required_argument, nullptr, 'm'}, {"legacy", no_argument, nullptr, kLegacy},
         {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, kVersion},
-        {"fix", no_argument, nullptr, kFix},
+        {"fix", no_argument, nullptr, kFix},         {"against", required_argument, nullptr, kAgainst},
         {nullptr, 0, nullptr, 0}};
     bool haveOutput = false;
     opterr = 0;
@@ -150,6 +153,7 @@ int parseOptions(int argc, char** argv, Options& options) {
             case kHtml: options.html = true; break;
             case kLegacy: options.legacy = true; break;
             case kFix: options.fix = true; break;
+            case kAgainst: options.against = optarg; break;
             case ':': return usageError(std::string("option ") + argv[optind - 1] + " needs a file name");
             default:
                 return usageError("unknown option " + (optopt != 0 ? std::string("-") + char(optopt) : std::string(argv[optind - 1])));
@@ -160,9 +164,10 @@ int parseOptions(int argc, char** argv, Options& options) {
     if (optind + 1 < argc) return usageError(std::string("only one ") + what + " can be drawn at a time");
     options.input = argv[optind];
     if (options.html && !options.haveMachine) return usageError("--html needs the machine: -m 1, 2 or 3");
-    if (!options.html && (options.haveMachine || options.legacy || options.fix)) {
-        return usageError("-m, --legacy and --fix go with --html: a CLDATA file is drawn as it is");
+    if (!options.html && (options.haveMachine || options.legacy || options.fix || !options.against.empty())) {
+        return usageError("-m, --legacy, --fix and --against go with --html: a CLDATA file is drawn as it is");
     }
+    if (options.fix && !options.against.empty()) return usageError("--fix and --against each name the copy: give one");
     return -1;
 }
 
@@ -296,13 +301,44 @@ std::vector<kvadrix::plot::Change> changedLines(const kvadrix::check::FixResult&
     return changed;
 }
 
+// The lines of the original that a copy changed, as the fewest lines added
+// and taken away tell them.
+std::vector<kvadrix::plot::Change> changedLines(std::string_view original, std::string_view copy) {
+    auto texts = [](std::string_view text) {
+        std::vector<std::string> lines;
+        for (auto& line : kvadrix::check::splitLines(text).lines) lines.push_back(std::move(line.text));
+        return lines;
+    };
+    std::vector<std::string> before = texts(original), after = texts(copy);
+    std::vector<kvadrix::plot::Change> changes;
+    for (const kvadrix::plot::Hunk& hunk : kvadrix::plot::differingLines(before, after)) {
+        if (hunk.original == 0) {  // lines added: shown with the line before them, or the first
+            if (before.empty()) continue;
+            long line = long(std::max<std::size_t>(hunk.originalAt, 1));
+            changes.push_back({line, long(hunk.originalAt > 0 ? hunk.copyAt : 1), long(hunk.copy + 1), {}});
+            continue;
+        }
+        // Line by line; the last line of the stretch takes the copy's lines left over.
+        for (std::size_t t = 0; t < hunk.original; ++t) {
+            bool last = t + 1 == hunk.original;
+            std::size_t count = last ? (hunk.copy > t ? hunk.copy - t : 0) : t < hunk.copy ? 1 : 0;
+            changes.push_back({long(hunk.originalAt + t + 1), long(hunk.copyAt + t + 1), long(count), {}});
+        }
+    }
+    return changes;
+}
+
+void addCopy(kvadrix::plot::PageContent& content, std::string& copy, const std::string& name, const Options& options) {
+    content.haveMended = true;
+    content.mendedName = baseName(name);
+    content.mended.listing = kvadrix::plot::listingText(copy);
+    recordPath(copy, options, content.mended.path);
+}
+
 void addMendedCopy(kvadrix::plot::PageContent& content, std::string_view program, const Options& options) {
     kvadrix::check::FixResult fix = kvadrix::check::fixProgram(program, options.machine, options.legacy);
     std::string mended = kvadrix::check::joinLines(fix.mended);
-    content.haveMended = true;
-    content.mendedName = kvadrix::check::fixedName(baseName(options.input));
-    content.mended.listing = kvadrix::plot::listingText(mended);
-    recordPath(mended, options, content.mended.path);
+    addCopy(content, mended, kvadrix::check::fixedName(options.input), options);
     content.changes = changedLines(fix);
 }
 
@@ -322,6 +358,15 @@ int writePage(const Options& options) {
     recordPath(program, options, content.original.path);
     content.original.findings = findings.get();
     if (options.fix) addMendedCopy(content, program, options);
+    if (!options.against.empty()) {
+        std::string copy;
+        if (!readProgram(options.against, copy)) {
+            std::fprintf(stderr, "kvadrix-plot: cannot read %s: %s\n", options.against.c_str(), std::strerror(errno));
+            return kFailed;
+        }
+        addCopy(content, copy, options.against, options);
+        content.changes = changedLines(program, copy);
+    }
     if (!kvadrix::plot::fitPage(content)) {
         std::fprintf(stderr, "kvadrix-plot: %s: программа слишком велика для страницы: её данные без точек дуг "
                              "занимают %zu МиБ, страница вмещает %zu МиБ\n",

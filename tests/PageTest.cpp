@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "Conversion.h"
+#include "LineDiff.h"
 #include "ObservedConversion.h"
 #include "Page.h"
 #include "Text.h"
@@ -198,6 +200,60 @@ TEST(PageData, APageIsFittedUnderItsDataLimit) {
     EXPECT_TRUE(plot::fitPage(straight, whole));
     EXPECT_FALSE(straight.thinnedToFit);
     EXPECT_FALSE(plot::fitPage(straight, whole / 2));
+}
+
+// The stretches that differ between a part program and a changed copy of it:
+// the copy rebuilt from the original and the stretches is the copy, and no
+// fewer lines could have been added and taken away (the longest common
+// subsequence, worked out apart).
+TEST(CopyOfAProgram, DifferingLinesAreTheFewestEdits) {
+    using Lines = std::vector<std::string>;
+    auto rebuilt = [](const Lines& original, const Lines& copy, const std::vector<plot::Hunk>& hunks) {
+        Lines out;
+        std::size_t at = 0;
+        for (const plot::Hunk& h : hunks) {
+            out.insert(out.end(), original.begin() + long(at), original.begin() + long(h.originalAt));
+            out.insert(out.end(), copy.begin() + long(h.copyAt), copy.begin() + long(h.copyAt + h.copy));
+            at = h.originalAt + h.original;
+        }
+        out.insert(out.end(), original.begin() + long(at), original.end());
+        return out;
+    };
+    auto common = [](const Lines& a, const Lines& b) {
+        std::vector<std::vector<std::size_t>> best(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+        for (std::size_t i = a.size(); i-- > 0;)
+            for (std::size_t j = b.size(); j-- > 0;)
+                best[i][j] = a[i] == b[j] ? best[i + 1][j + 1] + 1 : std::max(best[i + 1][j], best[i][j + 1]);
+        return best[0][0];
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        Lines original, copy;
+        for (int i = int(random() % 12); i > 0; --i) original.push_back(std::string(1, char('a' + random() % 4)));
+        copy = original;
+        for (int edits = int(random() % 5); edits > 0; --edits) {
+            std::size_t at = copy.empty() ? 0 : random() % (copy.size() + 1);
+            if (random() % 2 == 0 && at < copy.size()) copy.erase(copy.begin() + long(at));
+            else copy.insert(copy.begin() + long(at), std::string(1, char('a' + random() % 5)));
+        }
+        std::vector<plot::Hunk> hunks = plot::differingLines(original, copy);
+        EXPECT_EQ(copy, rebuilt(original, copy, hunks)) << round;
+        std::size_t taken = 0, added = 0;
+        for (const plot::Hunk& h : hunks) {
+            taken += h.original;
+            added += h.copy;
+            EXPECT_TRUE(h.original > 0 || h.copy > 0) << round;
+        }
+        std::size_t kept = common(original, copy);
+        EXPECT_EQ(original.size() - kept, taken) << round;
+        EXPECT_EQ(copy.size() - kept, added) << round;
+    }
+    // Past the most edits, what lies between the common start and end is one stretch.
+    std::vector<plot::Hunk> one = plot::differingLines({"a", "b", "c", "d", "e"}, {"a", "x", "c", "y", "e"}, 1);
+    ASSERT_EQ(1u, one.size());
+    EXPECT_EQ(1u, one[0].originalAt);
+    EXPECT_EQ(3u, one[0].original);
+    EXPECT_EQ(3u, one[0].copy);
 }
 
 }  // namespace

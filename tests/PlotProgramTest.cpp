@@ -175,6 +175,15 @@ TEST_F(Plot, PutsTheMendedCopyBesideTheOriginal) {
 
     RunResult plain = plot({"--html", "-m", "1", "-o", "q.html", "p.up"});
     EXPECT_TRUE(pageData(readFile(work / "q.html"))["mended"].is_null());
+
+    // A copy changed by hand: its changed lines are what a line diff finds.
+    writeFile(work / "c.up", "G1 X10 Y0 F100\nG3 X0 Y10 I0 J0\nG3 X-10 Y0 I0 J0\nG1 X-10 Y-5\nM30\n");
+    RunResult against = plot({"--html", "--against", "c.up", "-m", "1", "-o", "c.html", "p.up"});
+    EXPECT_EQ(0, against.status) << against.errors;
+    data = pageData(readFile(work / "c.html"));
+    EXPECT_EQ("c.up", data["mendedName"]);
+    EXPECT_EQ(5u, data["mended"]["listing"].size());
+    EXPECT_EQ(R"([[2,2,2,[]],[3,4,2,[]]])", data["changes"].dump());  // line 2 became two lines; M30 came after line 3
 }
 
 // The page of a part program read from standard input, for either edition.
@@ -270,6 +279,8 @@ TEST_F(Plot, ExplainsItselfAndRefusesAWrongCommandLine) {
         {{"--legacy", "a_t.dat"}, "go with --html"},
         {{"--html", "-m", "1"}, "no part program named"},
         {{"--fix", "a_t.dat"}, "go with --html"},
+        {{"--against", "b.up", "a_t.dat"}, "go with --html"},
+        {{"--html", "--fix", "--against", "b.up", "-m", "1", "a.up"}, "give one"},
     };
     for (const Wrong& wrong : wrongs) {
         RunResult run = plot(wrong.arguments);
