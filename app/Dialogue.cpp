@@ -1,6 +1,7 @@
 #include "Dialogue.h"
 
 #include <climits>
+#include <cstring>
 
 // Edition.h first: it opens this edition's namespace as inline before
 // Conversion.h names both editions' namespaces.
@@ -11,6 +12,7 @@
 #include "InputFile.h"
 #include "OutputFile.h"
 #include "Terminal.h"
+#include "Texts.h"
 
 namespace kvadrix {
 
@@ -25,28 +27,7 @@ constexpr int kOutputFailed = kLegacyEdition ? 1 : -2;
 constexpr int kConsoleFailed = kLegacyEdition ? 1 : -3;
 constexpr int kArcRefused = kLegacyEdition ? 1 : -4;  // the file is written but must not be used
 
-constexpr char kBanner[] =
-    "\tПрограмма - декодировщик (The Kvadrix developers)\n\n"
-    " - переводит UP-программу стоек НЕЙРОН,NS-420,2U32 в траекторию движения\n"
-    "   центра фрезы для просмотра и редактирования в системах 'TRIVEL','ZOREN32'.\n"
-    " ===============================================\n"
-    "1)- Программу нельзя использовать, если ОКРУЖНОСТИ  не разбиты на четверти \n\tв UP-программе!!!\n"
-    "2)-В CLDATЕ окружности описываются как SURFACE.(3).В редакторе видны только \n"
-    " точки аппроксимации окружности!!! т.е. GOTO/X,Y,Z )\n"
-    " ===============================================\n\n";
-constexpr char kFilePrompt[] = "\nВВЕДИТЕ ИМЯ ВХОДНОГО ФАЙЛА (максимум 80 символов):...\n";
-constexpr char kLegacyFilePrompt[] = "\nВВЕДИТЕ ИМЯ ВХОДНОГО ФАЙЛА:\n";
-constexpr char kInputNotFound[] = " Входной файл не найден!\n";
-constexpr char kInputUnreadable[] = " Ошибка чтения входного файла!\n";
-constexpr char kOutputFailure[] = "Не может записать выходной файл !\n";
-constexpr char kMachinePrompt[] =
-    "\nВведите номер станка ЧПУ:\n\n"
-    "        ВФ11-М8   (НЕЙРОН) -   1\n"
-    "        FCQV-83NC (NS-720) -   2\n"
-    "        MA655A3   (2U-32)  -   3\n"
-    "\t        Номер станка = ";
-constexpr char kToolPrompt[] = "Введите имя инструмента:\n";
-constexpr char kAnyKey[] = "Для продолжения нажмите любую клавишу!\n";
+using namespace texts;
 
 // The operator's console: standard output, encoded for its terminal.
 Console console;
@@ -56,9 +37,26 @@ void sayBytes(const char* bytes) { kvadrix::sayBytes(console, bytes); }
 
 void flushConsole() { std::fflush(console.stream); }
 
+// A text of the catalogue with `name` (bytes as typed) where its %s is.
+void sayNaming(const char* text, const std::string& name) {
+    const char* mark = std::strstr(text, "%s");
+    say(std::string(text, mark).c_str());
+    sayBytes(name.c_str());
+    say(mark + 2);
+}
+
 // Tells the operator why the run ends, and ends it with `status`.
-int fail(const char* message, int status) {
-    say(message);
+int fail(const char* blank, const char* sentence, int status) {
+    say(blank);
+    say(sentence);
+    say("\n");
+    flushConsole();
+    return status;
+}
+
+int failOutput(int status) {
+    sayNaming(kOutputFailure, "");
+    say("\n");
     flushConsole();
     return status;
 }
@@ -129,7 +127,7 @@ int converse(std::FILE* answers) {
     flushConsole();
     std::string inputName = reader.readToken();
     std::FILE* input = openPartProgram(inputName);
-    if (input == nullptr) return fail(kInputNotFound, kInputFailed);
+    if (input == nullptr) return fail(" ", kInputNotFound, kInputFailed);
 
     // 2. The output is created before the machine and the tool are asked
     // for, as a new file beside its name: an earlier file of that name stays
@@ -138,7 +136,7 @@ int converse(std::FILE* answers) {
     OutputFile output;
     if (!output.create(resultName, Writing::kBehind)) {
         std::fclose(input);
-        return fail(kOutputFailure, kOutputFailed);
+        return failOutput(kOutputFailed);
     }
 
     // 3. The machine number; an answer that is no number is the tool name.
@@ -161,20 +159,18 @@ int converse(std::FILE* answers) {
     ConversionOutcome outcome = convert(job);
     bool inputRead = !std::ferror(input);
     std::fclose(input);
-    if (!inputRead) return fail(kInputUnreadable, kInputFailed);
+    if (!inputRead) return fail(" ", kInputUnreadable, kInputFailed);
     if (!consoleWritten()) return kConsoleFailed;
-    if (!output.commit()) return fail(kOutputFailure, kOutputFailed);
+    if (!output.commit()) return failOutput(kOutputFailed);
 
     // 5. The closing message, once the file is there, and the key.
     if constexpr (kLegacyEdition) {
-        say("Файл  ");
-        sayBytes(resultName.c_str());
-        say("  записан на диск!\n");
+        sayNaming(kWritten, " " + resultName + " ");
     } else {
-        say("\nФайл ");
-        sayBytes(resultName.c_str());
-        say(" записан на диск!\n");
+        say("\n");
+        sayNaming(kWritten, resultName);
     }
+    say("\n");
     say(kAnyKey);
     flushConsole();
     int key = waitForKey();

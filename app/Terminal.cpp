@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace kvadrix {
@@ -17,6 +18,33 @@ namespace {
 
 // The bytes of one key follow its first within this many milliseconds.
 constexpr int kKeyBurstMilliseconds = 30;
+
+// The terminal the key wait has switched to raw input, and its settings
+// before, for a signal that ends the program meanwhile.
+std::atomic<int> lentTerminal{-1};
+termios lentSettings;
+
+void giveBackLentTerminal() {
+    int terminal = lentTerminal.exchange(-1);
+    if (terminal < 0) return;
+    // Put back from the background too, rather than be stopped for it.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGTTOU, &ignore, nullptr);
+    tcsetattr(terminal, TCSANOW, &lentSettings);
+}
+
+// While lent, `terminal` gets `settings` back should a signal end the program.
+void lendTerminal(int terminal, const termios& settings) {
+    lentSettings = settings;
+    lentTerminal.store(terminal);
+    onEndingSignal(giveBackLentTerminal);
+}
+
+void forgetTerminal() {
+    onEndingSignal(nullptr);
+    lentTerminal.store(-1);
+}
 
 // During the wait the terminal never stops the program: moved to the
 // background, its settings still change back and a read fails instead.
@@ -71,7 +99,7 @@ int waitOnTerminal(int tty) {
     raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    restoreTerminalOnSignal(tty, saved);
+    lendTerminal(tty, saved);
     int key = 0;
     // TCSAFLUSH drops what was typed ahead, during the conversion.
     if (tcsetattr(tty, TCSAFLUSH, &raw) == 0) {

@@ -17,31 +17,30 @@
 #include <string_view>
 #include <thread>
 
+#include "CommandLine.h"
 #include "Conversion.h"
 #include "InputFile.h"
 #include "OutputFile.h"
+#include "Texts.h"
 
 namespace kvadrix::batch {
 
 namespace {
 
-// The texts; %s stands for a file or folder name, written as it was given.
-constexpr char kInputNotFound[] = "Входной файл не найден!";
+// The texts of its own beside the dialogue's (Texts.h); %s stands for a file
+// or folder name, written as it was given.
+using texts::kArcNotInQuarters, texts::kFileUnusable, texts::kInputNotFound, texts::kInputUnreadable,
+    texts::kOutputFailure, texts::kWritten;
 constexpr char kInputIsFolder[] = "Входной файл является каталогом!";
 constexpr char kInputNotPermitted[] = "Нет прав на чтение входного файла!";
-constexpr char kInputUnreadable[] = "Ошибка чтения входного файла!";
 constexpr char kFolderMissing[] = "Выходной каталог %s не найден!";
 constexpr char kFolderNotPermitted[] = "Нет прав на запись в выходной каталог %s!";
 constexpr char kOutputIsFolder[] = "Выходной файл %s является каталогом!";
 constexpr char kOutputNotPermitted[] = "Нет прав на запись выходного файла %s!";
 constexpr char kDiskFull[] = "Нет места на диске для выходного файла %s!";
 constexpr char kOutputTooLarge[] = "Выходной файл %s больше допустимого размера!";
-constexpr char kOutputFailure[] = "Не может записать выходной файл %s!";
 constexpr char kStandardOutputFailure[] = "Не может записать стандартный вывод!";
-constexpr char kWritten[] = "Файл %s записан на диск!";
 constexpr char kWrittenToStandardOutput[] = "Файл записан на стандартный вывод!";
-constexpr char kArcRefused[] = "Окружность не разбита на четверти!!!";
-constexpr char kFileUnusable[] = "Полученный файл использовать нельзя!!!";
 constexpr char kSameOutput[] = "Выходной файл %s уже записывается для %s!";
 constexpr char kReplacesInput[] = "Выходной файл %s заменил бы входной файл %s!";
 constexpr char kStandardInputTwice[] = "Стандартный ввод назван дважды!";
@@ -210,7 +209,7 @@ private:
 void Worker::blockConverted(const BlockReport& block) {
     read.store(read.load(std::memory_order_relaxed) + block.text.size(), std::memory_order_relaxed);
     if (!block.arcRefused) return;
-    batch_.tell(file, batch_.nameOf(file) + ":" + std::to_string(block.line) + ": warning: " + batch_.text(kArcRefused));
+    batch_.tell(file, batch_.nameOf(file) + ":" + std::to_string(block.line) + ": warning: " + batch_.text(kArcNotInQuarters));
 }
 
 Batch::Batch(const BatchOptions& options, const std::vector<PlannedFile>& files, const MessageStream& messages)
@@ -249,7 +248,7 @@ int Batch::run() {
         failed = failed || state.outcome == Outcome::kFailed;
         refused = refused || state.outcome == Outcome::kRefusedArcs;
     }
-    return failed ? kSomeFailed : refused ? kSomeRefusedArcs : kAllConverted;
+    return failed ? kExitFileFailed : refused ? kExitFindings : kExitClean;
 }
 
 bool Batch::takeNext(std::size_t& file) {
@@ -324,8 +323,8 @@ void Batch::showProgress() {
     double elapsed = elapsedSeconds();
     char megabytes[32];
     std::snprintf(megabytes, sizeof megabytes, "%.1f", static_cast<double>(written) / 1e6);
-    std::string line = "\r" + text(kProgress, {std::to_string(done_), std::to_string(files_.size()), megabytes,
-                                               clockText(elapsed)});
+    std::string line = "\r";
+    line += text(kProgress, {std::to_string(done_), std::to_string(files_.size()), megabytes, clockText(elapsed)});
     if (read > 0 && inputBytes_ > read) {
         line += text(kTimeLeft, {clockText(elapsed * static_cast<double>(inputBytes_ - read) / static_cast<double>(read))});
     }

@@ -10,12 +10,6 @@
 
 namespace kvadrix::batch {
 
-// Exit statuses.
-inline constexpr int kAllConverted = 0;
-inline constexpr int kSomeFailed = 1;
-inline constexpr int kUsage = 2;
-inline constexpr int kSomeRefusedArcs = 3;
-
 // The output file keeps at most 64 temporary files pending at a time.
 inline constexpr int kMostJobs = 64;
 
@@ -56,7 +50,9 @@ struct Plan {
 };
 Plan planBatch(const BatchOptions& options, ConsoleEncoding encoding);
 
-// Converts every planned file and returns the exit status.
+// Converts every planned file and returns the exit status (CommandLine.h):
+// kExitFileFailed when some file could not be read or written, else
+// kExitFindings when some file had a refused arc.
 int runBatch(const BatchOptions& options, const std::vector<PlannedFile>& files, const MessageStream& messages);
 
 }  // namespace kvadrix::batch

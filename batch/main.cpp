@@ -5,64 +5,58 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "Batch.h"
+#include "CommandLine.h"
 #include "OutputFile.h"
 
 namespace {
 
 using namespace kvadrix::batch;
+using namespace kvadrix;
+
+constexpr char kProgram[] = "kvadrix-batch";
 
 constexpr char kHelp[] =
-    "Usage: kvadrix-batch -m MACHINE -t TOOL [--legacy] [-o DIR] [-j JOBS] [-v] [--] FILE...\n"
+    "Использование: kvadrix-batch -m СТАНОК -t ИНСТРУМЕНТ [--legacy] [-o КАТАЛОГ]\n"
+    "                             [-j ЗАДАЧИ] [-v] [--] ФАЙЛ...\n"
     "\n"
-    "Converts each part program FILE to CLDATA, to exactly the file that the\n"
-    "dialogue writes when it runs in FILE's folder and is answered with FILE's\n"
-    "base name, MACHINE and TOOL: the same output name (FILE_t.dat by the\n"
-    "edition's rule), the same records, written whole or not at all.\n"
-    "A FILE of '-' reads standard input and writes the CLDATA to standard output.\n"
+    "Переводит каждую управляющую программу ФАЙЛ в CLDATA, в тот самый файл, который\n"
+    "пишет диалог, запущенный в каталоге ФАЙЛА, когда ему отвечают именем ФАЙЛА,\n"
+    "СТАНКОМ и ИНСТРУМЕНТОМ: то же имя (ФАЙЛ_t.dat по правилу редакции), те же\n"
+    "записи, файл записан целиком или не записан совсем.\n"
+    "ФАЙЛ '-' - стандартный ввод; CLDATA тогда идет на стандартный вывод.\n"
     "\n"
-    "Options:\n"
-    "  -m, --machine MACHINE  machine number as the dialogue asks: 1, 2 or 3\n"
-    "  -t, --tool TOOL        tool name for the TOOLNO/ record (one word; cut to 39)\n"
-    "      --legacy           convert as the earlier edition, kvadrix-legacy\n"
-    "  -o, --output-dir DIR   write the outputs to DIR instead of beside each FILE\n"
-    "  -j, --jobs JOBS        convert JOBS files at once (default: the online cores)\n"
-    "  -v, --verbose          name every file written\n"
-    "  -h, --help             show this help and exit\n"
-    "      --version          show the version and exit\n"
+    "Ключи:\n"
+    "  -m, --machine СТАНОК     1 (ВФ11-М8), 2 (FCQV-83NC) или 3 (MA655A3)\n"
+    "  -t, --tool ИНСТРУМЕНТ    имя инструмента для TOOLNO/ (одно слово, до 39)\n"
+    "      --legacy             переводить прежней редакцией, kvadrix-legacy\n"
+    "  -o, --output-dir КАТАЛОГ писать файлы в КАТАЛОГ, а не рядом с каждым ФАЙЛОМ\n"
+    "  -j, --jobs ЗАДАЧИ        переводить ЗАДАЧИ файлов сразу (по умолчанию - по\n"
+    "                           числу процессоров)\n"
+    "  -v, --verbose            называть каждый записанный файл\n"
+    "  -h, --help               эта справка\n"
+    "      --version            версия\n"
     "\n"
-    "Messages go to standard error, in the order the files were named:\n"
-    "FILE: text for a file that failed, FILE:LINE: warning: for a refused arc.\n"
+    "Сообщения идут на стандартный вывод ошибок в том порядке, в каком названы файлы:\n"
+    "ФАЙЛ: текст - о файле, который не переведен, ФАЙЛ:СТРОКА: warning: - об\n"
+    "окружности, не разбитой на четверти.\n"
     "\n"
-    "Exit status: 0 every file converted cleanly; 1 some file could not be\n"
-    "converted (the others are); 2 a wrong command line; 3 every file converted,\n"
-    "but some with a refused arc, a file that must not be used.\n";
+    "Код возврата: 0 все файлы переведены; 1 в каком-то файле окружность не разбита\n"
+    "на четверти (такой файл использовать нельзя); 2 неверная командная строка;\n"
+    "3 какой-то файл не удалось прочитать или записать (остальные переведены).\n";
 
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "kvadrix-batch: %s\nTry 'kvadrix-batch --help' for more information.\n", message.c_str());
-    return kUsage;
-}
-
-// A whole decimal integer; beyond the range of int it is clamped, as the
-// dialogue reads a typed machine number.
+// A whole decimal integer.
 bool parseInteger(const char* text, long long& value) {
     if (*text == '\0') return false;
     char* end = nullptr;
     errno = 0;
     value = std::strtoll(text, &end, 10);
     return *end == '\0' && (text[0] == '+' || text[0] == '-' || (text[0] >= '0' && text[0] <= '9'));
-}
-
-int clampToInt(long long value) {
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
 }
 
 bool hasSpace(const std::string& text) { return text.find_first_of(" \t\n\v\f\r") != std::string::npos; }
@@ -84,44 +78,41 @@ int parseCommandLine(int argc, char** argv, BatchOptions& options) {
     opterr = 0;
     int option;
     while ((option = getopt_long(argc, argv, ":m:t:o:j:vh", longOptions, nullptr)) != -1) {
-        long long value = 0;
         switch (option) {
         case 'm':
-            if (!parseInteger(optarg, value)) return usageError(std::string("machine number '") + optarg + "' is not a number");
-            options.machineNumber = clampToInt(value);
+            if (!readMachine(kProgram, optarg, options.machineNumber)) return kExitUsage;
             haveMachine = true;
             break;
         case 't':
             options.toolName = optarg;
-            if (hasSpace(options.toolName)) return usageError("the tool name is one word, without blanks");
+            if (hasSpace(options.toolName)) return usageError(kProgram, "имя инструмента - одно слово, без пробелов");
             haveTool = true;
             break;
         case kLegacy: options.legacyEdition = true; break;
         case 'o':
             options.outputDir = optarg;
-            if (options.outputDir.empty()) return usageError("the output folder's name is empty");
+            if (options.outputDir.empty()) return usageError(kProgram, "пустое имя выходного каталога");
             break;
-        case 'j':
-            if (!parseInteger(optarg, value) || value < 1) return usageError(std::string("JOBS '") + optarg + "' is not a number of 1 or more");
+        case 'j': {
+            long long value = 0;
+            if (!parseInteger(optarg, value) || value < 1) {
+                return usageError(kProgram, std::string("число задач - целое от 1, а не '") + optarg + "'");
+            }
             options.jobs = static_cast<int>(std::min<long long>(value, kMostJobs));
             break;
+        }
         case 'v': options.verbose = true; break;
-        case 'h':
-            std::fputs(kHelp, stdout);
-            return std::fflush(stdout) == 0 ? kAllConverted : kSomeFailed;
-        case kVersion:
-            std::printf("kvadrix-batch %s\n", KVADRIX_VERSION);
-            return std::fflush(stdout) == 0 ? kAllConverted : kSomeFailed;
-        case ':': return usageError(std::string("option ") + argv[optind - 1] + " needs a value");
-        default: return usageError(std::string("unknown option ") + argv[optind - 1]);
+        case 'h': return printHelp(kHelp);
+        case kVersion: return printVersion(kProgram);
+        default: return optionError(kProgram, option, argv);
         }
     }
-    if (!haveMachine) return usageError("no machine number (-m)");
-    if (!haveTool) return usageError("no tool name (-t)");
+    if (!haveMachine) return usageError(kProgram, "не указан станок: -m 1, -m 2 или -m 3");
+    if (!haveTool) return usageError(kProgram, "не указан инструмент: -t ИМЯ");
     for (int i = optind; i < argc; ++i) options.files.emplace_back(argv[i]);
-    if (options.files.empty()) return usageError("no part program named");
+    if (options.files.empty()) return usageError(kProgram, "не указан ни один файл");
     for (const std::string& file : options.files) {
-        if (file.empty()) return usageError("a part program's name is empty");
+        if (file.empty()) return usageError(kProgram, "пустое имя файла");
     }
     return -1;
 }
@@ -159,9 +150,9 @@ int main(int argc, char** argv) {
     Plan plan = planBatch(options, messages.encoding);
     if (!plan.refusals.empty()) {
         std::fputs(plan.refusals.c_str(), stderr);
-        return kUsage;
+        return kExitUsage;
     }
-    if (!options.outputDir.empty() && !outputDirUsable(options.outputDir, messages.encoding)) return kSomeFailed;
+    if (!options.outputDir.empty() && !outputDirUsable(options.outputDir, messages.encoding)) return kExitFileFailed;
 
     // Standard input and output for a FILE of '-', with the dialogue's buffer size.
     static char inputBuffer[1 << 16], outputBuffer[1 << 18];

@@ -461,8 +461,8 @@ int main(int argc, char** argv) {
     kvadrix::bench::registerAll();
     benchmark::BenchmarkReporter* display = benchmark::CreateDefaultDisplayReporter();
     kvadrix::bench::Summary summary(display);
-    benchmark::RunSpecifiedBenchmarks(&summary);
+    std::size_t ran = benchmark::RunSpecifiedBenchmarks(&summary);
     delete display;
     benchmark::Shutdown();
-    return summary.failed() ? 1 : 0;
+    return ran == 0 || summary.failed() ? 1 : 0;  // a filter that matches nothing is a mistake
 }

@@ -22,10 +22,10 @@ std::vector<Move> readMoves(const char* path, int machine) {
     d.machineNumber = machine;
     bool first = true;
     // The generated programs have short LF lines and no G0, G4, G58 or sentinel.
-    char line[kBlockBufferSize] = {};
-    while (std::fgets(line, sizeof line, in) != nullptr) {
+    BlockBuffer line;
+    while (std::fgets(line.bytes, sizeof line.bytes, in) != nullptr) {
         d.clearBlockState();
-        d.interpretBlock(line, nullptr);
+        d.interpretBlock(line);
         const Decoder::BlockFields& block = d.thisBlock;
         if (block.feedPending == 1) moves.push_back({Move::kFeed, false, 0, 0, 0, 0, 0, 0, 0, 0, block.feed});
         if (block.noX == 1 && block.noY == 1 && block.noZ == 1) continue;

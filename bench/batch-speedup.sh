@@ -1,23 +1,31 @@
 #!/bin/sh
 # kvadrix-batch on many generated part programs: wall time with one job and
-# with one job per core, the speed-up, and the peak resident size, which must
-# grow with the jobs but not with the number or the length of the files.
-# Usage: bench/batch-speedup.sh [FILES [BLOCKS [ARC_PERCENT [REPETITIONS]]]]
-#        (default: 1000 10000 10 3; the speed-up is the median of the repetitions,
-#        each timing -j 1 and -j CORES one after the other)
+# with JOBS, the speed-up, and the peak resident size, which must grow with
+# the jobs but not with the number or the length of the files. Fails when the
+# median speed-up is not above 1.
+# Usage: bench/batch-speedup.sh [--build DIR] [--jobs JOBS] [FILES [BLOCKS [ARC_PERCENT [REPETITIONS]]]]
+#        (default: build/default, one job per core, 1000 10000 10 3; the
+#        speed-up is the median of the repetitions, each timing -j 1 and
+#        -j JOBS one after the other)
 # The files go to a new folder under $BENCH_DIR (default /dev/shm when it
 # exists, so the disk does not set the pace; every output is still fsynced).
-# Uses the default build (build/default), built here when missing.
 set -eu
-cd "$(dirname "$0")/.."
-build=$(pwd)/build/default
-[ -x "$build/bench/kvadrix-generate" ] && [ -x "$build/batch/kvadrix-batch" ] ||
-    { cmake --preset default >/dev/null && cmake --build --preset default >/dev/null; }
+build=$(cd "$(dirname "$0")/.." && pwd)/build/default
+jobs=$(nproc)
+while [ $# -gt 0 ]; do
+    case $1 in
+        --build) build=$(cd "$2" && pwd); shift 2 ;;
+        --jobs) jobs=$2; shift 2 ;;
+        *) break ;;
+    esac
+done
+for program in bench/kvadrix-generate batch/kvadrix-batch; do
+    [ -x "$build/$program" ] || { echo "no $program in $build: build it first (cmake --workflow --preset default)" >&2; exit 1; }
+done
 files=${1:-1000}
 blocks=${2:-10000}
 arcs=${3:-10}
 repetitions=${4:-3}
-cores=$(nproc)
 base=${BENCH_DIR:-$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}" )}
 work=$(mktemp -d "$base/kvadrix-batch-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -40,32 +48,34 @@ run() {
 }
 
 generate "$work/many" "$files" "$blocks"
-echo "$files programs of $blocks blocks ($arcs % arcs), $(du -sh "$work/many" | cut -f1) in $work; $cores cores"
+echo "$files programs of $blocks blocks ($arcs % arcs), $(du -sh "$work/many" | cut -f1) in $work; $jobs jobs on $(nproc) cores"
 ratios=
 r=1
 while [ "$r" -le "$repetitions" ]; do
     one=$(run "$work/many" 1)
-    all=$(run "$work/many" "$cores")
+    all=$(run "$work/many" "$jobs")
     # time(1) counts in hundredths: a run too short to see counts as one.
     ratio=$(awk -v one="${one% *}" -v all="${all% *}" 'BEGIN {
         if (all < 0.01) all = 0.01
         printf "%.2f", one / all }')
     ratios="$ratios $ratio"
-    echo "run $r: -j 1 ${one% *} s (peak resident ${one#* } KiB), -j $cores ${all% *} s (peak resident ${all#* } KiB): speed-up $ratio"
+    echo "run $r: -j 1 ${one% *} s (peak resident ${one#* } KiB), -j $jobs ${all% *} s (peak resident ${all#* } KiB): speed-up $ratio"
     r=$((r + 1))
 done
 echo "inputs and outputs: $(du -sh "$work/many" | cut -f1)"
-printf '%s\n' $ratios | sort -n | awk -v cores="$cores" '{ s[NR] = $1 }
-    END { m = s[int((NR + 1) / 2)]; printf "speed-up %.2f on %d cores = %.2f x cores (median of %d)\n", m, cores, m / cores, NR }'
+median=$(printf '%s\n' $ratios | sort -n | awk '{ s[NR] = $1 } END { print s[int((NR + 1) / 2)] }')
+awk -v m="$median" -v jobs="$jobs" -v n="$repetitions" \
+    'BEGIN { printf "speed-up %.2f with %d jobs = %.2f x jobs (median of %d)\n", m, jobs, m / jobs, n }'
+awk -v m="$median" 'BEGIN { exit !(m > 1) }' || { echo "no speed-up with $jobs jobs" >&2; exit 1; }
 
-# Peak memory against the number and the length of the files, one job and all cores.
+# Peak memory against the number and the length of the files, one job and JOBS.
 few=$((files / 10))
 [ "$few" -ge 1 ] || few=1
 generate "$work/few" "$few" "$blocks"
 generate "$work/long" "$few" $((blocks * 10))
-for jobs in 1 "$cores"; do
-    f=$(run "$work/few" "$jobs")
-    m=$(run "$work/many" "$jobs")
-    l=$(run "$work/long" "$jobs")
-    echo "peak resident -j $jobs: $few files ${f#* } KiB, $files files ${m#* } KiB, $few files of $((blocks * 10)) blocks ${l#* } KiB"
+for j in 1 "$jobs"; do
+    f=$(run "$work/few" "$j")
+    m=$(run "$work/many" "$j")
+    l=$(run "$work/long" "$j")
+    echo "peak resident -j $j: $few files ${f#* } KiB, $files files ${m#* } KiB, $few files of $((blocks * 10)) blocks ${l#* } KiB"
 done

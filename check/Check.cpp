@@ -7,8 +7,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "Deviation.h"
+#include "Words.h"
 
 namespace kvadrix::check {
 
@@ -26,14 +28,76 @@ const char* codeName(Code code) {
         case Code::kOutOfReach: return "out-of-reach";
         case Code::kNoPoints: return "no-points";
         case Code::kNonAscii: return "non-ascii";
+        case Code::kArcRefused: return "arc-refused";
+        case Code::kValueMissing: return "value-missing";
+        case Code::kUnreadWord: return "unread-word";
+        case Code::kUnreadCode: return "unread-code";
+        case Code::kHelix: return "helix";
+        case Code::kOriginSkip: return "origin-skip";
+        case Code::kNoFeed: return "no-feed";
     }
     return "unknown";
+}
+
+const char* codeHelp(Code code) {
+    switch (code) {
+        case Code::kArcDeviation:
+            return "Путь дуги отходит от запрограммированного больше чем на 0.021: дугу больше четверти окружности "
+                   "надо разбить на четверти по осям (--fix так и делает).";
+        case Code::kRadiusMismatch:
+            return "Конец дуги не лежит на окружности ее начала: центр I, J или конец записаны неверно; исправляется "
+                   "только вручную.";
+        case Code::kCentreCarried:
+            return "В блоке дуги нет своего слова I или J: центр взят из прежних блоков (--fix выписывает его).";
+        case Code::kWordInComment:
+            return "Слово внутри комментария читается как любое другое; буква, написанная строчной, не читается "
+                   "(--fix так и делает).";
+        case Code::kLineSplit:
+            return "Строка длиннее 98 символов: ее продолжение читается как отдельный блок (--fix переносит ее).";
+        case Code::kLoneCr: return "Возврат каретки без перевода строки соединяет две строки в один блок.";
+        case Code::kLowerCaseWord: return "Слово строчной буквой не читается: буквы адресов пишутся заглавными.";
+        case Code::kRepeatedWord: return "Читается только первое слово каждой буквы в блоке, второе пропускается.";
+        case Code::kPositioningArc:
+            return "G0 и G90 не отменяют режим дуги: блок выполняется как дуга (--fix ставит перед ними G1).";
+        case Code::kOutOfReach:
+            return "Координата или радиус больше 10000 по модулю, или дуга больше чем из 1000000 точек.";
+        case Code::kNoPoints: return "Дуга не получила ни одной точки между началом и концом и выводится хордой.";
+        case Code::kNonAscii: return "Байты выше 127 вне комментария: не буквы и не цифры адресов.";
+        case Code::kArcRefused:
+            return "Конец дуги совпадает с началом: окружность целиком не выводится, перевод предупреждает, что файл "
+                   "использовать нельзя; окружность надо разбить на четверти.";
+        case Code::kValueMissing:
+            return "За буквой нет числа: слово читается со значением 0 (X0, Z0, F0), а не пропускается.";
+        case Code::kUnreadWord:
+            return "Буква или запись, которую перевод не читает (K, R, оси A B C U V W, P, Q, #, [...], O): станок "
+                   "делает не то, что она задает.";
+        case Code::kUnreadCode:
+            return "Код G, который перевод пропускает, а другие системы ЧПУ выполняют (G91, G41, G42, G18, G20, "
+                   "G55, G81, G92...): путь не тот, что задумывала программа.";
+        case Code::kHelix: return "В блоке дуги меняется Z: все точки дуги выводятся на конечной высоте, спуск - ступенькой.";
+        case Code::kOriginSkip:
+            return "На станке 1 ход G0 или G90 в X0 Y0 Z0 пропускается: следующий ход идет из прежней точки по "
+                   "диагонали, которой в программе нет.";
+        case Code::kNoFeed: return "Рабочий ход до первого слова F или с подачей F0.";
+    }
+    return "";
+}
+
+const char* severityName(Severity severity) {
+    switch (severity) {
+        case Severity::kError: return "error";
+        case Severity::kWarning: return "warning";
+        case Severity::kNote: return "note";
+    }
+    return "warning";
 }
 
 namespace {
 
 constexpr char kTool[] = "CHECK";
-constexpr std::size_t kBlockMarks = decltype(BlockReport::wordsTaken)().size();
+constexpr int kRapid = 2;  // BlockReport::positioning of a G0 or G90 block
+
+using words::Word;
 
 std::string fixed(double value, int decimals = 3) {
     char text[64];
@@ -41,88 +105,116 @@ std::string fixed(double value, int decimals = 3) {
     return text;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A number starts at `at`: blanks, an optional sign, then a digit or a point and a digit.
-bool numberAt(std::string_view text, std::size_t at) {
-    while (at < text.size() && text[at] == ' ') ++at;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-    if (at < text.size() && isDigit(text[at])) return true;
-    return at + 1 < text.size() && text[at] == '.' && isDigit(text[at + 1]);
+// The word at `word.letter` as shown in a message: its letter and value, blanks trimmed.
+std::string shown(std::string_view text, const Word& word) {
+    std::size_t end = std::min(word.end, word.letter + 16);
+    while (end > word.letter + 1 && text[end - 1] == ' ') --end;
+    return std::string(text.substr(word.letter, end - word.letter));
 }
 
-// The word at `at` as shown in a message: its letter and value, blanks trimmed.
-std::string wordAt(std::string_view text, std::size_t at) {
-    std::size_t end = at + 1;
-    while (end < text.size() && end - at < 16 &&
-           (isDigit(text[end]) || text[end] == ' ' || text[end] == '+' || text[end] == '-' || text[end] == '.')) {
-        ++end;
-    }
-    while (end > at + 1 && text[end - 1] == ' ') --end;
-    return std::string(text.substr(at, end - at));
+// What the conversion takes from a word: its letter and number, 0 for none.
+std::string taken(std::string_view text, const Word& word) {
+    std::string_view number = words::numberText(text, word);
+    return text[word.letter] + (number.empty() ? std::string("0") : std::string(number));
 }
 
-// A number of a FROM/, GOTO/ or FEDRAT/ record: sign, digits, point, digits,
-// as the conversion writes them. Short ones are read by integer arithmetic
-// and one multiplication, within a unit in the last place; long ones,
-// infinities and NaN by from_chars.
-inline double readNumber(const char*& at, const char* end) {
-    const char* begin = at;
-    bool negative = at < end && *at == '-';
-    if (negative) ++at;
-    std::uint64_t digits = 0;
-    const char* first = at;
-    while (at < end && isDigit(*at)) digits = digits * 10 + std::uint64_t(*at++ - '0');
-    int whole = int(at - first), decimals = 0;
-    if (at < end && *at == '.') {
-        const char* fraction = ++at;
-        while (at < end && isDigit(*at)) digits = digits * 10 + std::uint64_t(*at++ - '0');
-        decimals = int(at - fraction);
-    }
-    if (whole + decimals > 0 && whole + decimals <= 15 && (at == end || *at == ',')) {
-        static constexpr double kScales[] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7,
-                                             1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
-        double value = double(digits) * kScales[decimals];
-        return negative ? -value : value;
-    }
-    double value = 0;
-    const char* stop = std::find(begin, end, ',');
-    std::from_chars(begin, stop, value);
-    at = stop;
-    return value;
+// The number of a G word, as the conversion reads it; `fallback` when it has none.
+int gNumber(std::string_view text, const Word& word, int fallback) {
+    std::string_view number = words::numberText(text, word);
+    if (number.empty()) return fallback;
+    bool negative = number.front() == '-';
+    if (number.front() == '+' || negative) number.remove_prefix(1);
+    int value = 0;
+    std::from_chars(number.data(), number.data() + number.size(), value);
+    return negative ? -value : value;
 }
 
-class Checker final : public BlockObserver {
+// G codes the conversion acts on: G0 to G4, G58 and G90.
+bool gCodeActs(int number) { return (number >= 0 && number <= 4) || number == 58 || number == 90; }
+
+// A G code the conversion ignores and other controllers act on: what it does
+// there, and whether the path changes for it (false: a code that only
+// restates what this conversion assumes).
+struct IgnoredCode {
+    const char* meaning = nullptr;
+    bool changesPath = false;
+};
+
+IgnoredCode ignoredCode(int number) {
+    switch (number) {
+        case 17: return {"плоскость XY", false};
+        case 18: return {"плоскость XZ: дуги в ней читаются как дуги в XY", true};
+        case 19: return {"плоскость YZ: дуги в ней читаются как дуги в XY", true};
+        case 20: return {"размеры в дюймах: числа выводятся как записаны", true};
+        case 21: return {"размеры в миллиметрах", false};
+        case 40: return {"отмена коррекции на радиус", false};
+        case 41:
+        case 42: return {"коррекция на радиус инструмента: выводится путь, как записан, а не путь центра инструмента", true};
+        case 54: return {"первая система координат детали", false};
+        case 55:
+        case 56:
+        case 57:
+        case 59: return {"другая система координат детали: ее смещение не учитывается", true};
+        case 80: return {"отмена постоянного цикла", false};
+        case 81: case 82: case 83: case 84: case 85: case 86: case 87: case 88: case 89:
+            return {"постоянный цикл: его ходы не выводятся, блок - один ход в точку", true};
+        case 91:
+            return {"приращения: координаты всегда читаются как абсолютные (G90 здесь - код позиционирования, а не "
+                    "абсолютный режим), и где программа задает приращения, путь не тот",
+                    true};
+        case 92: return {"смещение начала координат: не учитывается", true};
+        default: return {};
+    }
+}
+
+// A letter the conversion does not read, and what the machine does instead.
+const char* unreadLetterText(char letter) {
+    switch (letter) {
+        case 'K': return "центр дуги задают только I и J, дуги всегда в плоскости XY";
+        case 'A': case 'B': case 'C': case 'U': case 'V': case 'W': return "ход по этой оси не выводится";
+        case 'P': case 'Q': return "параметры пауз, циклов и подпрограмм не учитываются";
+        case 'O': return "подпрограммы, условия и циклы не выполняются: блоки читаются подряд, как записаны";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+class Checker::State {
 public:
-    explicit Checker(const CheckJob& job) : job_(job) {
-        carry_.reserve(2048);
+    explicit State(const CheckJob& job) : job_(job) {
         finding_.block.reserve(128);
         finding_.text.reserve(256);
     }
 
-    void recordWritten(std::string_view bytes) override {
-        while (!bytes.empty()) {
-            const void* lineEnd = std::memchr(bytes.data(), '\n', bytes.size());
-            if (lineEnd == nullptr) {
-                carry_.append(bytes);
-                return;
-            }
-            std::size_t length = static_cast<const char*>(lineEnd) - bytes.data() + 1;
-            if (carry_.empty()) {
-                record(bytes.substr(0, length));
-            } else {
-                carry_.append(bytes.substr(0, length));
-                record(carry_);
-                carry_.clear();
-            }
-            bytes.remove_prefix(length);
+    void record(const Record& record) {
+        Stats& stats = result_.stats;
+        switch (record.kind) {
+            case Record::Kind::kGoto:
+                ++stats.gotoRecords;
+                point(record.point);
+                blockCuts_ = blockCuts_ || cutting_;
+                break;
+            case Record::Kind::kFrom:
+                ++stats.fromRecords;
+                point(record.point);
+                break;
+            case Record::Kind::kFeed:
+                ++stats.feedRecords;
+                endFeed();
+                feed_ = record.feed;
+                feedReported_ = false;
+                break;
+            case Record::Kind::kSurface: ++stats.surfaceRecords; break;
+            case Record::Kind::kText: ++stats.otherRecords; break;
         }
     }
 
-    void blockStarting(const BlockReport& block) override {
-        inBlock_ = true;
-        block_ = &block;
+    void blockStarting(const BlockReport& block) {
+        cutting_ = block.positioning != kRapid;
+        arcPoints_ = block.arc;
         gotos_ = 0;
+        blockCuts_ = false;
         if (block.arc) {
             ProgrammedArc arc{{block.start.x, block.start.y}, {block.end.x, block.end.y}, {block.centreX, block.centreY},
                               block.motionMode == 2};
@@ -132,58 +224,38 @@ public:
         }
     }
 
-    void blockConverted(const BlockReport& block) override {
+    void blockConverted(const BlockReport& block) {
         ++result_.stats.blocks;
-        inBlock_ = false;
+        cutting_ = true;
+        arcPoints_ = false;
         std::string_view text = block.text;
         bool continues = block.line == previousLine_ && !previousEndedLine_;
         if (continues && !splitReported_) {
-            add(block, Code::kLineSplit, "строка длиннее 98 символов: ее продолжение читается как отдельный блок", 0);
+            add(block, Code::kLineSplit, Severity::kWarning,
+                "строка длиннее 98 символов: ее продолжение читается как отдельный блок", 0);
             splitReported_ = true;
         }
         if (!continues) splitReported_ = false;
         currentArc_ = block.arc ? &measureArc(block) : nullptr;
-        markComments(text, continues);
+        if (!continues) comments_.reset();  // a split line's comment goes on into its next block
         checkText(block);
         if (block.arc) checkArc(block, arc_);
         if (block.moved) checkReach(block);
+        checkMotion(block);
+        const Word& i = block.wordsRead[3];
+        const Word& j = block.wordsRead[4];
+        if (i.found() || j.found()) centreLine_ = block.line;
         previousLine_ = block.line;
         previousEndedLine_ = !text.empty() && text.back() == '\n';
     }
 
-    // After the conversion: the end record has no line end of its own.
     CheckResult finish() {
-        if (!carry_.empty()) record(carry_);
-        carry_.clear();
         endFeed();
         return result_;
     }
 
 private:
     // ---- the records
-
-    void record(std::string_view line) {
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-        Stats& stats = result_.stats;
-        auto rest = [&](std::size_t keyword) { return line.substr(keyword); };
-        if (line.starts_with("      GOTO/")) {
-            ++stats.gotoRecords;
-            point(rest(11));
-        } else if (line.starts_with("      FROM/")) {
-            ++stats.fromRecords;
-            point(rest(11));
-        } else if (line.starts_with("      FEDRAT/")) {
-            ++stats.feedRecords;
-            std::string_view number = rest(13);
-            const char* at = number.data();
-            endFeed();
-            feed_ = readNumber(at, at + number.size());
-        } else if (line.starts_with("      SURFACE/")) {
-            ++stats.surfaceRecords;
-        } else {
-            ++stats.otherRecords;
-        }
-    }
 
     // The cutting length at one feed, turned into time when the feed changes.
     void endFeed() {
@@ -195,22 +267,7 @@ private:
         lengthAtFeed_ = 0;
     }
 
-    void point(std::string_view numbers) {
-        const char* at = numbers.data();
-        const char* end = at + numbers.size();
-        Position p;
-        p.x = readNumber(at, end);
-        if (at < end) ++at;
-        p.y = readNumber(at, end);
-        if (at < end) ++at;
-        // Z changes seldom: read it only when its text does.
-        std::string_view zText(at, std::size_t(end - at));
-        if (zText != lastZText_) {
-            lastZ_ = readNumber(at, end);
-            lastZText_.assign(zText);
-        }
-        p.z = lastZ_;
-
+    void point(const Position& p) {
         Stats& stats = result_.stats;
         if (!stats.hasExtent) {
             stats.minimum = stats.maximum = p;
@@ -220,9 +277,9 @@ private:
             stats.maximum = {std::max(stats.maximum.x, p.x), std::max(stats.maximum.y, p.y), std::max(stats.maximum.z, p.z)};
         }
         if (hasLastPoint_) {
-            double length = std::sqrt((p.x - lastPoint_.x) * (p.x - lastPoint_.x) + (p.y - lastPoint_.y) * (p.y - lastPoint_.y) +
-                                      (p.z - lastPoint_.z) * (p.z - lastPoint_.z));
-            if (inBlock_ && block_->positioning == 2) {
+            double dx = p.x - lastPoint_.x, dy = p.y - lastPoint_.y, dz = p.z - lastPoint_.z;
+            double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+            if (!cutting_) {
                 stats.positioningLength += length;
             } else {
                 stats.cuttingLength += length;
@@ -232,7 +289,7 @@ private:
         lastPoint_ = p;
         hasLastPoint_ = true;
 
-        if (inBlock_ && block_->arc) {
+        if (arcPoints_) {
             ++gotos_;
             if (measurable_) distance_.add({p.x, p.y});
         }
@@ -240,66 +297,166 @@ private:
 
     // ---- the block's text
 
-    // Which characters are comments: from '(' to ')', from ';' to the line
-    // end. A split line's comment goes on into its next block.
-    void markComments(std::string_view text, bool continues) {
-        if (!continues) inParen_ = inSemicolon_ = false;
-        for (std::size_t k = 0; k < text.size(); ++k) {
-            char c = text[k];
-            if (c == '\n' || c == '\r') {
-                inParen_ = inSemicolon_ = false;
-                comment_[k] = false;
-            } else if (inSemicolon_ || inParen_) {
-                comment_[k] = true;
-                if (c == ')' && !inSemicolon_) inParen_ = false;
-            } else {
-                comment_[k] = c == '(' || c == ';';
-                inParen_ = c == '(';
-                inSemicolon_ = c == ';';
-            }
-        }
-    }
-
-    // One pass over the text; most characters concern no finding.
+    // One pass over the text: the words the conversion read, and what lies outside them.
     void checkText(const BlockReport& block) {
         std::string_view text = block.text;
-        bool loneCr = false, nonAscii = false;
+        bool loneCr = false, nonAscii = false, hash = false, bracket = false;
+        int depth = 0;  // inside an expression [...]: its letters are operators (EQ, AND), not words
+        unsigned unreadSeen = 0;  // bit per letter, A to Z: reported once per block
+        WordsSeen seen;
         for (std::size_t k = 0; k < text.size(); ++k) {
             char c = text[k];
-            if (c == '\r' && k + 1 < text.size() && !loneCr) {
-                add(block, Code::kLoneCr,
-                    "возврат каретки (CR) без перевода строки: две строки читаются как один блок", int(k + 1));
-                loneCr = true;
-            } else if (static_cast<unsigned char>(c) >= 0x80 && !comment_[k] && !nonAscii) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(c));
-                add(block, Code::kNonAscii, std::string("байт ") + hex + " вне комментария", int(k + 1),
-                    static_cast<unsigned char>(c));
-                nonAscii = true;
-            } else if (c >= 'f' && c <= 'z' && std::strchr("fgijxyz", c) != nullptr && !comment_[k] &&
-                       numberAt(text, k + 1)) {
-                add(block, Code::kLowerCaseWord, "слово " + wordAt(text, k) + " строчной буквой пропускается", int(k + 1));
-            } else if (c >= 'F' && c <= 'Z' && std::strchr("FIJXYZ", c) != nullptr && !block.wordsTaken[k] &&
-                       !comment_[k] && numberAt(text, k + 1)) {
-                std::size_t taken = takenAt(block, c);
-                if (taken != std::string_view::npos) {
-                    add(block, Code::kRepeatedWord,
-                        "второе слово " + wordAt(text, k) + " пропускается: взято " + wordAt(text, taken), int(k + 1));
-                }
+            bool inComment = comments_.inComment(c);
+            if (block.wordsTaken[k]) {
+                checkWord(block, k, inComment, seen);
+                continue;
             }
-        }
-        for (std::size_t k = 0; k < text.size(); ++k) {
-            if (block.wordsTaken[k] && comment_[k]) {
-                add(block, Code::kWordInComment, "слово " + wordAt(text, k) + " взято из комментария", int(k + 1));
+            if (c == '\r' && k + 1 < text.size()) {
+                if (!loneCr) {
+                    add(block, Code::kLoneCr, Severity::kWarning,
+                        "возврат каретки (CR) без перевода строки: две строки читаются как один блок", int(k + 1));
+                }
+                loneCr = true;
+                continue;
+            }
+            if (inComment) continue;
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                if (!nonAscii) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(c));
+                    add(block, Code::kNonAscii, Severity::kWarning, std::string("байт ") + hex + " вне комментария",
+                        int(k + 1), static_cast<unsigned char>(c));
+                }
+                nonAscii = true;
+            } else if (c == ']') {
+                depth = std::max(0, depth - 1);
+            } else if (c == '#' || c == '[') {
+                depth += c == '[' ? 1 : 0;
+                bool& seen = c == '#' ? hash : bracket;
+                if (!seen) {
+                    add(block, Code::kUnreadWord, Severity::kWarning,
+                        c == '#' ? "параметр # не читается: числа берутся только как записаны после буквы"
+                                 : "выражение в квадратных скобках не вычисляется: буква перед ним не получает его "
+                                   "значения",
+                        int(k + 1));
+                }
+                seen = true;
+            } else if (depth == 0 && (words::isUpper(c) || (c >= 'a' && c <= 'z'))) {
+                checkLetter(block, k, unreadSeen);
             }
         }
     }
 
-    static std::size_t takenAt(const BlockReport& block, char letter) {
-        for (std::size_t k = 0; k < block.text.size(); ++k) {
-            if (block.wordsTaken[k] && block.text[k] == letter) return k;
+    // A letter outside comments that no read word began.
+    void checkLetter(const BlockReport& block, std::size_t k, unsigned& unreadSeen) {
+        std::string_view text = block.text;
+        char c = text[k];
+        char upper = words::isUpper(c) ? c : char(c - 'a' + 'A');
+        Word word = words::wordAt(text, k);
+        if (!word.hasNumber()) return;
+        if (c != upper && std::strchr("FGIJXYZ", upper) != nullptr) {
+            add(block, Code::kLowerCaseWord, Severity::kWarning,
+                "слово " + shown(text, word) + " строчной буквой пропускается", int(k + 1));
+        } else if (c == upper && std::strchr("FIJXYZ", c) != nullptr) {
+            std::size_t letter = words::kReadLetters.find(c);
+            const Word& first = block.wordsRead[letter];
+            if (first.found()) {
+                add(block, Code::kRepeatedWord, Severity::kWarning,
+                    "второе слово " + shown(text, word) + " пропускается: взято " + taken(text, first), int(k + 1));
+            }
+        } else if (c == 'R' || c == 'r') {
+            if (unreadSeen & 1u << (upper - 'A')) return;
+            unreadSeen |= 1u << (upper - 'A');
+            add(block, Code::kUnreadWord, Severity::kWarning, "слово " + shown(text, word) + " не читается: " + radiusText(block),
+                int(k + 1));
+        } else if (const char* instead = unreadLetterText(upper)) {
+            if (unreadSeen & 1u << (upper - 'A')) return;
+            unreadSeen |= 1u << (upper - 'A');
+            add(block, Code::kUnreadWord, Severity::kWarning, "слово " + shown(text, word) + " не читается: " + instead,
+                int(k + 1));
         }
-        return std::string_view::npos;
+    }
+
+    std::string radiusText(const BlockReport& block) const {
+        if (!block.arc) return "радиус дуги задают только I и J";
+        const Word& i = block.wordsRead[3];
+        const Word& j = block.wordsRead[4];
+        if (i.found() && j.found()) return "центр дуги - I и J этого блока";
+        if (centreLine_ == 0 && !i.found() && !j.found()) return "центр дуги - I0 J0, слов I и J еще не было";
+        return "центр дуги - I/J, перенесенные из строки " + std::to_string(centreLine_);
+    }
+
+    // The G words of a block so far.
+    struct WordsSeen {
+        int lastG = 0;  // a G word without a number acts with the number of the block's previous one
+        bool codes[100] = {};
+    };
+
+    // A word the conversion read: from a comment, without a number, a G code it ignores.
+    void checkWord(const BlockReport& block, std::size_t k, bool inComment, WordsSeen& seen) {
+        std::string_view text = block.text;
+        bool gWord = text[k] == 'G';
+        Word word = gWord ? words::wordAt(text, k) : block.wordsRead[words::kReadLetters.find(text[k])];
+        int number = gWord ? gNumber(text, word, seen.lastG) : 0;
+        if (gWord) seen.lastG = number;
+        if (inComment) {
+            wordInComment(block, word, gWord, number);
+        } else if (word.valueMissing() && (!gWord || number == 0)) {
+            std::string what = gWord ? "G0: блок становится позиционированием" : taken(text, word);
+            add(block, Code::kValueMissing, Severity::kError,
+                "за буквой " + std::string(1, text[k]) + " нет числа: читается как " + what +
+                    ", а не пропускается; впишите число или уберите букву",
+                int(k + 1));
+        } else if (gWord && number >= 0 && number < 100 && !seen.codes[number]) {
+            seen.codes[number] = true;
+            IgnoredCode code = ignoredCode(number);
+            if (code.meaning == nullptr) return;
+            add(block, Code::kUnreadCode, code.changesPath ? Severity::kWarning : Severity::kNote,
+                "G" + std::to_string(number) + " не читается (" + code.meaning + ")", int(k + 1));
+        }
+    }
+
+    void wordInComment(const BlockReport& block, const Word& word, bool gWord, int number) {
+        std::string_view text = block.text;
+        int column = int(word.letter + 1);
+        if (gWord && !gCodeActs(number)) {
+            add(block, Code::kWordInComment, Severity::kNote,
+                "код G" + std::to_string(number) + " в комментарии читается, но ничего не меняет", column);
+            return;
+        }
+        std::string what = gWord ? "G" + std::to_string(number) : taken(text, word);
+        std::string why = word.valueMissing() && !gWord ? " (за буквой нет числа)" : "";
+        add(block, Code::kWordInComment, word.valueMissing() && !gWord ? Severity::kError : Severity::kWarning,
+            "слово " + shown(text, word) + " в комментарии читается: взято " + what + why +
+                "; буква, написанная строчной, не читается (так исправляет --fix)",
+            column);
+    }
+
+    static int columnOf(const Word& word) { return word.found() ? int(word.letter + 1) : 0; }
+
+    // ---- moves: the origin rule, the feed
+
+    // A skipped move to the origin shows in the next move, which starts where the skipped one did.
+    void checkMotion(const BlockReport& block) {
+        const Position& s = block.start;
+        if (block.originSkipped && (s.x != 0 || s.y != 0 || s.z != 0) && skippedOriginLine_ == 0) {
+            skippedOriginLine_ = block.line;
+        } else if (block.moved && skippedOriginLine_ != 0) {
+            add(block, Code::kOriginSkip, Severity::kWarning,
+                "ход идет из X" + fixed(s.x) + " Y" + fixed(s.y) + " Z" + fixed(s.z) +
+                    " по диагонали, которой в программе нет: на станке 1 ход G0/G90 в X0 Y0 Z0 в строке " +
+                    std::to_string(skippedOriginLine_) + " пропускается; задайте тот ход через G1",
+                0);
+            skippedOriginLine_ = 0;
+        }
+        if (blockCuts_ && !(feed_ > 0) && !feedReported_) {
+            feedReported_ = true;
+            bool anyFeed = result_.stats.feedRecords > 0;
+            add(block, Code::kNoFeed, Severity::kWarning,
+                anyFeed ? "рабочий ход с подачей 0: задайте F больше 0"
+                        : "рабочий ход без подачи: до этой строки нет ни одного слова F",
+                columnOf(block.wordsRead[5]));
+        }
     }
 
     // ---- arcs and reach
@@ -317,10 +474,13 @@ private:
         arc.clockwise = block.motionMode == 2;
         arc.refused = block.arcRefused;
         arc.points = block.arcRefused ? 0 : std::max(0L, gotos_ - 1);
-        arc.deviationKnown = measurable_;
+        // An arc past the point budget got none of its points here: its path is not measured.
+        arc.deviationKnown = measurable_ && block.skippedArcPoints == 0;
         if (measurable_) {
             arc.sweep = programmedSweep({{arc.start.x, arc.start.y}, {arc.end.x, arc.end.y}, {arc.centreX, arc.centreY},
                                          arc.clockwise});
+        }
+        if (arc.deviationKnown) {
             if (!block.arcRefused) distance_.add({block.end.x, block.end.y});
             arc.deviation = distance_.finish(&arc.deviationKnown);
         }
@@ -332,48 +492,99 @@ private:
     // when it gets no points: a short arc within the tolerance is cut right.
     static double chordDistance(const ArcCheck& arc) { return arc.startRadius * (1 - std::cos(arc.sweep / 2)); }
 
+    // The axes through the centre that the arc crosses between its ends.
+    static std::string axesCrossed(const ArcCheck& arc) {
+        static const char* const kAxes[] = {"+X", "+Y", "-X", "-Y"};
+        double from = std::atan2(arc.start.y - arc.centreY, arc.start.x - arc.centreX);
+        double direction = arc.clockwise ? -1 : 1;
+        std::string axes;
+        for (int k = 0; k < 4; ++k) {
+            double into = std::remainder(direction * (k * std::numbers::pi / 2 - from), 2 * std::numbers::pi);
+            if (into < 0) into += 2 * std::numbers::pi;
+            if (into > 1e-9 && into < arc.sweep - 1e-9) axes += (axes.empty() ? "" : ", ") + std::string(kAxes[k]);
+        }
+        return axes;
+    }
+
+    // Whether --fix splits the arc into quarters, and why not.
+    static std::string fixText(const BlockReport& block, const ArcCheck& arc) {
+        if (std::fabs(arc.endRadius - arc.startRadius) > kRadiusLimit) {
+            return "--fix ее не разбивает: конец не на окружности, центр надо исправить вручную";
+        }
+        const Word& x = block.wordsRead[0];
+        const Word& y = block.wordsRead[1];
+        const Word& i = block.wordsRead[3];
+        const Word& j = block.wordsRead[4];
+        if (!(x.found() || y.found()) || !(i.found() || j.found())) {
+            return "--fix ее не разбивает: в блоке нет своих X или Y и I или J";
+        }
+        return "разбиение на четверти по осям исправляет это (--fix так и делает)";
+    }
+
     void checkArc(const BlockReport& block, const ArcCheck& arc) {
         const char* mode = arc.clockwise ? "G2" : "G3";
-        if (block.positioning == 2) {
-            add(block, Code::kPositioningArc,
+        if (arc.refused) {
+            add(block, Code::kArcRefused, Severity::kError,
+                std::string("окружность целиком (конец совпадает с началом): kvadrix не выводит дугу ") + mode +
+                    " и предупреждает, что файл использовать нельзя; " + fixText(block, arc),
+                0);
+        }
+        if (block.positioning == kRapid) {
+            add(block, Code::kPositioningArc, Severity::kWarning,
                 std::string("блок с G0 или G90 выполняется как дуга ") + mode + ", а не ускоренным ходом", 0);
         }
-        bool ownI = takenAt(block, 'I') != std::string_view::npos, ownJ = takenAt(block, 'J') != std::string_view::npos;
+        bool ownI = block.wordsRead[3].found(), ownJ = block.wordsRead[4].found();
         if (!ownI || !ownJ) {
             std::string missing = !ownI && !ownJ ? "слов I и J" : !ownI ? "слова I" : "слова J";
-            add(block, Code::kCentreCarried, "в блоке дуги нет " + missing + ": центр взят из прежних блоков", 0);
+            add(block, Code::kCentreCarried, Severity::kWarning,
+                "в блоке дуги нет " + missing + ": центр взят из прежних блоков", 0);
         }
         if (arc.deviationKnown && arc.deviation > kDeviationLimit) {
+            std::string axes = axesCrossed(arc);
             std::string text = arc.refused ? "окружность целиком не выводится (конец совпадает с началом): путь "
                                              "отходит от запрограммированного на "
-                                           : "путь дуги отходит от запрограммированного на ";
-            add(block, Code::kArcDeviation, text + fixed(arc.deviation) + " (допустимо 0.021)", 0, arc.deviation);
+                                           : std::string("дуга ") + mode + " на " + fixed(arc.sweep * 180 / std::numbers::pi, 1) +
+                                                 "°" + (axes.empty() ? "" : " через оси " + axes) +
+                                                 ": путь отходит от запрограммированного на ";
+            add(block, Code::kArcDeviation, Severity::kError,
+                text + fixed(arc.deviation) + " (допустимо 0.021); " + fixText(block, arc), 0, arc.deviation);
         }
         double difference = std::fabs(arc.endRadius - arc.startRadius);
         if (difference > kRadiusLimit) {
-            add(block, Code::kRadiusMismatch,
+            add(block, Code::kRadiusMismatch, Severity::kWarning,
                 "радиус в конце " + fixed(arc.endRadius) + " и в начале " + fixed(arc.startRadius) + " различаются на " +
                     fixed(difference) + " (допустимо 0.02)",
                 0, difference);
         }
         if (!arc.refused && arc.startRadius < kSmallestRadius) {
-            add(block, Code::kNoPoints, "радиус дуги " + fixed(arc.startRadius) + " меньше 0.01: точек нет", 0,
-                arc.startRadius);
-        } else if (!arc.refused && arc.startRadius >= kPointlessRadius && arc.points == 0 &&
+            add(block, Code::kNoPoints, Severity::kWarning,
+                "радиус дуги " + fixed(arc.startRadius) + " меньше 0.01: точек нет", 0, arc.startRadius);
+        } else if (!arc.refused && arc.deviationKnown && arc.startRadius >= kPointlessRadius && arc.points == 0 &&
                    chordDistance(arc) > kDeviationLimit) {
-            add(block, Code::kNoPoints, "дуга радиуса " + fixed(arc.startRadius) + " не получила ни одной точки", 0,
-                arc.startRadius);
+            add(block, Code::kNoPoints, Severity::kError,
+                "дуга радиуса " + fixed(arc.startRadius) + " не получила ни одной точки", 0, arc.startRadius);
         }
         if (arc.startRadius > kReachLimit) {
-            add(block, Code::kOutOfReach, "радиус дуги " + fixed(arc.startRadius) + " больше 10000", 0, arc.startRadius);
+            add(block, Code::kOutOfReach, Severity::kWarning, "радиус дуги " + fixed(arc.startRadius) + " больше 10000",
+                0, arc.startRadius);
         }
         if (std::fabs(arc.centreX) > kReachLimit || std::fabs(arc.centreY) > kReachLimit) {
             double far = std::fabs(arc.centreX) > kReachLimit ? arc.centreX : arc.centreY;
-            add(block, Code::kOutOfReach, "центр дуги " + fixed(far) + " дальше 10000", 0, far);
+            add(block, Code::kOutOfReach, Severity::kWarning, "центр дуги " + fixed(far) + " дальше 10000", 0, far);
         }
-        if (arc.points > kPointsLimit) {
-            add(block, Code::kOutOfReach, "дуга выводит " + std::to_string(arc.points) + " точек, больше 1000000", 0,
-                double(arc.points));
+        if (block.skippedArcPoints > 0) {
+            add(block, Code::kOutOfReach, Severity::kWarning,
+                "дуга выводит " + fixed(block.skippedArcPoints, 0) + " точек, больше " + fixed(job_.arcPointBudget, 0) +
+                    ": ее путь не проверен",
+                0,
+                block.skippedArcPoints);
+        }
+        if (!arc.refused && block.start.z != block.end.z) {
+            add(block, Code::kHelix, Severity::kWarning,
+                "в блоке дуги меняется Z (с " + fixed(block.start.z) + " до " + fixed(block.end.z) +
+                    "): все точки дуги выводятся на Z" + fixed(block.end.z) +
+                    ", винтовая линия становится ступенькой в начале дуги; задайте Z отдельным блоком",
+                columnOf(block.wordsRead[2]));
         }
     }
 
@@ -382,7 +593,7 @@ private:
         double values[] = {block.end.x, block.end.y, block.end.z};
         for (int axis = 0; axis < 3; ++axis) {
             if (std::fabs(values[axis]) > kReachLimit) {
-                add(block, Code::kOutOfReach,
+                add(block, Code::kOutOfReach, Severity::kWarning,
                     std::string("координата ") + axes[axis] + " " + fixed(values[axis]) + " больше 10000 по модулю", 0,
                     values[axis]);
                 return;
@@ -392,9 +603,11 @@ private:
 
     // ---- findings
 
-    void add(const BlockReport& block, Code code, const std::string& text, int column, double value = 0) {
+    void add(const BlockReport& block, Code code, Severity severity, const std::string& text, int column,
+             double value = 0) {
         finding_.line = block.line;
         finding_.code = code;
+        finding_.severity = severity;
         finding_.text = text;
         finding_.block.assign(block.text);
         finding_.column = column;
@@ -405,17 +618,18 @@ private:
             finding_.arc.reset();
         }
         ++result_.findings;
+        ++(severity == Severity::kError ? result_.errors : severity == Severity::kWarning ? result_.warnings : result_.notes);
         job_.onFinding(finding_);
     }
 
     const CheckJob& job_;
     CheckResult result_;
-    std::string carry_;  // a record that arrived in parts
 
     // The block whose records are being written.
-    bool inBlock_ = false;
-    const BlockReport* block_ = nullptr;
+    bool cutting_ = true;      // its moves are cuts (not G0 or G90); true between blocks
+    bool arcPoints_ = false;   // its points are an arc's
     long gotos_ = 0;
+    bool blockCuts_ = false;  // a GOTO/ outside positioning
     bool measurable_ = false;
     ArcDistance distance_;
     ArcCheck arc_;
@@ -423,15 +637,15 @@ private:
 
     // The path as written.
     double feed_ = 0;
-    double lengthAtFeed_ = 0;  // cut at feed_ since it was set
+    bool feedReported_ = false;  // no-feed told since the feed last changed
+    double lengthAtFeed_ = 0;    // cut at feed_ since it was set
     Position lastPoint_;
-    std::string lastZText_ = "?";
-    double lastZ_ = 0;
     bool hasLastPoint_ = false;
+    long centreLine_ = 0;  // where I or J was last read
+    long skippedOriginLine_ = 0;  // a move to the origin passed over, not yet followed by a move
 
     // The text: comments, split lines.
-    bool comment_[kBlockMarks] = {};
-    bool inParen_ = false, inSemicolon_ = false;
+    words::CommentScanner comments_;
     long previousLine_ = 0;
     bool previousEndedLine_ = true;
     bool splitReported_ = false;
@@ -439,7 +653,12 @@ private:
     Finding finding_;
 };
 
-}  // namespace
+Checker::Checker(const CheckJob& job) : state_(std::make_unique<State>(job)) {}
+Checker::~Checker() = default;
+void Checker::typedRecordWritten(const Record& record) { state_->record(record); }
+void Checker::blockStarting(const BlockReport& block) { state_->blockStarting(block); }
+void Checker::blockConverted(const BlockReport& block) { state_->blockConverted(block); }
+CheckResult Checker::finish() { return state_->finish(); }
 
 namespace {
 
@@ -464,6 +683,7 @@ CheckResult checkProgram(const CheckJob& job) {
     conversion.machineNumber = job.machineNumber;
     conversion.toolName = kTool;
     conversion.observer = &checker;
+    conversion.arcPointBudget = job.arcPointBudget;
     CheckResult result;
     if (conversion.output == nullptr) {
         result.readError = true;

@@ -17,11 +17,22 @@
 // program. `onArc`, when set, is told the figures of every arc block, with
 // or without a finding (a mender or a review page can use them). The
 // conversion's output goes nowhere: the checker only watches it.
+//
+// A program that runs a conversion of its own (a review page that draws the
+// path) checks it on the way, beside its own observer:
+//
+//     kvadrix::check::Checker checker(job);   // job.input is not used
+//     kvadrix::ObserverFanOut both{&checker, &page};
+//     conversion.observer = &both;
+//     conversion.arcPointBudget = kvadrix::check::kPointsLimit;  // as checkProgram converts
+//     kvadrix::convert(conversion, legacy);
+//     kvadrix::check::CheckResult result = checker.finish();
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,13 +52,39 @@ enum class Code {
     kLowerCaseWord,     // lower-case-word: a lower-case address letter with a number, passed over
     kRepeatedWord,      // repeated-word: a second X (Y, Z, I, J, F) word, passed over
     kPositioningArc,    // positioning-arc: G0 or G90 converted as an arc
-    kOutOfReach,        // out-of-reach: a coordinate or radius beyond 10000, or too many points
+    kOutOfReach,        // out-of-reach: a coordinate or radius beyond 10000, or more than 10^6 points
     kNoPoints,          // no-points: an arc of radius 1 or more drawn as a chord that strays, or a radius below 0.01
     kNonAscii,          // non-ascii: bytes above 127 outside comments
+    kArcRefused,        // arc-refused: a whole circle the conversion refuses (the file must not be used)
+    kValueMissing,      // value-missing: a word read without a number, its value taken as 0
+    kUnreadWord,        // unread-word: a letter or syntax the conversion does not read (K, R, A, #, [...], O...)
+    kUnreadCode,        // unread-code: a G code the conversion ignores that changes the path elsewhere (G91, G41, ...)
+    kHelix,             // helix: an arc block whose Z changes, every point written at the end Z
+    kOriginSkip,        // origin-skip: machine 1 passes over a G0/G90 move to X0 Y0 Z0
+    kNoFeed,            // no-feed: a cutting move before any F word, or at F0
+};
+
+// Every code, in the order of the enumeration.
+inline constexpr Code kAllCodes[] = {
+    Code::kArcDeviation, Code::kRadiusMismatch, Code::kCentreCarried, Code::kWordInComment, Code::kLineSplit,
+    Code::kLoneCr,       Code::kLowerCaseWord,  Code::kRepeatedWord,  Code::kPositioningArc, Code::kOutOfReach,
+    Code::kNoPoints,     Code::kNonAscii,       Code::kArcRefused,    Code::kValueMissing,   Code::kUnreadWord,
+    Code::kUnreadCode,   Code::kHelix,          Code::kOriginSkip,    Code::kNoFeed,
 };
 
 // The code's name as printed in brackets and in JSON, e.g. "arc-deviation".
 const char* codeName(Code code);
+// What the code means and what mends it, one sentence in Russian (UTF-8).
+const char* codeHelp(Code code);
+
+// How bad a finding is. Errors: the machine will not follow the program
+// (a refused arc, a path off by more than the tolerance, a value read as 0
+// because it is missing). Warnings: the rest that changes the path or is
+// likely to. Notes: true but harmless.
+enum class Severity { kError, kWarning, kNote };
+
+// "error", "warning", "note": the GNU and SARIF names.
+const char* severityName(Severity severity);
 
 // Limits that the findings test, in output units.
 inline constexpr double kDeviationLimit = 0.021;  // chord tolerance 0.02 plus the rounding to 0.001
@@ -80,6 +117,7 @@ struct ArcCheck {
 struct Finding {
     long line = 0;              // the part program's line, from 1
     Code code = Code::kArcDeviation;
+    Severity severity = Severity::kWarning;
     std::string text;           // what is wrong, in Russian, UTF-8
     std::string block;          // the block's text as read, its line end included (part-program bytes)
     int column = 0;             // 1-based place in `block` of the character at fault; 0 for the whole block
@@ -101,7 +139,8 @@ struct Stats {
 };
 
 struct CheckResult {
-    long findings = 0;
+    long findings = 0;          // all of them: errors + warnings + notes
+    long errors = 0, warnings = 0, notes = 0;
     bool readError = false;     // the input failed before its end
     Stats stats;
 };
@@ -112,8 +151,31 @@ struct CheckJob {
     bool legacyEdition = false;
     std::function<void(const Finding&)> onFinding;  // required
     std::function<void(const ArcCheck&)> onArc;     // optional
+    // An arc that calls for more points gets none and is out of reach; a
+    // fuzzer takes fewer to stay quick.
+    double arcPointBudget = kPointsLimit;
 };
 
 CheckResult checkProgram(const CheckJob& job);
+
+// The checker as an observer of a conversion its caller runs (above). The
+// conversion must take kPointsLimit as its arcPointBudget.
+class Checker final : public BlockObserver {
+public:
+    explicit Checker(const CheckJob& job);
+    ~Checker();
+    Checker(const Checker&) = delete;
+    Checker& operator=(const Checker&) = delete;
+
+    void typedRecordWritten(const Record& record) override;
+    void blockStarting(const BlockReport& block) override;
+    void blockConverted(const BlockReport& block) override;
+    // After the conversion.
+    CheckResult finish();
+
+private:
+    class State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace kvadrix::check

@@ -33,9 +33,15 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-// Arc-to-polyline distances are found to this much below the true figure.
+// Arc-to-polyline distances are found to this much below the true figure,
+// or to this part of the radius for a large arc.
 constexpr double kTolerance = 1e-5;
-constexpr int kEvaluationLimit = 200000;
+constexpr double kRelativeTolerance = 1e-8;
+constexpr long kEvaluationLimit = 4000;
+// Each evaluation measures one arc point against every kept segment: past
+// this many segments in all, the largest distance found so far is taken,
+// so an arc costs at most a fixed amount of work however flat its distance.
+constexpr long kSegmentLimit = 1L << 22;
 
 Point minus(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
@@ -78,6 +84,7 @@ void ArcDistance::begin(const ProgrammedArc& arc) {
     a1_ = sweep_ >= kTwoPi ? a0_ : Point{c_.x + r_ * ue_.x, c_.y + r_ * ue_.y};
 
     last_ = arc.start;
+    lastAcross_ = dir_ * cross(us_, minus(arc.start, c_));
     lastInRange_ = r_ > 0 && inRange(minus(arc.start, c_));
     polylineToArc_ = 0;
     // The start point lies on the start ray; counted as just short of a
@@ -90,7 +97,7 @@ void ArcDistance::begin(const ProgrammedArc& arc) {
 }
 
 // Whether the direction `v` from the centre falls within the arc's angles.
-bool ArcDistance::inRange(Point v) const {
+[[gnu::always_inline]] inline bool ArcDistance::inRange(Point v) const {
     if (sweep_ >= kTwoPi) return true;
     if (sweep_ <= std::numbers::pi) {
         return dir_ * cross(us_, v) >= 0 && dir_ * cross(v, ue_) >= 0 && dot(v, um_) >= 0;
@@ -126,7 +133,7 @@ double ArcDistance::farthestOnSegment(Point p, Point q) const {
 // A point of the polyline in the arc's angular range, `squared` its squared
 // distance from the centre: its distance from the arc is its distance from
 // the circle. The root is taken only when that could be the largest yet.
-void ArcDistance::noteInRange(double squared) {
+[[gnu::always_inline]] inline void ArcDistance::noteInRange(double squared) {
     double outer = r_ + polylineToArc_, inner = r_ - polylineToArc_;
     if (squared > outer * outer || (inner > 0 && squared < inner * inner)) {
         polylineToArc_ = std::max(polylineToArc_, std::fabs(std::sqrt(squared) - r_));
@@ -143,14 +150,25 @@ void ArcDistance::add(Point vertex) {
         // distance from the circle counts, largest at an end or at the foot
         // of the centre's perpendicular.
         noteInRange(dot(b, b));
+        // The foot lies at -dot(a, d) / |d|^2 along the segment, at the
+        // squared distance cross(a, d)^2 / |d|^2 from the centre: compared
+        // without the division, which is made only when that could count.
         Point d = minus(vertex, last_);
-        double squared = dot(d, d), foot = squared > 0 ? -dot(a, d) / squared : 0;
-        if (foot > 0 && foot < 1) noteInRange(dot({a.x + foot * d.x, a.y + foot * d.y}, {a.x + foot * d.x, a.y + foot * d.y}));
+        double squared = dot(d, d), along = -dot(a, d);
+        if (along > 0 && along < squared) {
+            double across = cross(a, d);
+            double outer = r_ + polylineToArc_, inner = r_ - polylineToArc_;
+            double scaled = across * across;
+            if (scaled > outer * outer * squared || (inner > 0 && scaled < inner * inner * squared)) {
+                noteInRange(scaled / squared);
+            }
+        }
     } else {
         polylineToArc_ = std::max(polylineToArc_, farthestOnSegment(last_, vertex));
     }
     if (r_ > 0) {
-        double ay = dir_ * cross(us_, a), by = dir_ * cross(us_, b), turn = dir_ * cross(a, b);
+        double ay = lastAcross_, by = dir_ * cross(us_, b), turn = dir_ * cross(a, b);
+        lastAcross_ = by;
         if (ay <= 0 && by > 0 && turn > 0) ++crossings_;
         if (by <= 0 && ay > 0 && turn < 0) --crossings_;
         if (turn == 0 && dot(a, b) <= 0) throughCentre_ = true;
@@ -180,6 +198,18 @@ double ArcDistance::distanceToPolyline(double offset) const {
     return nearest;
 }
 
+// The largest distance from the arc's points to the point `p` (a polyline
+// that never left its start, as for a refused circle): at the arc point
+// opposite `p` across the centre when that lies on the arc, else at an end.
+double ArcDistance::farthestFromPoint(Point p) const {
+    Point away = minus(c_, p);
+    double fromCentre = length(away);
+    double farthest = std::max(length(minus(a0_, p)), length(minus(a1_, p)));
+    Point direction = fromCentre > 0 ? Point{away.x / fromCentre, away.y / fromCentre} : us_;
+    if (inRange(direction)) farthest = std::max(farthest, fromCentre + r_);
+    return farthest;
+}
+
 // The largest distance from the arc's points between two offsets from its
 // start to the polyline. A piece of the arc of angle w is no farther than
 // the mean of its ends' distances plus r*w/2; pieces that could still beat
@@ -203,9 +233,11 @@ double ArcDistance::farthestOnArc(double from, double to) const {
         pieces.push(piece(lo, hi, previous, atHi));
         previous = atHi;
     }
-    for (int evaluations = kFirstPieces; !pieces.empty() && evaluations < kEvaluationLimit; ++evaluations) {
+    double tolerance = std::max(kTolerance, kRelativeTolerance * r_);
+    long limit = std::min(kEvaluationLimit, std::max(4L * kFirstPieces, kSegmentLimit / long(kept_.size())));
+    for (long evaluations = kFirstPieces; !pieces.empty() && evaluations < limit; ++evaluations) {
         Piece top = pieces.top();
-        if (top.bound <= best + kTolerance) break;
+        if (top.bound <= best + tolerance) break;
         pieces.pop();
         double mid = (top.lo + top.hi) / 2, atMid = distanceToPolyline(mid);
         best = std::max(best, atMid);
@@ -236,6 +268,7 @@ double ArcDistance::finish(bool* exact) {
         *exact = false;
     }
     double farthest = polylineToArc_;
+    if (kept_.size() == 1 && !truncated_) return std::max(farthest, farthestFromPoint(kept_.front()));
     if (from < to) farthest = std::max(farthest, farthestOnArc(from, to));
     return farthest;
 }

@@ -45,12 +45,14 @@ private:
     void noteInRange(double squared);
     double distanceToPolyline(double offset) const;
     double farthestOnArc(double from, double to) const;
+    double farthestFromPoint(Point p) const;
 
     // The arc: centre, end points, start, end and middle directions, radius, sweep.
     Point c_, a0_, a1_, us_, ue_, um_;
     double r_ = 0, startAngle_ = 0, sweep_ = 0, dir_ = 1;
     // The polyline so far.
     Point last_;
+    double lastAcross_ = 0;     // last_'s side of the start ray, as add reckons it
     bool lastInRange_ = false;  // last_ lies in the arc's angular range
     double polylineToArc_ = 0;  // farthest polyline point from the arc
     long crossings_ = 0;        // net crossings of the start ray in the direction of travel

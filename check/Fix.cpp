@@ -6,21 +6,21 @@
 #include <set>
 #include <utility>
 
+#include "Proof.h"
+#include "Words.h"
+
 namespace kvadrix::check {
 
 namespace {
 
 // More rounds than any program needs: each one mends what the previous one
 // uncovered (a comment letter hiding another, an arc after a G0 made straight).
+// A round that mends nothing ends them.
 constexpr int kMostRounds = 32;
+// Proofs after which whatever still fails is all undone.
+constexpr int kMostProofs = 8;
 
 using FindingsByLine = std::map<long, std::vector<const Finding*>>;
-
-FindingsByLine byLine(const std::vector<Finding>& findings) {
-    FindingsByLine lines;
-    for (const Finding& f : findings) lines[f.line].push_back(&f);
-    return lines;
-}
 
 const Finding* findingOf(const FindingsByLine& lines, long line, Code code) {
     auto found = lines.find(line);
@@ -36,51 +36,132 @@ bool notOneBlock(const FindingsByLine& lines, long line) {
     return findingOf(lines, line, Code::kLoneCr) != nullptr || findingOf(lines, line, Code::kLineSplit) != nullptr;
 }
 
-std::size_t lineLimit(const Line& line) { return kBlockLengthLimit - (line.end.empty() ? 0 : 1); }
+std::size_t lineLimit(const Line& line) { return std::size_t(kBlockTextLimit) - (line.end == LineEnd::kNone ? 0 : 1); }
+
+// The finding each kind of mend answers, and what the note says was done.
+struct KindText {
+    MendKind kind;
+    Code code;
+    const char* done;
+};
+constexpr KindText kKindTexts[] = {
+    {kCarriageReturnEnd, Code::kLoneCr, "одиночный CR заменен переводом строки"},
+    {kLineFitted, Code::kLineSplit, "строка умещена в блок: комментарий укорочен или строка разбита между словами"},
+    {kCommentLetter, Code::kWordInComment, "буква в комментарии сделана строчной: слово из комментария не читается"},
+    {kLinearMode, Code::kPositioningArc, "перед G0/G90 вставлен G1: блок переводится прямым ходом, а не дугой"},
+    {kSplitArc, Code::kArcDeviation, "дуга разбита на части по четвертям окружности"},
+    {kCentreWritten, Code::kCentreCarried, "центр дуги выписан словами I и J"},
+};
+
+bool mendable(Code code) {
+    for (const KindText& k : kKindTexts)
+        if (k.code == code) return true;
+    return false;
+}
+
+// Why a line is not the mender's to change at all: its intent is not plain
+// from its text. Empty when it may be mended.
+std::string ambiguity(std::string_view text) {
+    std::string block = asBlock(text);
+    std::vector<words::Comment> spans = words::comments(block);
+    for (std::size_t at = 0; at + 1 < block.size(); ++at) {
+        char c = block[at];
+        if (words::insideComment(spans, at)) continue;
+        if (std::string_view("KRABCUVWPQO#[").find(c) != std::string_view::npos)
+            return std::string("в блоке есть ") + c + ", которого перевод не читает";
+        bool firstOfItsLetter = c == 'G' || block.find(c) == at;
+        if (words::isReadLetter(c) && firstOfItsLetter && words::wordAt(block, at).valueMissing())
+            return std::string("в блоке буква ") + c + " без числа, перевод читает ее как 0";
+    }
+    return {};
+}
+
+// Whether an arc block names its own end and centre: only then is a whole
+// circle of it what the program means.
+bool namesItsCircle(std::string_view text) {
+    std::string block = asBlock(text);
+    auto own = [&](char letter) { return words::findWord(block, letter).hasNumber(); };
+    return (own('X') || own('Y')) && (own('I') || own('J'));
+}
+
+// The state of a fix between rounds.
+struct Mending {
+    Program program;
+    MendKinds kinds;                                  // by original line
+    std::map<std::pair<long, Code>, std::string> refusals;  // mends not made, and why
+    std::set<long> keptAsWritten;                     // lines whose mend failed its proof in an earlier attempt
+};
+
+long originOf(const Program& program, long line) {
+    if (line < 1 || std::size_t(line) > program.lines.size()) return line;
+    return program.lines[std::size_t(line - 1)].origin;
+}
 
 // Every line of the program replaced by the texts `mend` gives it (the line
 // and its number from 1; one text or several lines); true when any changed.
 template <typename Mend>
 bool rewriteLines(Program& program, Mend&& mend) {
     std::vector<Line> lines;
+    lines.reserve(program.lines.size());
     bool changed = false;
     for (std::size_t i = 0; i < program.lines.size(); ++i) {
         const Line& line = program.lines[i];
         std::vector<std::string> texts = mend(line, long(i) + 1);
         changed = changed || texts.size() != 1 || texts[0] != line.text;
-        replaceLine(lines, line, texts, program.lineEnd);
+        replaceLine(program, lines, line, texts);
     }
     program.lines = std::move(lines);
     return changed;
 }
 
+// Notes for the findings of a line that will not be mended.
+void refuse(Mending& mending, const FindingsByLine& findings, long number, long origin, const std::string& why) {
+    auto found = findings.find(number);
+    if (found == findings.end()) return;
+    for (const Finding* f : found->second)
+        if (mendable(f->code)) mending.refusals.emplace(std::pair(origin, f->code), why);
+}
+
 // Lone CRs, long lines and words in comments: mends of the text that change
 // which blocks there are and which words they hold, so nothing else is
 // mended in the same round.
-bool mendBlocks(Program& program, const FindingsByLine& findings) {
-    return rewriteLines(program, [&](const Line& line, long number) {
-        std::vector<std::string> texts{line.text};
+bool mendBlocks(Mending& mending, const FindingsByLine& findings) {
+    return rewriteLines(mending.program, [&](const Line& line, long number) {
+        std::vector<std::string> texts{std::string(line.text)};
+        unsigned& kind = mending.kinds[line.origin];
         if (findingOf(findings, number, Code::kLoneCr) != nullptr) {
             texts = splitAtCarriageReturns(line.text);
+            kind |= kCarriageReturnEnd;
         } else if (findingOf(findings, number, Code::kLineSplit) != nullptr) {
             std::vector<std::string> fitted = fitLine(line.text, lineLimit(line));
-            if (!fitted.empty()) texts = fitted;
+            if (!fitted.empty() && fitted != texts) {
+                texts = fitted;
+                kind |= kLineFitted;
+            }
         } else if (auto found = findings.find(number); found != findings.end()) {
             for (const Finding* f : found->second)
-                if (f->code == Code::kWordInComment && f->column > 0) lowerCommentLetter(texts[0], std::size_t(f->column - 1));
+                if (f->code == Code::kWordInComment && f->column > 0 && lowerCommentLetter(texts[0], std::size_t(f->column - 1)))
+                    kind |= kCommentLetter;
         }
+        if (kind == 0) mending.kinds.erase(line.origin);
         return texts;
     });
 }
 
 // G0 and G90 converted as arcs: once straight, the blocks after them may be
 // converted otherwise too, so arcs wait for the next round.
-bool mendPositioning(Program& program, const FindingsByLine& findings) {
+bool mendPositioning(Mending& mending, const FindingsByLine& findings) {
     bool changed = false;
-    for (std::size_t i = 0; i < program.lines.size(); ++i) {
+    for (std::size_t i = 0; i < mending.program.lines.size(); ++i) {
         long number = long(i) + 1;
         if (findingOf(findings, number, Code::kPositioningArc) == nullptr || notOneBlock(findings, number)) continue;
-        changed = insertLinearBeforePositioning(program.lines[i].text) || changed;
+        Line& line = mending.program.lines[i];
+        std::string text(line.text);
+        if (insertLinearBeforePositioning(text)) {
+            line.text = mending.program.keep(std::move(text));
+            mending.kinds[line.origin] |= kLinearMode;
+            changed = true;
+        }
     }
     return changed;
 }
@@ -91,29 +172,103 @@ ArcBlock arcBlock(const ArcCheck& arc, int machineNumber) {
 
 // Arcs split into quarters and carried centres written out, all from the
 // same check: neither moves where any block starts or ends.
-bool mendArcs(Program& program, const FindingsByLine& findings, int machineNumber) {
-    return rewriteLines(program, [&](const Line& line, long number) {
-        std::vector<std::string> texts{line.text};
+bool mendArcs(Mending& mending, const FindingsByLine& findings, int machineNumber) {
+    return rewriteLines(mending.program, [&](const Line& line, long number) {
+        std::vector<std::string> texts{std::string(line.text)};
         const Finding* deviation = findingOf(findings, number, Code::kArcDeviation);
         const Finding* carried = findingOf(findings, number, Code::kCentreCarried);
-        if (notOneBlock(findings, number)) {
-            // left as it is
-        } else if (deviation != nullptr && deviation->arc) {
-            texts = splitArc(line.text, arcBlock(*deviation->arc, machineNumber));
+        if (notOneBlock(findings, number)) return texts;
+        if ((deviation != nullptr || carried != nullptr) && findingOf(findings, number, Code::kRadiusMismatch) != nullptr) {
+            refuse(mending, findings, number, line.origin, "радиусы дуги в начале и в конце различаются: какой задуман, не ясно");
+            return texts;
+        }
+        // A whole circle from a block that does not name it is no circle to
+        // write out, nor to name by writing its centre.
+        const Finding* either = deviation != nullptr ? deviation : carried;
+        if (either != nullptr && either->arc && either->arc->refused && !namesItsCircle(line.text)) {
+            refuse(mending, findings, number, line.origin,
+                   "блок дуги без своих X или Y и I или J: окружность из него не выписывается");
+            return texts;
+        }
+        if (deviation != nullptr && deviation->arc) {
+            texts = splitArc(texts[0], arcBlock(*deviation->arc, machineNumber));
+            if (texts.size() > 1) mending.kinds[line.origin] |= kSplitArc | (carried != nullptr ? unsigned(kCentreWritten) : 0u);
         } else if (carried != nullptr && carried->arc) {
-            writeCentre(texts[0], arcBlock(*carried->arc, machineNumber));
+            if (writeCentre(texts[0], arcBlock(*carried->arc, machineNumber))) mending.kinds[line.origin] |= kCentreWritten;
         }
         return texts;
     });
 }
 
-bool mendRound(Program& program, const std::vector<Finding>& findings, int machineNumber) {
-    FindingsByLine lines = byLine(findings);
-    return mendBlocks(program, lines) || mendPositioning(program, lines) || mendArcs(program, lines, machineNumber);
+// The findings of the lines the mender may change: a line whose intent is
+// not plain from its text is left as it is, whatever it holds. Judged on each
+// line as it stands, so that a line is judged alike in every round and when
+// its copy is mended again.
+FindingsByLine mendableFindings(Mending& mending, const std::vector<Finding>& all) {
+    FindingsByLine findings, open;
+    for (const Finding& f : all) findings[f.line].push_back(&f);
+    for (const auto& [number, list] : findings) {
+        const Line* line = number >= 1 && std::size_t(number) <= mending.program.lines.size()
+                               ? &mending.program.lines[std::size_t(number - 1)]
+                               : nullptr;
+        if (line != nullptr && mending.keptAsWritten.count(line->origin) != 0) continue;
+        std::string why = line != nullptr ? ambiguity(line->text) : "";
+        if (why.empty()) {
+            open.emplace(number, list);
+        } else {
+            refuse(mending, findings, number, line->origin, why);
+        }
+    }
+    return open;
+}
+
+// The two stages of a fix: first the text (which blocks there are and which
+// words they hold), then the moves, on the text as the first stage left it,
+// taken for the program as written. So a line is mended alike whether its
+// text was mended in the same run or in an earlier one.
+enum class Stage { kText, kMoves };
+
+bool mendRound(Mending& mending, const std::vector<Finding>& all, int machineNumber, Stage stage) {
+    FindingsByLine open = mendableFindings(mending, all);
+    if (stage == Stage::kText) return mendBlocks(mending, open);
+    return mendPositioning(mending, open) || mendArcs(mending, open, machineNumber);
+}
+
+// The notes for lines whose mends did not hold their proof.
+void noteUnproven(Mending& mending, long origin, unsigned kind) {
+    for (const KindText& k : kKindTexts)
+        if (kind & k.kind)
+            mending.refusals.emplace(std::pair(origin, k.code),
+                                     "перевод исправленной копии не подтвердил правку: строка оставлена как есть");
+}
+
+// Findings about a line's text itself, whatever the lines before it do.
+bool aboutTheText(Code code) {
+    return code == Code::kLineSplit || code == Code::kLoneCr || code == Code::kWordInComment ||
+           code == Code::kLowerCaseWord || code == Code::kRepeatedWord || code == Code::kNonAscii;
+}
+
+// Mends that did not do what they claim: their finding is still there in
+// the copy, or the line's text has a finding it did not have (a line made
+// longer than a block by the words put in, say).
+std::set<long> unfinishedMends(const Mending& mending, const std::vector<Finding>& findings,
+                               const std::vector<Finding>& before) {
+    std::set<std::pair<long, Code>> had;
+    for (const Finding& f : before) had.insert({f.line, f.code});
+    std::set<long> unfinished;
+    for (const Finding& f : findings) {
+        long origin = originOf(mending.program, f.line);
+        unsigned kind = kindOf(mending.kinds, origin);
+        if (kind == 0) continue;
+        bool claimed = std::any_of(std::begin(kKindTexts), std::end(kKindTexts),
+                                   [&](const KindText& k) { return k.code == f.code && (kind & k.kind); });
+        if (claimed || (aboutTheText(f.code) && had.count({origin, f.code}) == 0)) unfinished.insert(origin);
+    }
+    return unfinished;
 }
 
 std::string lineBytes(const Line& line) {
-    return line.text + (line.end.empty() ? "\n\\ No newline at end of file\n" : line.end);
+    return std::string(line.text) + std::string(line.end == LineEnd::kNone ? "\n\\ No newline at end of file\n" : lineEndText(line.end));
 }
 
 std::string hunkRange(std::size_t start, std::size_t count) {
@@ -138,25 +293,86 @@ std::vector<Finding> findingsOf(std::string_view program, int machineNumber, boo
     return findings;
 }
 
-FixResult fixProgram(std::string_view text, int machineNumber, bool legacyEdition) {
+namespace {
+
+// One stage: rounds of its mends until one mends nothing, then every mend
+// proved by converting the copy. When any does not hold, the stage starts
+// again from its base with those lines kept as written, so that every other
+// line is mended in the program as it will be; until all that is made holds.
+// `findings` are the base's, and come back as the result's.
+Mending mendStage(const Program& base, std::vector<Finding>& findings, int machineNumber, bool legacyEdition,
+                  Stage stage) {
+    const std::vector<Finding> baseFindings = findings;
+    std::map<long, unsigned> unproven;  // by line: the mends that did not hold
+    for (int attempt = 1;; ++attempt) {
+        Mending mending{base, {}, {}, {}};
+        for (const auto& [origin, kind] : unproven) mending.keptAsWritten.insert(origin);
+        findings = baseFindings;
+        for (int round = 0; round < kMostRounds && mendRound(mending, findings, machineNumber, stage); ++round)
+            findings = findingsOf(joinLines(mending.program), machineNumber, legacyEdition);
+        std::set<long> failed;
+        if (!mending.kinds.empty()) {
+            ProofJob job{&base, &mending.program, &mending.kinds, machineNumber, legacyEdition};
+            failed = unprovenMends(job);
+            if (failed.empty()) failed = unfinishedMends(mending, findings, baseFindings);
+            if (!failed.empty() && attempt == kMostProofs)
+                for (const auto& [origin, kind] : mending.kinds) failed.insert(origin);
+        }
+        if (failed.empty()) {
+            for (const auto& [origin, kind] : unproven) noteUnproven(mending, origin, kind);
+            return mending;
+        }
+        for (long origin : failed) unproven[origin] |= kindOf(mending.kinds, origin);
+    }
+}
+
+// A stage's result as the base of the next: each line its own, numbered
+// from 1; `written` is told the line of the program as written that each came from.
+Program asWritten(const Program& program, std::vector<std::int32_t>& written) {
+    Program base = program;
+    written.assign(1, 0);
+    for (Line& line : base.lines) {
+        written.push_back(line.origin);
+        line.origin = std::int32_t(written.size() - 1);
+    }
+    return base;
+}
+
+}  // namespace
+
+FixResult fixProgram(std::string text, int machineNumber, bool legacyEdition) {
     FixResult fix;
-    fix.original = splitLines(text);
-    fix.mended = fix.original;
-    std::vector<Finding> original = findingsOf(text, machineNumber, legacyEdition);
+    fix.original = splitLines(std::move(text));
+    std::vector<Finding> original = findingsOf(fix.original.storage->front(), machineNumber, legacyEdition);
     std::vector<Finding> current = original;
-    for (int round = 0; round < kMostRounds && mendRound(fix.mended, current, machineNumber); ++round)
-        current = findingsOf(joinLines(fix.mended), machineNumber, legacyEdition);
+    Mending textMends = mendStage(fix.original, current, machineNumber, legacyEdition, Stage::kText);
+    std::vector<std::int32_t> written;
+    Program base = asWritten(textMends.program, written);
+    Mending moveMends = mendStage(base, current, machineNumber, legacyEdition, Stage::kMoves);
+    fix.mended = std::move(moveMends.program);
+    for (Line& line : fix.mended.lines) line.origin = written[std::size_t(line.origin)];
+
+    // The mends and refusals of both stages at the lines of the program as written.
+    MendKinds kinds = textMends.kinds;
+    for (const auto& [origin, kind] : moveMends.kinds) kinds[written[std::size_t(origin)]] |= kind;
+    std::map<std::pair<long, Code>, std::string> refusals = textMends.refusals;
+    for (const auto& [where, why] : moveMends.refusals) refusals.emplace(std::pair(long(written[std::size_t(where.first)]), where.second), why);
 
     // What is left, told at the lines of the program as the user wrote it.
     std::set<std::pair<long, Code>> left;
     for (Finding& f : current) {
-        if (f.line >= 1 && std::size_t(f.line) <= fix.mended.lines.size()) f.line = fix.mended.lines[std::size_t(f.line - 1)].origin;
+        f.line = originOf(fix.mended, f.line);
         left.insert({f.line, f.code});
     }
     for (const Finding& f : original)
-        if (left.count({f.line, f.code}) == 0) fix.mendedFindings.push_back(f);
+        if (left.count({f.line, f.code}) == 0 && mendable(f.code)) fix.mendedFindings.push_back(f);
     std::stable_sort(current.begin(), current.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
     fix.remaining = std::move(current);
+    for (const auto& [origin, kind] : kinds)
+        for (const KindText& k : kKindTexts)
+            if (kind & k.kind) fix.mends.push_back({origin, k.code, k.done});
+    for (const auto& [where, why] : refusals)
+        if (left.count(where) != 0) fix.refused.push_back({where.first, where.second, why});
     return fix;
 }
 

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
+#include <set>
 
+#include "CommandLine.h"
 #include "Fix.h"
 #include "OutputFile.h"
 #include "Report.h"
@@ -38,16 +40,25 @@ bool readAll(const std::string& name, std::string& text) {
     return !failed;
 }
 
-// Whether `output` names the very file `input` is (a link or another spelling included).
-bool sameFile(const std::string& input, const std::string& output) {
-    struct stat in, out;
-    return input != "-" && stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 &&
-           in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+// The files the run reads: every FILE named, and standard input's file when
+// one of them is '-'.
+std::vector<FileIdentity> inputsOf(const FixCommand& command) {
+    std::vector<FileIdentity> inputs;
+    for (const std::string& name : command.files) {
+        std::optional<FileIdentity> file = name == "-" ? streamIdentity(stdin) : fileIdentity(name);
+        if (file) inputs.push_back(*file);
+    }
+    return inputs;
 }
 
-bool writeCopy(const std::string& name, const std::string& bytes) {
+std::string copyNameOf(const FixCommand& command, const std::string& name) {
+    return !command.output.empty() ? command.output : name == "-" ? "-" : fixedName(name);
+}
+
+bool writeCopy(const std::string& name, const std::string& bytes, const std::vector<FileIdentity>& inputs) {
     if (name == "-") return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
     OutputFile file;
+    file.keepClear(inputs);
     if (!file.create(name)) return false;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) return false;
     return file.commit();
@@ -61,56 +72,92 @@ void fail(const Console& err, const std::string& name, const char* what) {
     say(err, (std::string(": ") + what + ": " + why + "\n").c_str());
 }
 
-// What was mended and what is left, in line order: the mended as notes, the
-// rest as the checker's own warnings.
+// What was mended, what was not and why, and what is left, in line order:
+// every changed line with a note, every mend left undone with a warning that
+// says so, every other finding as the checker's own warning.
 void tell(const Console& console, const std::string& name, const FixResult& fix) {
-    std::vector<std::pair<const Finding*, bool>> told;
-    for (const Finding& f : fix.mendedFindings) told.push_back({&f, true});
-    for (const Finding& f : fix.remaining) told.push_back({&f, false});
-    std::stable_sort(told.begin(), told.end(), [](const auto& a, const auto& b) { return a.first->line < b.first->line; });
-    for (auto [finding, mended] : told) {
-        sayBytes(console, name.c_str());
-        if (mended) {
-            say(console, (":" + std::to_string(finding->line) + ": note: исправлено: " + finding->text + " [" +
-                          codeName(finding->code) + "]\n").c_str());
-        } else {
-            say(console, warningLine(*finding).c_str());
+    struct Told {
+        long line;
+        std::string text;
+    };
+    std::vector<Told> told;
+    auto noteLine = [](const MendNote& note, const char* kind, const std::string& text) {
+        return ":" + std::to_string(note.line) + ": " + kind + text + " [" + codeName(note.code) + "]\n";
+    };
+    for (const MendNote& note : fix.mends) told.push_back({note.line, noteLine(note, "note: исправлено: ", note.text)});
+    std::set<std::pair<long, Code>> refused;
+    for (const MendNote& note : fix.refused) refused.insert({note.line, note.code});
+    for (const Finding& f : fix.remaining) {
+        if (refused.count({f.line, f.code}) == 0) {
+            told.push_back({f.line, warningLine(f)});
+            continue;
         }
+        for (const MendNote& note : fix.refused)
+            if (note.line == f.line && note.code == f.code)
+                told.push_back({f.line, noteLine(note, "warning: не исправлено: ", f.text + "; " + note.text)});
+        refused.erase({f.line, f.code});
     }
+    std::stable_sort(told.begin(), told.end(), [](const Told& a, const Told& b) { return a.line < b.line; });
+    for (const Told& t : told) {
+        sayBytes(console, name.c_str());
+        say(console, t.text.c_str());
+    }
+}
+
+// A copy that would replace any file the run reads (a FILE, standard
+// input's file) is refused before anything is read or written.
+bool copiesClearOfInputs(const FixCommand& command, const std::vector<FileIdentity>& inputs, const Console& err) {
+    if (command.diff) return true;
+    for (const std::string& name : command.files) {
+        std::string copyName = copyNameOf(command, name);
+        if (copyName == "-" || !namesAnyOf(copyName, inputs)) continue;
+        say(err, "kvadrix-check: ");
+        sayBytes(err, copyName.c_str());
+        say(err, ": исправленная копия не пишется поверх самой программы или другого входного файла\n");
+        return false;
+    }
+    return true;
+}
+
+// One FILE: read, mended, told, and its copy (or the diff) written. Returns the status.
+int fixFile(const FixCommand& command, const std::string& name, const std::vector<FileIdentity>& inputs,
+            const Console& out, const Console& err) {
+    std::string text;
+    if (!readAll(name, text)) {
+        fail(err, name, "не удалось прочитать");
+        return kFileFailed;
+    }
+    std::string copyName = copyNameOf(command, name);
+    FixResult fix = fixProgram(std::move(text), command.machine, command.legacy);
+    std::optional<FileIdentity> standardOutput = streamIdentity(stdout);
+    bool copyOnStdout = command.diff || copyName == "-" || (standardOutput && namesAnyOf(copyName, {*standardOutput}));
+    tell(copyOnStdout ? err : out, name, fix);
+    if (command.diff) {
+        std::string diff = unifiedDiff(fix, name, copyName);
+        std::fwrite(diff.data(), 1, diff.size(), stdout);
+    } else if (!writeCopy(copyName, joinLines(fix.mended), inputs)) {
+        bool input = errno == EEXIST && namesAnyOf(copyName, inputs);
+        fail(err, copyName, input ? "копия не пишется поверх входного файла" : "не удалось записать");
+        return input ? kOwnInput : kFileFailed;
+    }
+    return fix.remaining.empty() ? kClean : kFindings;
 }
 
 }  // namespace
 
 int runFix(const FixCommand& command, const Console& out, const Console& err) {
     cleanUpOnEndingSignals();
+    std::vector<FileIdentity> inputs = inputsOf(command);
+    if (!copiesClearOfInputs(command, inputs, err)) return kOwnInput;
     int status = kClean;
     for (const std::string& name : command.files) {
-        std::string text;
-        if (!readAll(name, text)) {
-            fail(err, name, "не удалось прочитать");
+        try {
+            status = std::max(status, fixFile(command, name, inputs, out, err));
+        } catch (const std::bad_alloc&) {
+            errno = ENOMEM;
+            fail(err, name, "не удалось исправить");
             status = std::max(status, kFileFailed);
-            continue;
         }
-        std::string copyName = !command.output.empty() ? command.output : name == "-" ? "-" : fixedName(name);
-        if (!command.diff && sameFile(name, copyName)) {
-            say(err, "kvadrix-check: ");
-            sayBytes(err, copyName.c_str());
-            say(err, ": исправленная копия не пишется поверх самой программы\n");
-            status = std::max(status, kOwnInput);
-            continue;
-        }
-        FixResult fix = fixProgram(text, command.machine, command.legacy);
-        bool copyOnStdout = command.diff || copyName == "-";
-        tell(copyOnStdout ? err : out, name, fix);
-        if (command.diff) {
-            std::string diff = unifiedDiff(fix, name, copyName);
-            std::fwrite(diff.data(), 1, diff.size(), stdout);
-        } else if (!writeCopy(copyName, joinLines(fix.mended))) {
-            fail(err, copyName, "не удалось записать");
-            status = std::max(status, kFileFailed);
-            continue;
-        }
-        if (!fix.remaining.empty()) status = std::max(status, kFindings);
     }
     if (std::fflush(stdout) != 0) {
         say(err, "kvadrix-check: не удалось вывести результат\n");

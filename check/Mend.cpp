@@ -1,5 +1,7 @@
 #include "Mend.h"
 
+#include "Words.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -9,94 +11,84 @@ namespace kvadrix::check {
 
 namespace {
 
-constexpr std::size_t kNone = std::string::npos;
-constexpr int kMachineIncremental = 2;
-constexpr int kMachineThousandths = 3;
+using words::Comment;
+using words::Word;
+using words::insideComment;
+using words::isUpper;
 
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isValueChar(char c) { return isDigit(c) || c == ' ' || c == '+' || c == '-' || c == '.'; }
+constexpr std::size_t kNone = std::string::npos;
+
 char lower(char c) { return char(c - 'A' + 'a'); }
 
-// --- comments: text in parentheses, or from ';' to the end of the line
+Word wordOf(std::string_view text, char letter) { return words::findWord(asBlock(text), letter); }
 
-struct Span {
-    std::size_t begin = 0, end = 0;
-    bool closed = false;  // a parenthesis that is closed on the line
-};
+// The number a word is written with, blanks before it left out; empty when
+// the block has no such word or it holds no number.
+std::string numberOf(std::string_view text, char letter) {
+    std::string block = asBlock(text);
+    return std::string(words::numberText(block, words::findWord(block, letter)));
+}
 
-std::vector<Span> commentSpans(std::string_view text) {
-    std::vector<Span> spans;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ';') {
-            spans.push_back({i, text.size(), false});
-            break;
-        }
-        if (text[i] == '(') {
-            std::size_t close = text.find(')', i);
-            Span span{i, close == kNone ? text.size() : close + 1, close != kNone};
-            spans.push_back(span);
-            i = span.end - 1;
-        }
+// Whether `at` lies inside brackets ([...], an expression the conversion does not read).
+bool insideBrackets(std::string_view text, std::size_t at) {
+    int depth = 0;
+    for (std::size_t i = 0; i < at && i < text.size(); ++i) depth += text[i] == '[' ? 1 : text[i] == ']' ? -1 : 0;
+    return depth > 0;
+}
+
+// Whether words may be put in at `at` without changing how any word already
+// there is read: outside comments and brackets, not right after a letter (a
+// blank there would give a bare letter a value), and before every
+// occurrence of the letters put in, so that theirs are the first.
+bool safeInsertion(std::string_view text, std::size_t at, std::string_view letters) {
+    if (at > text.size() || insideComment(words::comments(text), at) || insideBrackets(text, at)) return false;
+    if (at > 0 && isUpper(text[at - 1])) return false;
+    for (char letter : letters) {
+        std::size_t found = text.find(letter);
+        if (found != kNone && found < at) return false;
     }
-    return spans;
+    return true;
 }
 
-bool insideComment(const std::vector<Span>& spans, std::size_t at) {
-    return std::any_of(spans.begin(), spans.end(), [at](const Span& s) { return at >= s.begin && at < s.end; });
-}
-
-// --- words as the machine finds them: the first occurrence of the letter
-
-// The end of the leading number after the letter at `at` (blanks, sign,
-// digits, point); at + 1 when there is none.
-std::size_t numberEnd(std::string_view text, std::size_t at) {
-    std::size_t p = at + 1;
-    while (p < text.size() && text[p] == ' ') ++p;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
-    std::size_t digitsAt = p;
-    while (p < text.size() && isDigit(text[p])) ++p;
-    if (p < text.size() && text[p] == '.') ++p;
-    while (p < text.size() && isDigit(text[p])) ++p;
-    bool anyDigit = std::any_of(text.begin() + long(digitsAt), text.begin() + long(p), isDigit);
-    return anyDigit ? p : at + 1;
-}
-
-// Where the machine finds the word of `letter`: its first occurrence.
-std::size_t wordAt(std::string_view text, char letter) { return text.find(letter); }
-
-// The number a word is written with, blanks before it left out.
-std::string_view numberText(std::string_view text, std::size_t at) {
-    std::size_t end = numberEnd(text, at);
-    std::size_t begin = at + 1;
-    while (begin < end && text[begin] == ' ') ++begin;
-    return text.substr(begin, end - begin);
-}
-
-// Right after the last of the block's X, Y and Z words: where added words go.
-std::size_t afterCoordinates(std::string_view text) {
-    std::size_t after = kNone;
+// Puts `added` (words such as "I5 J0") into the block, with a blank on each
+// side: right after the last of its X, Y and Z words, else before its first
+// comment, else at its end, wherever that is safe. False when nowhere is.
+bool insertWords(std::string& text, std::string_view added) {
+    std::string block = asBlock(text);
+    std::string letters;
+    for (char c : added)
+        if (isUpper(c)) letters += c;
+    std::vector<std::size_t> places;
+    std::size_t afterCoordinates = kNone;
     for (char letter : {'X', 'Y', 'Z'}) {
-        std::size_t at = wordAt(text, letter);
-        if (at != kNone) after = after == kNone ? numberEnd(text, at) : std::max(after, numberEnd(text, at));
+        Word word = words::findWord(block, letter);
+        if (word.hasNumber() && !insideComment(words::comments(text), word.letter))
+            afterCoordinates = afterCoordinates == kNone ? word.numberEnd : std::max(afterCoordinates, word.numberEnd);
     }
-    if (after != kNone) return after;
-    std::vector<Span> spans = commentSpans(text);
-    return spans.empty() ? text.size() : spans.front().begin;
+    if (afterCoordinates != kNone) places.push_back(afterCoordinates);
+    std::vector<Comment> spans = words::comments(text);
+    if (!spans.empty()) places.push_back(spans.front().begin);
+    places.push_back(text.size());
+    for (std::size_t at : places) {
+        if (!safeInsertion(text, at, letters)) continue;
+        bool blankBefore = at > 0 && text[at - 1] != ' ';
+        bool blankAfter = at < text.size() && text[at] != ' ';
+        text.insert(at, (blankBefore ? " " : "") + std::string(added) + (blankAfter ? " " : ""));
+        return true;
+    }
+    return false;
 }
 
-// Gives the block's word for `letter` the number `value`, adding the word
-// after the coordinates when the block has none.
-void setWord(std::string& text, char letter, std::string_view value) {
-    std::size_t at = wordAt(text, letter);
-    if (at != kNone) {
-        text.replace(at + 1, numberEnd(text, at) - at - 1, value);
-        return;
-    }
-    std::string word = " ";
-    word += letter;
-    word += value;
-    text.insert(afterCoordinates(text), word);
+// Gives the block's word for `letter` the number `value`: in place of the
+// number it has, or added when the block has no such word. False when the
+// word is there without a number or in a comment (not the mender's to guess).
+bool setWord(std::string& text, char letter, std::string_view value) {
+    std::string block = asBlock(text);
+    Word word = words::findWord(block, letter);
+    if (!word.found()) return insertWords(text, std::string(1, letter) + std::string(value));
+    if (!word.hasNumber() || insideComment(words::comments(text), word.letter)) return false;
+    text.replace(word.numberBegin, word.numberEnd - word.numberBegin, value);
+    return true;
 }
 
 // --- the number grid of the part program: thousandths of an output unit
@@ -140,9 +132,9 @@ bool wellFormedUtf8(std::string_view text) {
 // The line with its comments cut from their end, last comment first, until
 // it fits; nothing when the line does not fit even with empty comments.
 std::optional<std::string> shortenComments(std::string text, std::size_t limit) {
-    std::vector<Span> spans = commentSpans(text);
+    std::vector<Comment> spans = words::comments(text);
     std::size_t commentText = 0;
-    for (const Span& s : spans) commentText += s.end - s.begin - 1 - (s.closed ? 1 : 0);
+    for (const Comment& s : spans) commentText += s.end - s.begin - 1 - (s.closed ? 1 : 0);
     if (text.size() <= limit || text.size() - commentText > limit) return text.size() <= limit ? std::optional(text) : std::nullopt;
     bool utf8 = wellFormedUtf8(text);
     std::size_t excess = text.size() - limit;
@@ -157,32 +149,37 @@ std::optional<std::string> shortenComments(std::string text, std::size_t limit) 
     return text;
 }
 
-bool isMotionLetter(char c) { return std::string_view("GXYZIJF").find(c) != kNone; }
 
 // Blank runs outside comments where a line may be cut without changing a
 // word: the run is followed by neither a digit, a sign, a point nor the end,
 // and lies outside the stretch from the first motion word to the end of the
 // last, which must stay one block.
-std::vector<Span> cutPoints(std::string_view text) {
-    std::vector<Span> spans = commentSpans(text);
+struct Cut {
+    std::size_t begin = 0, end = 0;
+};
+
+std::vector<Cut> cutPoints(std::string_view text) {
+    std::vector<Comment> spans = words::comments(text);
+    std::string block = asBlock(text);
     std::size_t motionBegin = kNone, motionEnd = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!isMotionLetter(text[i]) || insideComment(spans, i)) continue;
+        if (!words::isReadLetter(text[i]) || insideComment(spans, i)) continue;
         motionBegin = std::min(motionBegin, i);
-        motionEnd = numberEnd(text, i);
+        Word word = words::wordAt(block, i);
+        motionEnd = word.hasNumber() ? word.numberEnd : i + 1;
     }
-    std::vector<Span> cuts;
+    std::vector<Cut> cuts;
     for (std::size_t i = 1; i < text.size(); ++i) {
         if (text[i] != ' ' || text[i - 1] == ' ' || insideComment(spans, i)) continue;
         if (motionBegin != kNone && i > motionBegin && i < motionEnd) continue;
         std::size_t end = text.find_first_not_of(' ', i);
-        if (end != kNone && !isValueChar(text[end])) cuts.push_back({i, end, false});
+        if (end != kNone && !words::isValueChar(text[end])) cuts.push_back({i, end});
     }
     return cuts;
 }
 
 std::vector<std::string> splitBetweenWords(const std::string& text, std::size_t limit) {
-    std::vector<Span> cuts = cutPoints(text);
+    std::vector<Cut> cuts = cutPoints(text);
     std::vector<std::string> pieces;
     std::size_t start = 0;
     auto next = cuts.begin();
@@ -245,7 +242,6 @@ GridPoint crossingPoint(const ArcBlock& arc, double radius, int axis) {
     return best;
 }
 
-bool sameGridPoint(GridPoint a, GridPoint b) { return a.x == b.x && a.y == b.y; }
 GridPoint gridOf(const Position& p) { return {toGrid(p.x), toGrid(p.y)}; }
 
 // The centre words of an arc piece that starts at `from`.
@@ -254,13 +250,13 @@ std::string centreWords(const ArcBlock& arc, std::string_view block, Position fr
     for (char letter : {'I', 'J'}) {
         double centre = letter == 'I' ? arc.centreX : arc.centreY;
         double start = letter == 'I' ? from.x : from.y;
-        std::size_t at = wordAt(block, letter);
+        std::string written = numberOf(block, letter);
         words += ' ';
         words += letter;
         if (arc.machineNumber == kMachineIncremental) {
             words += programNumber(centre - start, arc.machineNumber);
-        } else if (at != kNone && !numberText(block, at).empty()) {
-            words += numberText(block, at);  // the centre as the block writes it
+        } else if (!written.empty()) {
+            words += written;  // the centre as the block writes it
         } else {
             words += programNumber(centre, arc.machineNumber);
         }
@@ -269,16 +265,27 @@ std::string centreWords(const ArcBlock& arc, std::string_view block, Position fr
 }
 
 std::string coordinateText(std::string_view block, char letter, double value, int machineNumber) {
-    std::size_t at = wordAt(block, letter);
-    if (at != kNone && !numberText(block, at).empty()) return std::string(numberText(block, at));
-    return programNumber(value, machineNumber);
+    std::string written = numberOf(block, letter);
+    return !written.empty() ? written : programNumber(value, machineNumber);
 }
+
+// The grid point's distance from another, in grid steps (thousandths).
+double gridDistance(GridPoint a, GridPoint b) { return std::hypot(double(a.x - b.x), double(a.y - b.y)); }
 
 }  // namespace
 
-Program splitLines(std::string_view text) {
+std::string asBlock(std::string_view text) { return std::string(text.substr(0, text.find('\0'))) + '\n'; }
+
+std::string_view lineEndText(LineEnd end) {
+    return end == LineEnd::kCrLf ? "\r\n" : end == LineEnd::kLf ? "\n" : "";
+}
+
+Program splitLines(std::string bytes) {
     Program program;
-    long number = 0;
+    std::string_view text = program.keep(std::move(bytes));
+    program.lines.reserve(std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
+    std::int32_t number = 0;
+    bool endSeen = false;
     while (!text.empty()) {
         std::size_t feed = text.find('\n');
         Line line;
@@ -286,22 +293,28 @@ Program splitLines(std::string_view text) {
         std::string_view body = text.substr(0, feed);
         if (feed != kNone) {
             bool crlf = !body.empty() && body.back() == '\r';
-            line.end = crlf ? "\r\n" : "\n";
+            line.end = crlf ? LineEnd::kCrLf : LineEnd::kLf;
             if (crlf) body.remove_suffix(1);
-            if (program.lineEnd.empty()) program.lineEnd = line.end;
+            if (!endSeen) program.lineEnd = line.end;
+            endSeen = true;
         }
         line.text = body;
-        program.lines.push_back(std::move(line));
+        program.lines.push_back(line);
         text.remove_prefix(feed == kNone ? text.size() : feed + 1);
     }
-    // A file of lone CRs only is a DOS file that lost its LFs.
-    if (program.lineEnd.empty()) program.lineEnd = "\r\n";
+    // A file of lone CRs only is a DOS file that lost its LFs: the line end stays CR LF.
     return program;
 }
 
 std::string joinLines(const Program& program) {
+    std::size_t size = 0;
+    for (const Line& line : program.lines) size += line.text.size() + lineEndText(line.end).size();
     std::string text;
-    for (const Line& line : program.lines) text += line.text + line.end;
+    text.reserve(size);
+    for (const Line& line : program.lines) {
+        text += line.text;
+        text += lineEndText(line.end);
+    }
     return text;
 }
 
@@ -309,58 +322,63 @@ std::string programNumber(double value, int machineNumber) {
     return gridText(toGrid(value), machineNumber);
 }
 
-std::vector<std::string> splitAtCarriageReturns(const std::string& text) {
+std::vector<std::string> splitAtCarriageReturns(std::string_view text) {
     std::vector<std::string> texts;
     std::size_t start = 0;
     for (std::size_t cr = text.find('\r'); cr != kNone; cr = text.find('\r', start)) {
-        texts.push_back(text.substr(start, cr - start));
+        texts.emplace_back(text.substr(start, cr - start));
         start = cr + 1;
     }
-    texts.push_back(text.substr(start));
+    texts.emplace_back(text.substr(start));
     return texts;
 }
 
-void replaceLine(std::vector<Line>& lines, const Line& line, const std::vector<std::string>& texts,
-                 const std::string& lineEnd) {
+void replaceLine(Program& program, std::vector<Line>& lines, const Line& line, const std::vector<std::string>& texts) {
+    if (texts.size() == 1 && texts[0] == line.text) {
+        lines.push_back(line);
+        return;
+    }
     for (std::size_t k = 0; k < texts.size(); ++k)
-        lines.push_back({texts[k], k + 1 == texts.size() ? line.end : lineEnd, line.origin});
+        lines.push_back({program.keep(texts[k]), k + 1 == texts.size() ? line.end : program.lineEnd, line.origin});
 }
 
 bool lowerCommentLetter(std::string& text, std::size_t at) {
-    if (at >= text.size() || !isUpper(text[at]) || !insideComment(commentSpans(text), at)) return false;
+    if (at >= text.size() || !isUpper(text[at]) || !insideComment(words::comments(text), at)) return false;
     text[at] = lower(text[at]);
     return true;
 }
 
-std::vector<std::string> fitLine(const std::string& text, std::size_t limit) {
+std::vector<std::string> fitLine(std::string_view line, std::size_t limit) {
+    std::string text(line);
     if (std::optional<std::string> shortened = shortenComments(text, limit)) return {*shortened};
     return splitBetweenWords(text, limit);
 }
 
 bool insertLinearBeforePositioning(std::string& text) {
-    std::vector<Span> spans = commentSpans(text);
+    std::string block = asBlock(text);
+    std::vector<Comment> spans = words::comments(text);
     for (std::size_t at = text.find('G'); at != kNone; at = text.find('G', at + 1)) {
-        if (insideComment(spans, at)) continue;
-        std::string_view number = numberText(text, at);
-        if (number.empty()) continue;
-        int value = std::atoi(std::string(number).c_str());
-        if (value == 0 || value == 90) {
-            text.insert(at, "G1 ");
-            return true;
-        }
+        Word word = words::wordAt(block, at);
+        if (insideComment(spans, at) || !word.hasNumber()) continue;
+        int value = std::atoi(std::string(words::numberText(block, word)).c_str());
+        if (value != 0 && value != 90) continue;
+        if (!safeInsertion(text, at, "")) return false;
+        text.insert(at, at > 0 && text[at - 1] != ' ' ? " G1 " : "G1 ");
+        return true;
     }
     return false;
 }
 
 bool writeCentre(std::string& text, const ArcBlock& arc) {
-    bool missingI = wordAt(text, 'I') == kNone || numberText(text, wordAt(text, 'I')).empty();
-    bool missingJ = wordAt(text, 'J') == kNone || numberText(text, wordAt(text, 'J')).empty();
+    Word i = wordOf(text, 'I'), j = wordOf(text, 'J');
+    if (i.valueMissing() || j.valueMissing()) return false;  // a letter there without its number: left to the programmer
+    bool missingI = !i.read, missingJ = !j.read;
     if (!missingI && !missingJ) return false;
     std::string words = centreWords(arc, text, arc.start);
     std::size_t jAt = words.find(" J");
-    std::string added = (missingI ? words.substr(0, jAt) : "") + (missingJ ? words.substr(jAt) : "");
-    text.insert(afterCoordinates(text), added);
-    return true;
+    std::string added = (missingI ? words.substr(1, jAt - 1) : "") + (missingI && missingJ ? " " : "") +
+                        (missingJ ? words.substr(jAt + 1) : "");
+    return insertWords(text, added);
 }
 
 std::vector<GridPoint> quadrantCrossings(const ArcBlock& arc) {
@@ -379,14 +397,24 @@ std::vector<GridPoint> quadrantCrossings(const ArcBlock& arc) {
     }
     std::sort(axes.begin(), axes.end());
 
+    // A crossing rounded to the grid must stay between the piece before it
+    // and the end, in the direction of travel, and clear of both by more than
+    // the rounding: an end on an axis (or a hair from one) is the arc's end,
+    // not a place to split it. Otherwise a piece would run the wrong way round.
+    constexpr double kClearance = 2;  // grid steps
     std::vector<GridPoint> crossings;
     GridPoint previous = gridOf(arc.start);
     GridPoint end = gridOf(arc.end);
+    double previousAlong = 0;
     for (const auto& [along, axis] : axes) {
         GridPoint point = crossingPoint(arc, radius, axis);
-        if (sameGridPoint(point, previous) || sameGridPoint(point, end)) continue;
+        double pointAlong = travel(startAngle, radiusAngle(double(point.x) / 1000 - arc.centreX,
+                                                            double(point.y) / 1000 - arc.centreY), arc.clockwise);
+        if (gridDistance(point, previous) <= kClearance || gridDistance(point, end) <= kClearance) continue;
+        if (pointAlong <= previousAlong || pointAlong >= sweep) continue;
         crossings.push_back(point);
         previous = point;
+        previousAlong = pointAlong;
     }
     return crossings;
 }
@@ -398,8 +426,10 @@ std::vector<std::string> splitArc(const std::string& text, const ArcBlock& arc) 
 
     std::string first = text;
     writeCentre(first, arc);
-    setWord(first, 'X', gridText(crossings.front().x, machine));
-    setWord(first, 'Y', gridText(crossings.front().y, machine));
+    if (!setWord(first, 'X', gridText(crossings.front().x, machine)) ||
+        !setWord(first, 'Y', gridText(crossings.front().y, machine))) {
+        return {text};
+    }
     std::vector<std::string> lines{first};
 
     std::string direction = arc.clockwise ? "G2" : "G3";

@@ -6,6 +6,9 @@
 // caller's.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,28 +17,40 @@
 
 namespace kvadrix::check {
 
-// The longest block the conversion reads as one, its line end counted as one
-// character.
-inline constexpr std::size_t kBlockLengthLimit = 98;
+// How a line ends: "\n", "\r\n", or not at all (a last line without one).
+enum class LineEnd : unsigned char { kNone, kLf, kCrLf };
+std::string_view lineEndText(LineEnd end);
 
-// One line of the part program: its text without the line end, the line end
-// as it stands ("\n", "\r\n", or "" for a last line without one), and the
-// number of the original line it came from.
+// One line of the part program: its text without the line end, how it
+// ends, and the number of the original line it came from. The text lies in
+// its program's storage.
 struct Line {
-    std::string text;
-    std::string end;
-    long origin = 0;
+    std::string_view text;
+    LineEnd end = LineEnd::kNone;
+    std::int32_t origin = 0;
 };
 
+// A part program as lines. The texts are kept in storage that every copy of
+// the program shares, the original bytes in one piece and each mended text
+// once, so that a copy costs only its list of lines.
 struct Program {
     std::vector<Line> lines;
-    std::string lineEnd;  // the file's own line end, for lines that mending adds
+    LineEnd lineEnd = LineEnd::kCrLf;  // the file's own line end, for lines that mending adds
+    std::shared_ptr<std::deque<std::string>> storage = std::make_shared<std::deque<std::string>>();
+
+    // Keeps `text` as long as any copy of the program lives; its view there.
+    std::string_view keep(std::string text) { return storage->emplace_back(std::move(text)); }
 };
 
 // Lines are cut at LF; a CR right before the LF belongs to the line end, any
 // other CR stays in the text.
-Program splitLines(std::string_view text);
+Program splitLines(std::string text);
 std::string joinLines(const Program& program);
+
+// A line's text as the conversion reads it as one block: with its line end
+// (so that a letter at the end is read as it is there), ending at a NUL byte,
+// past which the conversion reads nothing.
+std::string asBlock(std::string_view text);
 
 // A number the way the machine's part program writes it: at most three
 // decimals without trailing zeros, or integer thousandths on machine 3.
@@ -44,14 +59,15 @@ std::string programNumber(double value, int machineNumber);
 
 // --- mends of the text alone
 
-// Puts `texts` in place of `line`: each a line of its own with the file's
-// line end, the last one with the line end `line` had.
-void replaceLine(std::vector<Line>& lines, const Line& line, const std::vector<std::string>& texts,
-                 const std::string& lineEnd);
+// Puts `texts` in place of `line` at the end of `lines`: each a line of its
+// own with the file's line end, the last one with the line end `line` had.
+// The texts are kept in `program`'s storage, but for a text that is the
+// line's own.
+void replaceLine(Program& program, std::vector<Line>& lines, const Line& line, const std::vector<std::string>& texts);
 
 // A lone CR runs two lines into one block: the line's text cut at every CR,
 // each CR to become the file's line end.
-std::vector<std::string> splitAtCarriageReturns(const std::string& text);
+std::vector<std::string> splitAtCarriageReturns(std::string_view text);
 
 // Lower-cases the letter at `at` when it is a capital inside a comment: an
 // address letter there that the conversion took as a word. Returns whether
@@ -64,7 +80,7 @@ bool lowerCommentLetter(std::string& text, std::size_t at);
 // in one block. `limit` is the most characters a line's text may have.
 // Returns the texts of the lines that replace it; empty when it cannot be
 // made to fit.
-std::vector<std::string> fitLine(const std::string& text, std::size_t limit);
+std::vector<std::string> fitLine(std::string_view text, std::size_t limit);
 
 // Puts a G1 before the block's first G0 or G90, so that a move programmed as
 // positioning is converted as a straight move. Returns whether it did.

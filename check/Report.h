@@ -1,5 +1,5 @@
-// What kvadrix-check prints: a finding as a compiler's warning line, the
-// findings and figures as JSON, the --stats summary. All texts are UTF-8;
+// What kvadrix-check prints: a finding as a compiler's line, the findings
+// and figures as JSON or SARIF, the --stats summary. All texts are UTF-8;
 // the program turns them into its console's encoding.
 #pragma once
 
@@ -12,7 +12,8 @@
 
 namespace kvadrix::check {
 
-// ":LINE: warning: TEXT [CODE]\n", to follow the file's name.
+// ":LINE:COLUMN: SEVERITY: TEXT [CODE]\n", to follow the file's name, as
+// compilers write them (column 1 for a finding about the whole block).
 std::string warningLine(const Finding& finding);
 
 // One finding of `file` as a JSON object (its schema is in the manual page).
@@ -23,11 +24,12 @@ nlohmann::ordered_json statsJson(const Stats& stats);
 // The --stats summary of one file, lines each beginning with "FILE: ".
 std::string statsText(std::string_view file, const Stats& stats);
 
-// Why a file could not be read or written, from errno's value.
-std::string failureText(int error);
-
-// Part-program bytes as UTF-8: a text that is UTF-8 already stays as it is,
-// any other is read as code page 866.
-std::string textAsUtf8(std::string_view bytes);
+// SARIF 2.1.0: the rules (one per code, in the order of Code, so a code's
+// value is its rule's index), one result, one notification of a file that
+// could not be read. Every text is UTF-8, part-program bytes and file names
+// read as code page 866 unless they are well-formed UTF-8.
+nlohmann::ordered_json sarifRules();
+nlohmann::ordered_json sarifResult(std::string_view file, const Finding& finding);
+nlohmann::ordered_json sarifNotification(std::string_view file, const std::string& failure);
 
 }  // namespace kvadrix::check

@@ -13,55 +13,68 @@
 #include <nlohmann/json.hpp>
 
 #include "Check.h"
+#include "CommandLine.h"
 #include "Console.h"
+#include "Encoding.h"
 #include "FixCommand.h"
 #include "InputFile.h"
 #include "Report.h"
 
 namespace {
 
-constexpr int kClean = 0;
-constexpr int kFindings = 1;
-constexpr int kUsage = 2;
-constexpr int kUnreadable = 3;
+using kvadrix::kExitClean, kvadrix::kExitFindings, kvadrix::kExitFileFailed;
+
+constexpr char kProgram[] = "kvadrix-check";
 
 constexpr char kHelp[] =
-    "Использование: kvadrix-check -m СТАНОК [--legacy] [--json] [--stats] ФАЙЛ...\n"
+    "Использование: kvadrix-check -m СТАНОК [--legacy] [--format=gnu|json|sarif] [--stats] ФАЙЛ...\n"
     "   или: kvadrix-check --fix -m СТАНОК [--legacy] [--diff] [-o КОПИЯ] ФАЙЛ...\n"
     "\n"
     "Проверяет управляющие программы до перевода в CLDATA: переводит каждую так же,\n"
     "как kvadrix (с --legacy как kvadrix-legacy), и называет каждый блок, путь\n"
     "которого будет не тем, что в нем записано, строкой вида\n"
-    "  ФАЙЛ:СТРОКА: warning: текст [код]\n"
-    "ФАЙЛ '-' - стандартный ввод.\n"
+    "  ФАЙЛ:СТРОКА:СТОЛБЕЦ: error|warning|note: текст [код]\n"
+    "error - станок не выполнит программу как записано (дуга не выводится, путь\n"
+    "отходит больше допуска, значение читается как 0), warning - путь меняется или\n"
+    "может измениться, note - верно, но безвредно. ФАЙЛ '-' - стандартный ввод.\n"
     "\n"
     "Ключи:\n"
     "  -m, --machine СТАНОК  1 (ВФ11-М8), 2 (FCQV-83NC) или 3 (MA655A3)\n"
     "      --legacy          проверять перевод прежней редакцией\n"
-    "      --json            один документ JSON (UTF-8) вместо строк\n"
+    "      --format=ВИД      gnu (строки, по умолчанию), json (один документ JSON)\n"
+    "                        или sarif (SARIF 2.1.0 для CI); JSON и SARIF в UTF-8\n"
+    "      --json            то же, что --format=json\n"
     "      --stats           для каждого файла: блоки, записи, габариты, длины, время\n"
     "      --fix             записать исправленную копию: ФАЙЛ_fix.РАСШ рядом с ФАЙЛОМ\n"
     "                        (дуги разбиты на четверти, центр выписан, буквы в\n"
     "                        комментариях строчные, перед G0/G90 в режиме дуги G1,\n"
-    "                        длинные строки и одиночные CR исправлены)\n"
+    "                        длинные строки и одиночные CR исправлены); правка\n"
+    "                        остается, только если перевод копии ее подтвердил\n"
     "  -o, --output КОПИЯ    с --fix: куда записать копию ('-' - стандартный вывод)\n"
     "      --diff            с --fix: вывести изменения (diff -u) вместо копии\n"
     "  -h, --help            эта справка\n"
     "      --version         версия\n"
     "\n"
-    "Коды: arc-deviation, radius-mismatch, centre-carried, word-in-comment,\n"
-    "line-split, lone-cr, lower-case-word, repeated-word, positioning-arc,\n"
-    "out-of-reach, no-points, non-ascii (подробно в man kvadrix-check).\n"
+    "Коды: arc-refused, arc-deviation, radius-mismatch, no-points, value-missing,\n"
+    "word-in-comment, unread-word, unread-code, helix, origin-skip, no-feed,\n"
+    "centre-carried, line-split, lone-cr, lower-case-word, repeated-word,\n"
+    "positioning-arc, out-of-reach, non-ascii (подробно в man kvadrix-check).\n"
     "\n"
-    "Код возврата: 0 замечаний нет, 1 есть замечания, 2 неверная командная строка,\n"
-    "3 файл не удалось прочитать (остальные все равно проверены).\n"
-    "С --fix: 0 в копии замечаний нет, 1 остались замечания, 2 также копия совпала бы\n"
-    "с самим ФАЙЛОМ, 3 файл не удалось прочитать или копию записать.\n";
+    "Текст выводится в UTF-8, в кодовой странице 866 - если ее называет локаль.\n"
+    "\n"
+    "Код возврата: 0 нет ни error, ни warning (note не в счет), 1 есть error или\n"
+    "warning, 2 неверная командная строка, 3 файл не удалось прочитать\n"
+    "(остальные все равно проверены).\n"
+    "С --fix: 0 в копии замечаний нет, 1 остались замечания, 2 также копия заменила бы\n"
+    "входной файл (тогда ничего не пишется), 3 файл не удалось прочитать, исправить\n"
+    "или копию записать.\n";
+
+enum class Format { kGnu, kJson, kSarif };
 
 struct Options {
     int machine = 0;
     bool legacy = false;
-    bool json = false;
+    Format format = Format::kGnu;
     bool stats = false;
     bool fix = false, diff = false;  // --fix, --diff: the corrected copy
     std::string output;              // -o: where the copy goes
@@ -70,17 +83,15 @@ struct Options {
 
 kvadrix::Console out, err;
 
-int usageError(const std::string& text) {
-    kvadrix::say(err, ("kvadrix-check: " + text + "\nСправка: kvadrix-check --help\n").c_str());
-    return kUsage;
-}
+int usageError(const std::string& text) { return kvadrix::usageError(kProgram, text); }
 
 // Parses the command line; returns -1 to go on, else the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
-    enum { kLegacy = 256, kJson, kStats, kVersion, kFix, kDiff };
+    enum { kLegacy = 256, kJson, kFormat, kStats, kVersion, kFix, kDiff };
     static const option kLong[] = {
         {"machine", required_argument, nullptr, 'm'}, {"legacy", no_argument, nullptr, kLegacy},
         {"json", no_argument, nullptr, kJson},         {"stats", no_argument, nullptr, kStats},
+        {"format", required_argument, nullptr, kFormat},
         {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, kVersion},
         {"fix", no_argument, nullptr, kFix},           {"diff", no_argument, nullptr, kDiff},
         {"output", required_argument, nullptr, 'o'},
@@ -91,28 +102,38 @@ int parseOptions(int argc, char** argv, Options& options) {
     while ((option = getopt_long(argc, argv, ":m:o:h", kLong, nullptr)) != -1) {
         switch (option) {
             case 'm':
-                if (std::strcmp(optarg, "1") != 0 && std::strcmp(optarg, "2") != 0 && std::strcmp(optarg, "3") != 0) {
-                    return usageError(std::string("номер станка - 1, 2 или 3, а не '") + optarg + "'");
-                }
-                options.machine = std::atoi(optarg);
+                if (!kvadrix::readMachine(kProgram, optarg, options.machine)) return kvadrix::kExitUsage;
                 break;
             case kLegacy: options.legacy = true; break;
-            case kJson: options.json = true; break;
+            case kJson: options.format = Format::kJson; break;
+            case kFormat:
+                if (std::strcmp(optarg, "gnu") == 0) {
+                    options.format = Format::kGnu;
+                } else if (std::strcmp(optarg, "json") == 0) {
+                    options.format = Format::kJson;
+                } else if (std::strcmp(optarg, "sarif") == 0) {
+                    options.format = Format::kSarif;
+                } else {
+                    return usageError(std::string("вид вывода - gnu, json или sarif, а не '") + optarg + "'");
+                }
+                break;
             case kStats: options.stats = true; break;
             case kFix: options.fix = true; break;
             case kDiff: options.diff = true; break;
             case 'o': options.output = optarg; break;
-            case 'h': kvadrix::say(out, kHelp); return kClean;
-            case kVersion: std::printf("kvadrix-check %s\n", KVADRIX_VERSION); return kClean;
-            case ':': return usageError(std::string("ключу ") + argv[optind - 1] + " нужно значение");
-            default: return usageError(std::string("неизвестный ключ ") + argv[optind - 1]);
+            case 'h': return kvadrix::printHelp(kHelp);
+            case kVersion: return kvadrix::printVersion(kProgram);
+            default: return kvadrix::optionError(kProgram, option, argv);
         }
     }
     if (options.machine == 0) return usageError("не указан станок: -m 1, -m 2 или -m 3");
     for (int i = optind; i < argc; ++i) options.files.emplace_back(argv[i]);
     if (options.files.empty()) return usageError("не указан ни один файл");
     if ((options.diff || !options.output.empty()) && !options.fix) return usageError("--diff и -o - ключи --fix");
-    if (options.fix && (options.json || options.stats)) return usageError("--fix не сочетается с --json и --stats");
+    if (options.fix && (options.format != Format::kGnu || options.stats)) {
+        return usageError("--fix не сочетается с --format, --json и --stats");
+    }
+    if (options.format == Format::kSarif && options.stats) return usageError("--stats не сочетается с --format=sarif");
     if (!options.output.empty() && options.files.size() > 1) return usageError("-o - только для одного файла");
     return -1;
 }
@@ -130,7 +151,7 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
         errno = EISDIR;
     }
     if (input == nullptr) {
-        failure = kvadrix::check::failureText(errno);
+        failure = kvadrix::failureText(errno);
         return false;
     }
     kvadrix::check::CheckJob job;
@@ -138,9 +159,11 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
     job.machineNumber = options.machine;
     job.legacyEdition = options.legacy;
     job.onFinding = [&](const kvadrix::check::Finding& finding) {
-        if (options.json) {
+        if (options.format != Format::kGnu) {
             std::fputs(firstJson ? "\n" : ",\n", stdout);
-            std::fputs(kvadrix::check::findingJson(name, finding).dump().c_str(), stdout);
+            auto json = options.format == Format::kJson ? kvadrix::check::findingJson(name, finding)
+                                                        : kvadrix::check::sarifResult(name, finding);
+            std::fputs(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str(), stdout);
             firstJson = false;
         } else {
             kvadrix::sayBytes(out, name.c_str());
@@ -151,15 +174,15 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
     result = kvadrix::check::checkProgram(job);
     int error = errno;
     if (!standardInput) std::fclose(input);
-    if (result.readError) failure = kvadrix::check::failureText(error != 0 ? error : EIO);
+    if (result.readError) failure = kvadrix::failureText(error != 0 ? error : EIO);
     return !result.readError;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    out = kvadrix::consoleFor(stdout);
-    err = kvadrix::consoleFor(stderr);
+    out = kvadrix::companionConsoleFor(stdout);
+    err = kvadrix::companionConsoleFor(stderr);
     Options options;
     int parsed = parseOptions(argc, argv, options);
     if (parsed >= 0) return parsed;
@@ -169,11 +192,18 @@ int main(int argc, char** argv) {
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 
-    if (options.json) {
+    if (options.format == Format::kJson) {
         std::printf("{\"program\":\"kvadrix-check\",\"version\":\"%s\",\"machine\":%d,\"edition\":\"%s\",\"findings\":[",
                     KVADRIX_VERSION, options.machine, options.legacy ? "legacy" : "current");
+    } else if (options.format == Format::kSarif) {
+        nlohmann::ordered_json driver = {{"name", "kvadrix-check"}, {"version", KVADRIX_VERSION},
+                                         {"rules", kvadrix::check::sarifRules()}};
+        std::printf("{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\","
+                    "\"runs\":[{\"tool\":{\"driver\":%s},\"results\":[",
+                    driver.dump().c_str());
     }
     nlohmann::ordered_json files = nlohmann::ordered_json::array();
+    nlohmann::ordered_json notifications = nlohmann::ordered_json::array();
     bool anyFinding = false, anyUnreadable = false, firstJson = true;
     for (const std::string& name : options.files) {
         kvadrix::check::CheckResult result;
@@ -187,10 +217,13 @@ int main(int argc, char** argv) {
             kvadrix::sayBytes(err, shown.c_str());
             kvadrix::say(err, (": не удалось прочитать: " + failure + "\n").c_str());
         }
-        anyFinding = anyFinding || result.findings > 0;
-        if (options.json) {
-            nlohmann::ordered_json file = {{"file", kvadrix::check::textAsUtf8(shown)}, {"read", read},
-                                   {"findings", result.findings}};
+        anyFinding = anyFinding || result.errors + result.warnings > 0;
+        if (options.format == Format::kSarif) {
+            if (!read) notifications.push_back(kvadrix::check::sarifNotification(shown, failure));
+        } else if (options.format == Format::kJson) {
+            nlohmann::ordered_json file = {{"file", kvadrix::encoding::toUtf8(shown)}, {"read", read},
+                                   {"findings", result.findings}, {"errors", result.errors},
+                                   {"warnings", result.warnings}, {"notes", result.notes}};
             if (!read) file["error"] = failure;
             if (options.stats && read) file["stats"] = kvadrix::check::statsJson(result.stats);
             files.push_back(file);
@@ -198,10 +231,16 @@ int main(int argc, char** argv) {
             kvadrix::say(out, kvadrix::check::statsText(shown, result.stats).c_str());
         }
     }
-    if (options.json) std::printf("%s],\"files\":%s}\n", firstJson ? "" : "\n", files.dump().c_str());
+    if (options.format == Format::kJson) {
+        std::printf("%s],\"files\":%s}\n", firstJson ? "" : "\n", files.dump().c_str());
+    } else if (options.format == Format::kSarif) {
+        nlohmann::ordered_json invocation = {{"executionSuccessful", !anyUnreadable},
+                                             {"toolExecutionNotifications", notifications}};
+        std::printf("%s],\"invocations\":[%s]}]}\n", firstJson ? "" : "\n", invocation.dump().c_str());
+    }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         kvadrix::say(err, "kvadrix-check: не удалось вывести результат\n");
-        return kUnreadable;
+        return kExitFileFailed;
     }
-    return anyUnreadable ? kUnreadable : anyFinding ? kFindings : kClean;
+    return anyUnreadable ? kExitFileFailed : anyFinding ? kExitFindings : kExitClean;
 }

@@ -6,6 +6,7 @@
 #include "Decoder.h"
 #include "Edition.h"
 #include "Quadrants.h"
+#include "Texts.h"
 
 namespace kvadrix::KVADRIX_EDITION {
 
@@ -71,9 +72,14 @@ void Decoder::reportArcError(ArcError code) {
     bool refused = code == kAbsoluteCounterClockwise || code == kAbsoluteClockwise ||
                    code == kIncrementalCounterClockwise || code == kIncrementalClockwise;
     if (!refused || warnings == nullptr) return;
-    say(*warnings, "\nВнимание!!! Окружность не разбита на четверти!!!\n");
+    say(*warnings, "\n");
+    say(*warnings, texts::kAttention);
+    say(*warnings, " ");
+    say(*warnings, texts::kArcNotInQuarters);
+    say(*warnings, "\n");
     sayBlock(*warnings, blockEcho);
-    say(*warnings, "Полученный файл использовать нельзя!!!\n\n");
+    say(*warnings, texts::kFileUnusable);
+    say(*warnings, "\n\n");
 }
 
 void Decoder::sweepArc(double centreX, double centreY, double radius, double startAngle, double endAngle) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "Decoder.h"
@@ -180,13 +181,13 @@ constexpr std::array<unsigned char, 256> kLetterOf = letterTable();
 // search for each of them would find it (null where there is none), and
 // every G as a bit at its offset in the block.
 struct FirstLetters {
-    char* at[kLetters] = {};
+    const char* at[kLetters] = {};
     std::uint64_t gAt[2] = {};  // bit i of gAt[i / 64]: a G at block[i]; a block holds at most 98 characters
     const char* block = nullptr;
 };
 static_assert(kBlockTextLimit <= 128);
 
-void noteLetter(FirstLetters& found, char* at) {
+void noteLetter(FirstLetters& found, const char* at) {
     unsigned char letter = kLetterOf[static_cast<unsigned char>(*at)];
     if (letter >= kLetters) return;
     if (found.at[letter] == nullptr) found.at[letter] = at;
@@ -208,13 +209,13 @@ std::uint64_t lettersIn(std::uint64_t bytes) {
 
 // Eight bytes at a time where the machine stores them lowest first, then
 // byte by byte; only the bytes before the block's terminator are read.
-FirstLetters findLetters(char* block) {
+FirstLetters findLetters(const char* block) {
     FirstLetters found;
     found.block = block;
-    char* end = block + std::strlen(block);
-    char* at = block;
+    const char* end = block + std::strlen(block);
+    const char* at = block;
     if constexpr (std::endian::native == std::endian::little) {
-        auto noteAll = [&found](char* from, std::uint64_t marks) {
+        auto noteAll = [&found](const char* from, std::uint64_t marks) {
             for (; marks != 0; marks &= marks - 1) noteLetter(found, from + std::countr_zero(marks) / 8);
         };
         for (; end - at >= 8; at += 8) {
@@ -236,11 +237,12 @@ FirstLetters findLetters(char* block) {
 
 }  // namespace
 
-void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
+void Decoder::interpretBlock(const BlockBuffer& buffer) {
+    const char* block = buffer.bytes;
     const FirstLetters letters = findLetters(block);
     // Whether the first word of `letter` has a value text; its number is read from just after the letter.
     auto present = [&](Letter letter) { return letters.at[letter] != nullptr && hasValue(letters.at[letter]); };
-    auto number = [&](Letter letter, float& raw) { readFloat(letters.at[letter] + 1, block + kBlockBufferSize, raw); };
+    auto number = [&](Letter letter, float& raw) { readFloat(letters.at[letter] + 1, std::end(buffer.bytes), raw); };
     auto scaled = [this](float raw) {
         return machineNumber == kMachineThousandths ? double(raw) * scale : double(raw);
     };
@@ -261,7 +263,10 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
         return true;
     };
 
-    if (observer != nullptr) wordsTaken_.reset();
+    if (observer != nullptr) {
+        wordsTaken_.reset();
+        std::fill(std::begin(wordsReadAt_), std::end(wordsReadAt_), -1);
+    }
     savedX = curX;
     if (!coordinate(kX, thisBlock.wordX, curX, thisBlock.noX)) return;
     if (!coordinate(kY, thisBlock.wordY, curY, thisBlock.noY)) return;
@@ -286,23 +291,24 @@ void Decoder::interpretBlock(char* block, const char* /*lookAhead*/) {
     }
 
     // Every G word, left to right, each read from its own text; a G word
-    // without a number acts with the number the previous one had. The block
-    // text ends before its first G afterwards.
+    // without a number acts with the number the previous one had.
     for (int half = 0; half < 2; ++half) {
         for (std::uint64_t marks = letters.gAt[half]; marks != 0; marks &= marks - 1) {
-            char* at = block + 64 * half + std::countr_zero(marks);
+            const char* at = block + 64 * half + std::countr_zero(marks);
             if (!readGNumber(at, thisBlock.gNumber)) continue;
             noteWord(block, at);
             applyGWord();
         }
     }
-    if (letters.at[kG] != nullptr) *letters.at[kG] = '\0';
 }
 
 // Where the block's words were found (the first `letter` at or after
 // `from`), for an observer only.
 void Decoder::noteWord(const char* block, const char* letter) {
-    if (observer != nullptr) wordsTaken_.set(std::size_t(letter - block));
+    if (observer == nullptr) return;
+    wordsTaken_.set(std::size_t(letter - block));
+    std::size_t read = words::kReadLetters.find(*letter);
+    if (read < std::size(wordsReadAt_)) wordsReadAt_[read] = int(letter - block);
 }
 
 void Decoder::applyGWord() {

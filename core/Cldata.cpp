@@ -61,14 +61,27 @@ void Decoder::emit(const char* end) {
     std::size_t size = std::size_t(end - record);
     outputUsed_ += size;
     if (observer != nullptr) {
-        observer->recordWritten({record, size});
+        typedRecord_.bytes = {record, size};
+        observer->typedRecordWritten(typedRecord_);
+        typedRecord_.kind = Record::Kind::kText;  // the next record is text unless its writer says
         bytesWritten_ += size;
     }
 }
 
 void Decoder::writeText(std::string_view text) { emit(append(recordSpace(), text)); }
 
+// TOOLNO/ and the tool's name, as one record.
+void Decoder::writeToolRecord() {
+    char* out = append(recordSpace(), "      TOOLNO/");
+    out = append(out, toolName);
+    emit(append(out, kLineEnd));
+}
+
 void Decoder::writeFeed() {
+    if (observer != nullptr) {
+        typedRecord_.kind = Record::Kind::kFeed;
+        typedRecord_.feed = writtenValue(thisBlock.feed, 1);
+    }
     char* out = append(recordSpace(), "      FEDRAT/");
     out = writeFixed(out, thisBlock.feed, 1);
     emit(append(out, kLineEnd));
@@ -92,6 +105,11 @@ void Decoder::writePoint(PointKeyword keyword, double x, double y, double z) {
         *tail++ = ',';
         pointTailSize_ = std::size_t(append(writeFixed(tail, z, 3), kLineEnd) - pointTail_);
         pointTailZ_ = std::bit_cast<std::uint64_t>(z);
+        if (observer != nullptr) pointTailWrittenZ_ = writtenValue(z, 3);
+    }
+    if (observer != nullptr) {
+        typedRecord_.kind = keyword == kFrom ? Record::Kind::kFrom : Record::Kind::kGoto;
+        typedRecord_.point = {writtenValue(x, 3), writtenValue(y, 3), pointTailWrittenZ_};
     }
     if (pointTailSize_ <= kShortTail) {
         std::memcpy(out, pointTail_, kShortTail);
@@ -103,6 +121,12 @@ void Decoder::writePoint(PointKeyword keyword, double x, double y, double z) {
 
 // The circle's axis is -Z for clockwise travel (G2), +Z otherwise.
 void Decoder::writeCircle(double centreX, double centreY, double radius) {
+    if (observer != nullptr) {
+        typedRecord_.kind = Record::Kind::kSurface;
+        typedRecord_.point = {writtenValue(centreX, 3), writtenValue(centreY, 3), writtenValue(curZ, 3)};
+        typedRecord_.radius = writtenValue(radius, 3);
+        typedRecord_.clockwise = motionMode == kClockwise;
+    }
     char* out = append(recordSpace(), "      SURFACE/");
     out = writeFixed(out, centreX, 3);
     *out++ = ',';

@@ -25,17 +25,23 @@ bool isUtf8Terminal(int fd);
 // page 866 terminal, UTF-8 on every other terminal.
 Console consoleFor(std::FILE* stream);
 
+// The companion programs' rule: UTF-8 on every stream (a terminal, a pipe,
+// a file) unless the locale's codeset is code page 866.
+Console companionConsoleFor(std::FILE* stream);
+
 // One of the program's own texts, in the console's encoding.
 void say(const Console& console, const char* text);
 // Bytes from the operator, as they are.
 void sayBytes(const Console& console, const char* bytes);
 // A block of the part program, shown and never obeyed: a control character
-// (C0 but tab, DEL, and on a UTF-8 console U+0080 to U+009F) shows as '?'.
+// (C0 but tab, DEL, and on a UTF-8 console U+0080 to U+009F and the
+// bidirectional controls U+202A to U+202E and U+2066 to U+2069) shows as '?'.
 // The block's own line end, LF or CR LF, stays.
 void sayBlock(const Console& console, const char* block);
 
-// Code page 866 form of the UTF-8 character at `text` (ASCII, Cyrillic А-я,
-// Ё, ё; '?' for anything else); advances `text` past it.
+// Code page 866 form of the UTF-8 character at `text` ('?' for a character
+// code page 866 lacks, and for a byte that begins no well-formed character);
+// advances `text` past it.
 char toCodePage866(const char*& text);
 
 }  // namespace kvadrix

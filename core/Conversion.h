@@ -3,13 +3,16 @@
 // the same for both editions, so one program can link and offer both.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "Console.h"
+#include "Words.h"
 
 // Compiled as part of an edition's core, this edition's namespace is inline,
 // and it has to be declared so before this header names both editions.
@@ -18,6 +21,18 @@
 #endif
 
 namespace kvadrix {
+
+// Machine numbers the operator types.
+inline constexpr int kMachineNeuron = 1;       // ВФ11-М8 with the НЕЙРОН controller
+inline constexpr int kMachineIncremental = 2;  // FCQV-83NC with NS-720: I, J relative to the start point
+inline constexpr int kMachineThousandths = 3;  // MA655A3 with 2U-32: coordinates in thousandths
+
+// Largest sagitta allowed between an arc and the chords that replace it.
+inline constexpr double kChordTolerance = 0.02;
+
+// One block is one line of at most 98 characters, its line end included; a
+// longer line is read as several blocks.
+inline constexpr int kBlockTextLimit = 98;
 
 // A position in output units (machine 3's thousandths already scaled).
 struct Position {
@@ -46,6 +61,26 @@ struct BlockReport {
     // The address words the conversion took: bit k is set when the letter
     // text[k] (X, Y, Z, I, J, F or G) began a word whose value was read.
     std::bitset<128> wordsTaken;
+    // The X, Y, Z, I, J and F words read, in the order of words::kReadLetters
+    // without G, as offsets into `text`: where each letter stands, where its
+    // value text ends and the number in it. A word read without a number
+    // (valueMissing) left its value 0. Not found: the block read none.
+    std::array<words::Word, 6> wordsRead;
+    // Machine 1: a G0 or G90 block whose target is X0 Y0 Z0, passed over for
+    // that alone; the position stays where it was.
+    bool originSkipped = false;
+};
+
+// A record as numbers, beside its text. The numbers are those the text
+// stands for (rounded as written, within a unit of the last place).
+struct Record {
+    enum class Kind { kText, kFrom, kGoto, kFeed, kSurface };
+    std::string_view bytes;  // the record's text, its line end included (none for FINI)
+    Kind kind = Kind::kText;  // kText: the header, TOOLNO/, FINI; its numbers mean nothing
+    Position point;           // FROM/, GOTO/: the point; SURFACE/: the centre and its Z
+    double radius = 0;        // SURFACE/
+    bool clockwise = false;   // SURFACE/: the axis is -Z (G2)
+    double feed = 0;          // FEDRAT/
 };
 
 // Told about every block once its records are written. Without an observer
@@ -53,13 +88,40 @@ struct BlockReport {
 class BlockObserver {
 public:
     // Every write to the output, in order, the file header and FINI included.
-    virtual void recordWritten(std::string_view bytes) = 0;
+    virtual void recordWritten(std::string_view /*bytes*/) {}
+    // The same write with its numbers; by default handed to recordWritten.
+    virtual void typedRecordWritten(const Record& record) { recordWritten(record.bytes); }
     // Before the block's records, with all but outputEnd and arcRefused known.
     virtual void blockStarting(const BlockReport& /*block*/) {}
     virtual void blockConverted(const BlockReport& block) = 0;
 
 protected:
     ~BlockObserver() = default;
+};
+
+// Several observers on one conversion, told in the order given (at most
+// kLimit of them; null entries are left out).
+class ObserverFanOut final : public BlockObserver {
+public:
+    static constexpr int kLimit = 4;
+    ObserverFanOut(std::initializer_list<BlockObserver*> observers) {
+        for (BlockObserver* observer : observers) {
+            if (observer != nullptr && count_ < kLimit) observers_[count_++] = observer;
+        }
+    }
+    void typedRecordWritten(const Record& record) override {
+        for (int i = 0; i < count_; ++i) observers_[i]->typedRecordWritten(record);
+    }
+    void blockStarting(const BlockReport& block) override {
+        for (int i = 0; i < count_; ++i) observers_[i]->blockStarting(block);
+    }
+    void blockConverted(const BlockReport& block) override {
+        for (int i = 0; i < count_; ++i) observers_[i]->blockConverted(block);
+    }
+
+private:
+    std::array<BlockObserver*, kLimit> observers_{};
+    int count_ = 0;
 };
 
 struct ConversionJob {

@@ -22,7 +22,8 @@ void Decoder::fillInput() {
 // character; any other carriage return is a character of the line. Returns
 // the count of characters, 0 when not a single one could be read. `line`
 // gets the number of the part program's line the buffer starts on.
-int Decoder::readLine(char* buffer, long& line) {
+int Decoder::readLine(BlockBuffer& block, long& line) {
+    char* buffer = block.bytes;
     constexpr std::size_t kShortLine = 64;
     static_assert(kShortLine <= kBlockBufferSize);
     line = linesEnded_ + 1;
@@ -65,9 +66,7 @@ void Decoder::clearBlockState() { thisBlock = BlockFields{}; }
 
 void Decoder::run() {
     writeText("3 3##\r\n");
-    writeText("      TOOLNO/");
-    writeText(toolName);
-    writeText("\r\n");
+    writeToolRecord();
 
     // The first move starts from the origin.
     prevX = curX;
@@ -75,14 +74,14 @@ void Decoder::run() {
     prevZ = curZ;
 
     int currentLength = readLine(blockBuffers[0], currentLine_);
-    currentBlock = currentLength > 0 ? blockBuffers[0] : nullptr;
-    std::memcpy(blockEcho, blockBuffers[0], std::size_t(currentLength) + 1);
+    currentBlock = currentLength > 0 ? &blockBuffers[0] : nullptr;
+    std::memcpy(blockEcho, blockBuffers[0].bytes, std::size_t(currentLength) + 1);
     int nextLength = readLine(blockBuffers[1], nextLine_);
-    nextBlock = nextLength > 0 ? blockBuffers[1] : nullptr;
+    nextBlock = nextLength > 0 ? &blockBuffers[1] : nullptr;
 
     // A failed output ends the conversion early; the dialogue reports it.
     while (currentBlock != nullptr && !outputFailed_) {
-        interpretBlock(currentBlock, nextBlock);
+        interpretBlock(*currentBlock);
         if (observer == nullptr) {
             dispatchMotion();
         } else {
@@ -90,13 +89,13 @@ void Decoder::run() {
         }
         if (nextBlock == nullptr) break;  // that was the last block
         // The look-ahead becomes the block in hand; its buffer takes the next line.
-        char* freed = currentBlock;
+        BlockBuffer* freed = currentBlock;
         currentBlock = nextBlock;
         currentLength = nextLength;
-        std::memcpy(blockEcho, currentBlock, std::size_t(currentLength) + 1);
+        std::memcpy(blockEcho, currentBlock->bytes, std::size_t(currentLength) + 1);
         currentLine_ = nextLine_;
         clearBlockState();
-        nextLength = readLine(freed, nextLine_);
+        nextLength = readLine(*freed, nextLine_);
         nextBlock = nextLength > 0 ? freed : nullptr;
     }
     currentBlock = nullptr;
@@ -115,7 +114,11 @@ void Decoder::observeBlock() {
     report.motionMode = motionMode;
     report.positioning = thisBlock.positioning;
     report.wordsTaken = wordsTaken_;
+    for (std::size_t letter = 0; letter < report.wordsRead.size(); ++letter) {
+        if (wordsReadAt_[letter] >= 0) report.wordsRead[letter] = words::wordAt(report.text, std::size_t(wordsReadAt_[letter]));
+    }
     report.moved = !passedOver();
+    report.originSkipped = passedOverAtOrigin() && !movesNothing();
     report.arc = report.moved && motionMode != kLinear;
     if (report.arc) {
         ArcQuantities circle = machineNumber == kMachineIncremental ? incrementalArc() : absoluteArc();

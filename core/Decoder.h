@@ -23,11 +23,6 @@ enum ArcError : int {
     kIncrementalClockwise = -22,        // arcIncremental, G2
 };
 
-// Machine numbers the operator types.
-inline constexpr int kMachineNeuron = 1;       // ВФ11-М8 with the НЕЙРОН controller
-inline constexpr int kMachineIncremental = 2;  // FCQV-83NC with NS-720: I, J relative to the start point
-inline constexpr int kMachineThousandths = 3;  // MA655A3 with 2U-32: coordinates in thousandths
-
 // Values of motionMode, set by G1, G2 and G3.
 inline constexpr int kLinear = 1;
 inline constexpr int kClockwise = 2;
@@ -43,13 +38,17 @@ inline constexpr int kDwellCode = 4;
 // An X, Y or Z word with this value marks a block that is passed over.
 inline constexpr float kCoordinateSentinel = 9999999.0f;
 
-// Largest sagitta allowed between an arc and the chords that replace it.
-inline constexpr double kChordTolerance = 0.02;
-
-// One block is one line of at most 98 characters, its line end included.
+// A block's buffer: its text (kBlockTextLimit, in Conversion.h) and a terminator, and one byte more.
 inline constexpr int kBlockBufferSize = 100;
-inline constexpr int kBlockTextLimit = 98;
 inline constexpr int kToolNameLimit = 39;
+
+// The buffer a block is read from: the block text, terminated, at its start,
+// and after it whatever an earlier line left there. The block reader may read
+// every byte of it, those past the terminator too (the number reader takes 17
+// bytes at a time), so a block is only ever read from one of these.
+struct BlockBuffer {
+    char bytes[kBlockBufferSize] = {};
+};
 
 // The part program is read, and the output written, in blocks of these sizes.
 inline constexpr std::size_t kInputChunkSize = std::size_t(1) << 16;
@@ -76,11 +75,11 @@ public:
     BlockObserver* observer = nullptr;  // told about every block when set
     double arcPointBudget = 0;          // most points an arc may get; 0 no limit (ConversionJob)
 
-    // --- block text: the block in hand, its unedited copy, the look-ahead;
+    // --- block text: the block in hand, its copy, the look-ahead;
     // the block and the look-ahead trade buffers when the next block is taken
-    char* currentBlock = nullptr;  // one of blockBuffers while a block is in hand, else null
-    char* nextBlock = nullptr;     // the other one when the look-ahead found a line, else null
-    char blockBuffers[2][kBlockBufferSize] = {};
+    BlockBuffer* currentBlock = nullptr;  // one of blockBuffers while a block is in hand, else null
+    BlockBuffer* nextBlock = nullptr;     // the other one when the look-ahead found a line, else null
+    BlockBuffer blockBuffers[2];
     char blockEcho[kBlockBufferSize] = {};  // printed by the arc warning
 
     // --- modal: carried from block to block
@@ -117,13 +116,14 @@ public:
     void flushOutput();
     void clearBlockState();
 
-    // Block reading: `block` is a buffer of kBlockBufferSize bytes, all of
-    // them read, with the terminated block text at its start.
-    void interpretBlock(char* block, const char* lookAhead);
+    // Block reading: the words of the block in `block` become the state.
+    void interpretBlock(const BlockBuffer& block);
 
     // Output of one block.
     void dispatchMotion();
     bool passedOver() const;
+    bool movesNothing() const;        // passed over whatever the machine
+    bool passedOverAtOrigin() const;  // machine 1's rule alone
     void writeLinearMove();
 
     // Circular moves: the circle of the block in hand, resolved and swept.
@@ -135,7 +135,7 @@ public:
     void reportArcError(ArcError code);
 
 private:
-    int readLine(char* buffer, long& line);
+    int readLine(BlockBuffer& buffer, long& line);
     void fillInput();
     void observeBlock();
     ArcError sweepResolved(const ArcQuantities& arc, ArcError refusal);
@@ -144,6 +144,7 @@ private:
 
     // CLDATA records.
     void writeText(std::string_view text);
+    void writeToolRecord();
     void writeFeed();
     enum PointKeyword { kFrom, kGoto };
     void writePoint(PointKeyword keyword, double x, double y, double z);
@@ -174,7 +175,10 @@ private:
     char pointTail_[kMaxFixedLength + 3 > kShortTail ? kMaxFixedLength + 3 : kShortTail] = {};
     std::size_t pointTailSize_ = 0;
     std::uint64_t pointTailZ_ = 0;
+    double pointTailWrittenZ_ = 0;  // that Z as its text stands, kept only for the observer
     decltype(BlockReport::wordsTaken) wordsTaken_;  // the block's words, noted only for the observer
+    int wordsReadAt_[std::tuple_size_v<decltype(BlockReport::wordsRead)>] = {};  // where X ... F were read; -1 none
+    Record typedRecord_;  // the numbers of the record being composed, only for the observer
     static_assert(kBlockBufferSize <= decltype(wordsTaken_)().size());
 };
 

@@ -23,12 +23,19 @@ void Decoder::dispatchMotion() {
     prevZ = curZ;
 }
 
-bool Decoder::passedOver() const {
+bool Decoder::passedOver() const { return movesNothing() || passedOverAtOrigin(); }
+
+// G58, a sentinel, G4, or no X, Y and Z word.
+bool Decoder::movesNothing() const {
     const BlockFields& b = thisBlock;
-    bool atOrigin = curX == 0 && curY == 0 && curZ == 0;
     return b.positioning == kHoldPosition || b.sentinelSeen == 1 || b.dwell == kDwellCode ||
-           (b.noX == 1 && b.noY == 1 && b.noZ == 1) ||
-           (machineNumber == kMachineNeuron && b.positioning == kRapidPosition && atOrigin);
+           (b.noX == 1 && b.noY == 1 && b.noZ == 1);
+}
+
+// Machine 1 takes a positioning move to the origin for no move at all.
+bool Decoder::passedOverAtOrigin() const {
+    bool atOrigin = curX == 0 && curY == 0 && curZ == 0;
+    return machineNumber == kMachineNeuron && thisBlock.positioning == kRapidPosition && atOrigin;
 }
 
 // The first linear move of the run only names the start point of the path.

@@ -17,4 +17,17 @@ inline constexpr int kMaxFixedLength = 320;
 // give "inf", "-inf" and "nan".
 char* writeFixed(char* out, double value, int decimals);
 
+// The number writeFixed's text of `value` stands for, to within a unit of
+// its last place: `value` rounded to `decimals` places (1 or 3; a tie may go
+// either way) while it has fewer than 2^43 of them, as it is above (where
+// the text holds more digits than a double), infinities and NaN included.
+inline double writtenValue(double value, int decimals) {
+    double scaled = value * (decimals == 1 ? 10 : 1000);
+    if (!(scaled < 0x1p43 && scaled > -0x1p43)) return value;
+    // Adding and taking away 1.5 * 2^52 leaves the nearest whole number (IEEE
+    // arithmetic, never contracted or reassociated here).
+    constexpr double kRounder = 0x1.8p52;
+    return ((scaled + kRounder) - kRounder) * (decimals == 1 ? 0.1 : 0.001);
+}
+
 }  // namespace kvadrix

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 namespace kvadrix {
@@ -22,7 +22,7 @@ namespace kvadrix {
 namespace {
 
 // The signals whose default action ends the program, handled here so that
-// they leave no temporary file and no raw terminal behind.
+// they leave no temporary file behind.
 constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,   SIGTERM,
                                   SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 
@@ -48,9 +48,9 @@ PendingFile pendingFiles[kPendingSlots];
 // thread is about to create is then not created at all.
 std::atomic<bool> ending{false};
 
-// The terminal the key wait has switched to raw input, and its settings before.
-std::atomic<int> lentTerminal{-1};
-termios lentSettings;
+// The program's own action on an ending signal.
+std::atomic<void (*)()> endingAction{nullptr};
+static_assert(std::atomic<void (*)()>::is_always_lock_free, "the signal handler needs lock-free atomics");
 
 int claimSlot(const std::string& path) {
     if (path.size() >= sizeof PendingFile::path) {
@@ -86,14 +86,7 @@ void endProgram(int signal) {
         int expected = kArmed;
         if (file.state.compare_exchange_strong(expected, kEnding)) unlink(file.path);
     }
-    int terminal = lentTerminal.exchange(-1);
-    if (terminal >= 0) {
-        // Put back from the background too, rather than be stopped for it.
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGTTOU, &ignore, nullptr);
-        tcsetattr(terminal, TCSANOW, &lentSettings);
-    }
+    if (void (*action)() = endingAction.exchange(nullptr)) action();
     // The signal's own action, so the caller sees the status it expects.
     struct sigaction standard = {};
     standard.sa_handler = SIG_DFL;
@@ -158,13 +151,107 @@ std::string temporaryName(const std::string& finalName) {
     return finalName.substr(0, baseStart) + "." + finalName.substr(baseStart, kBaseKept) + suffix;
 }
 
+// The descriptor a name of the standard streams stands for (/dev/stdout,
+// /dev/fd/3, /proc/self/fd/1), or -1.
+int standardStreamOf(const std::string& name) {
+    if (name == "/dev/stdin") return 0;
+    if (name == "/dev/stdout") return 1;
+    if (name == "/dev/stderr") return 2;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        std::string_view rest(name);
+        if (!rest.starts_with(prefix)) continue;
+        rest.remove_prefix(std::strlen(prefix));
+        if (rest.empty() || rest.size() > 9 || rest.find_first_not_of("0123456789") != std::string_view::npos) return -1;
+        return std::atoi(std::string(rest).c_str());
+    }
+    return -1;
+}
+
+// Whether a name is no place for a file of its own: a device, a FIFO or a
+// socket itself (a link to one is a link, and replaced like any other), or
+// one of the standard streams.
+bool noPlaceForAFile(const std::string& name) {
+    if (standardStreamOf(name) >= 0) return true;
+    struct stat status;
+    if (lstat(name.c_str(), &status) != 0) return false;
+    return S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+}
+
+std::optional<FileIdentity> identityOf(const struct stat& status) { return FileIdentity{status.st_dev, status.st_ino}; }
+
+bool isAnyOf(const struct stat& status, const std::vector<FileIdentity>& files) {
+    for (const FileIdentity& file : files)
+        if (file == *identityOf(status)) return true;
+    return false;
+}
+
 }  // namespace
+
+std::optional<FileIdentity> fileIdentity(const std::string& name) {
+    struct stat status;
+    if (stat(name.c_str(), &status) != 0) return std::nullopt;
+    return identityOf(status);
+}
+
+std::optional<FileIdentity> streamIdentity(std::FILE* stream) {
+    struct stat status;
+    if (stream == nullptr || fstat(fileno(stream), &status) != 0) return std::nullopt;
+    return identityOf(status);
+}
+
+bool namesAnyOf(const std::string& output, const std::vector<FileIdentity>& inputs) {
+    struct stat status;
+    int stream = standardStreamOf(output);
+    bool known = stream >= 0 ? fstat(stream, &status) == 0 : stat(output.c_str(), &status) == 0;
+    return known && isAnyOf(status, inputs);
+}
 
 OutputFile::~OutputFile() { discard(); }
 
+bool OutputFile::createDirect(const std::string& finalName) {
+    int stream = standardStreamOf(finalName);
+    int fd = stream >= 0 ? fcntl(stream, F_DUPFD_CLOEXEC, 3) : open(finalName.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status;
+    if (fstat(fd, &status) == 0 && isAnyOf(status, keptClear_)) {
+        close(fd);
+        errno = EEXIST;
+        return false;
+    }
+    stream_ = fdopen(fd, "w");
+    if (stream_ == nullptr) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return false;
+    }
+    fd_ = fd;
+    direct_ = true;
+    finalName_ = finalName;
+    return true;
+}
+
+// Whether the name, as the folder holds it right now, is a file the run reads.
+bool OutputFile::replacesKeptFile() const {
+    if (keptClear_.empty()) return false;
+    std::size_t slash = finalName_.rfind('/');
+    std::string base = slash == std::string::npos ? finalName_ : finalName_.substr(slash + 1);
+    struct stat status;
+    return fstatat(folder_, base.c_str(), &status, 0) == 0 && isAnyOf(status, keptClear_);
+}
+
 bool OutputFile::create(const std::string& finalName, Writing writing) {
     discard();
+    if (noPlaceForAFile(finalName)) return createDirect(finalName);
+    if (namesAnyOf(finalName, keptClear_)) {
+        errno = EEXIST;
+        return false;
+    }
     if (!replaceable(finalName)) return false;
+    std::size_t slash = finalName.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : finalName.substr(0, slash);
+    folder_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string tempName = temporaryName(finalName);
         EndingSignalsHeld held;
@@ -218,14 +305,25 @@ bool OutputFile::create(const std::string& finalName, Writing writing) {
 // A folder is not synced: after a crash the name then holds the earlier file
 // or the new one, each complete.
 bool OutputFile::commit() {
+    if (direct_) {
+        direct_ = false;
+        fd_ = -1;  // closed with the stream
+        std::FILE* stream = std::exchange(stream_, nullptr);
+        int error = std::fflush(stream) != 0 || std::ferror(stream) ? (errno != 0 ? errno : EIO) : 0;
+        if (std::fclose(stream) != 0 && error == 0) error = errno;
+        errno = error;
+        return error == 0;
+    }
     if (slot_ < 0) {
         errno = EBADF;
         return false;
     }
     int error = behind_ != nullptr ? finishBehind() : finishInline();
+    if (error == 0 && replacesKeptFile()) error = EEXIST;
     if (error == 0 && rename(tempName_.c_str(), finalName_.c_str()) != 0) error = errno;
     if (error != 0) unlink(tempName_.c_str());
     releaseSlot(std::exchange(slot_, -1));
+    close(std::exchange(folder_, -1));
     errno = error;
     return error == 0;
 }
@@ -255,6 +353,14 @@ int OutputFile::finishBehind() {
 }
 
 void OutputFile::discard() {
+    if (direct_) {
+        // What reached a device stays there; the stream is only closed.
+        direct_ = false;
+        fd_ = -1;
+        std::fclose(std::exchange(stream_, nullptr));
+        return;
+    }
+    if (folder_ >= 0) close(std::exchange(folder_, -1));
     if (slot_ < 0) return;
     if (behind_ != nullptr) {
         behind_.reset();  // the thread ends once it has written what it holds; the stream goes with it
@@ -286,11 +392,6 @@ void cleanUpOnEndingSignals() {
     });
 }
 
-void restoreTerminalOnSignal(int terminal, const termios& settings) {
-    lentSettings = settings;
-    lentTerminal.store(terminal);
-}
-
-void forgetTerminal() { lentTerminal.store(-1); }
+void onEndingSignal(void (*action)()) { endingAction.store(action); }
 
 }  // namespace kvadrix

@@ -3,17 +3,35 @@
 // is renamed onto the name. Until then an earlier file of that name stays as
 // it was, and the name itself is never opened for writing: a link there is
 // replaced, never followed.
+//
+// A name that is no place for a file (a terminal or another device node, a
+// FIFO, a socket, /dev/stdout and its like) is written directly instead, and
+// never replaced. No output ever replaces a file the run reads (keepClear).
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "WriteBehind.h"
 
-struct termios;
-
 namespace kvadrix {
+
+// Which file a name or a stream is: its device and inode.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> fileIdentity(const std::string& name);  // the file a link leads to
+std::optional<FileIdentity> streamIdentity(std::FILE* stream);
+
+// Whether `output` names one of `inputs`: the same file, by any name or link.
+bool namesAnyOf(const std::string& output, const std::vector<FileIdentity>& inputs);
 
 // How the records reach the file: through the stream's own buffer, or
 // written behind the conversion by a thread of the file's own.
@@ -34,6 +52,15 @@ public:
     // where no thread can be started the records are written inline.
     bool create(const std::string& finalName, Writing writing = Writing::kInline);
 
+    // The files this output must never replace (the run's inputs): create
+    // refuses a name that is one of them, and commit looks again, in the
+    // folder it opened, right before the rename. Either fails with EEXIST.
+    void keepClear(std::vector<FileIdentity> inputs) { keptClear_ = std::move(inputs); }
+
+    // Written straight to a device, a FIFO or a standard stream: nothing to
+    // rename, and nothing to take back once written.
+    bool direct() const { return direct_; }
+
     // Where the records go. Written inline, give it a buffer with setvbuf
     // before writing if the default one is too small; written behind, it
     // needs none.
@@ -51,6 +78,8 @@ public:
 private:
     int finishInline();
     int finishBehind();
+    bool createDirect(const std::string& finalName);
+    bool replacesKeptFile() const;
 
     std::FILE* stream_ = nullptr;
     std::unique_ptr<WriteBehind> behind_;  // the writer of stream_, when written behind
@@ -58,19 +87,23 @@ private:
     std::string finalName_;
     std::string tempName_;
     int slot_ = -1;  // the pending-file slot that names the temporary file
+    int folder_ = -1;  // the output's folder, where the name is looked at again before the rename
+    bool direct_ = false;
+    std::vector<FileIdentity> keptClear_;
 };
 
 // Installs, once per process, the handling of the signals that end a program
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE and the like): every
-// pending temporary file is removed and a terminal lent by
-// restoreTerminalOnSignal gets its settings back, then the signal ends the
-// program as it would have. Signals ignored at the start stay ignored.
+// pending temporary file is removed and the action set by onEndingSignal is
+// done, then the signal ends the program as it would have. Signals ignored
+// at the start stay ignored.
 // SIGXFSZ is ignored, so a file-size limit fails the write (EFBIG) like a
 // full disk instead of killing the program.
 void cleanUpOnEndingSignals();
 
-// While lent, `terminal` gets `settings` back should a signal end the program.
-void restoreTerminalOnSignal(int terminal, const termios& settings);
-void forgetTerminal();
+// What a program also needs done should a signal end it (the dialogue gives
+// back its terminal's settings); nullptr for nothing. The action runs in the
+// signal handler: it may only call async-signal-safe functions.
+void onEndingSignal(void (*action)());
 
 }  // namespace kvadrix

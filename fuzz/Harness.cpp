@@ -54,9 +54,11 @@ ssize_t diskWrite(void* cookie, const char* bytes, std::size_t size) {
 
 // The console of the arc warnings: a flood of them is no finding, but no
 // byte of a part program may reach it as a control: only tab and LF, CR
-// right before LF, and on a UTF-8 console no C1 control (C2 80 to C2 9F).
+// right before LF, and on a UTF-8 console no C1 control (C2 80 to C2 9F)
+// and no bidirectional control (U+202A to U+202E, U+2066 to U+2069).
 struct Screen {
     bool utf8 = false;
+    unsigned char beforePrevious = 0;
     unsigned char previous = 0;
     bool pendingCarriageReturn = false;
     std::size_t controls = 0;
@@ -68,6 +70,10 @@ struct Screen {
             pendingCarriageReturn = c == '\r';
             if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) ++controls;
             if (utf8 && previous == 0xC2 && c >= 0x80 && c <= 0x9F) ++controls;
+            if (utf8 && beforePrevious == 0xE2 &&
+                ((previous == 0x80 && c >= 0xAA && c <= 0xAE) || (previous == 0x81 && c >= 0xA6 && c <= 0xA9)))
+                ++controls;
+            beforePrevious = previous;
             previous = c;
         }
     }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CommandLine.h"
+
 namespace kvadrix::plot {
 
 namespace {
@@ -218,7 +220,7 @@ private:
 };
 
 std::string systemError(const std::string& what, const std::string& path) {
-    return what + " " + path + ": " + std::strerror(errno);
+    return path + ": " + what + ": " + failureText(errno);
 }
 
 }  // namespace
@@ -250,11 +252,11 @@ void readCldataFile(const std::string& path, RecordSink& sink) {
     bool standardInput = path == "-";
     if (!standardInput) {
         struct stat status;
-        if (stat(path.c_str(), &status) != 0) throw std::runtime_error(systemError("cannot open", path));
-        if (S_ISDIR(status.st_mode)) throw std::runtime_error(path + " is a directory, not a CLDATA file");
+        if (stat(path.c_str(), &status) != 0) throw std::runtime_error(systemError("не удалось открыть", path));
+        if (S_ISDIR(status.st_mode)) throw std::runtime_error(path + ": это каталог, а не файл CLDATA");
     }
     std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) throw std::runtime_error(systemError("cannot open", path));
+    if (file == nullptr) throw std::runtime_error(systemError("не удалось открыть", path));
     auto close = [&] {
         if (!standardInput) std::fclose(file);
     };
@@ -262,7 +264,7 @@ void readCldataFile(const std::string& path, RecordSink& sink) {
     auto readError = [&] {
         if (!std::ferror(file)) return false;
         close();
-        throw std::runtime_error(systemError("cannot read", path));
+        throw std::runtime_error(systemError("не удалось прочитать", path));
     };
     try {
         FileLines lines(file);

@@ -5,17 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 
 #include "Arcs.h"
 #include "Check.h"
+#include "CommandLine.h"
+#include "Console.h"
 #include "Fix.h"
 #include "LineDiff.h"
 #include "OutputFile.h"
@@ -26,53 +27,67 @@
 
 namespace {
 
-constexpr int kDrawn = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+using kvadrix::kExitClean, kvadrix::kExitFileFailed, kvadrix::kExitFindings, kvadrix::kExitUsage;
+
+constexpr char kProgram[] = "kvadrix-plot";
 
 constexpr char kHelp[] =
-    "Usage: kvadrix-plot [-o PICTURE.svg] FILE_t.dat\n"
-    "       kvadrix-plot --html -m MACHINE [--legacy] [-o PAGE.html] PART.UP\n"
+    "Использование: kvadrix-plot [-o РИСУНОК.svg] ФАЙЛ_t.dat\n"
+    "          или: kvadrix-plot --html -m СТАНОК [--legacy] [--fix | --against КОПИЯ]\n"
+    "                            [-o СТРАНИЦА.html] ПРОГРАММА.UP\n"
     "\n"
-    "Draws the cutter path of a CLDATA file written by kvadrix or kvadrix-legacy\n"
-    "as an SVG picture of the XY plane: the straight moves, the approximation\n"
-    "points of every arc, its SURFACE/ circle drawn lightly, the start point and\n"
-    "a scale bar. The picture goes to standard output unless -o names a file;\n"
-    "FILE '-' is standard input.\n"
+    "Рисует путь фрезы из файла CLDATA, записанного kvadrix или kvadrix-legacy,\n"
+    "картинкой SVG в плоскости XY: прямые перемещения, точки аппроксимации каждой\n"
+    "окружности, ее окружность SURFACE/ бледной линией, начальную точку и масштаб.\n"
+    "Картинка идет на стандартный вывод, если -o не называет файл; ФАЙЛ '-' -\n"
+    "стандартный ввод.\n"
     "\n"
-    "Arcs that deserve a second look are marked in red in the picture and listed\n"
-    "on standard error with the line of their SURFACE/ record:\n"
-    "  - the closing point is farther than 0.02 from the circle: the part\n"
-    "    program's end point of the arc is not on its circle;\n"
-    "  - a circle of radius 1 or more got no approximation point at all, as an\n"
-    "    arc over more than one quadrant does: the part program must split every\n"
-    "    circle into quarter arcs.\n"
+    "Окружности, на которые стоит взглянуть еще раз, отмечены на картинке красным\n"
+    "и перечислены на стандартном выводе ошибок со строкой их записи SURFACE/:\n"
+    "  - конечная точка дальше 0.02 от окружности: в управляющей программе конец\n"
+    "    дуги не лежит на ее окружности;\n"
+    "  - у окружности радиуса 1 и больше нет ни одной точки аппроксимации, как у\n"
+    "    дуги больше четверти: в управляющей программе каждая окружность должна\n"
+    "    быть разбита на четверти.\n"
     "\n"
-    "With --html it converts the part program PART.UP itself, as kvadrix (or\n"
-    "kvadrix-legacy) would for MACHINE, and writes a review page: one HTML file\n"
-    "that opens from disk in a browser, with the converted path beside the\n"
-    "program's listing, each move linked to the line that made it, and the\n"
-    "findings of kvadrix-check in red on their lines and moves.\n"
+    "С --html переводит саму управляющую программу ПРОГРАММА.UP, как перевел бы\n"
+    "kvadrix (или kvadrix-legacy) для СТАНКА, и пишет страницу для просмотра: один\n"
+    "файл HTML, который открывается с диска в браузере, с путем рядом с текстом\n"
+    "программы, каждое перемещение связано со строкой, из которой оно получено, и\n"
+    "замечания kvadrix-check красным на их строках и перемещениях.\n"
     "\n"
-    "Options:\n"
-    "  -o, --output FILE     write the picture or page to FILE ('-': standard output)\n"
-    "      --html            write the review page of a part program\n"
-    "  -m, --machine NUMBER  the machine the part program is converted for (1, 2, 3)\n"
-    "      --legacy          convert as the earlier edition, kvadrix-legacy, does\n"
-    "      --fix             draw beside the part program its copy mended as\n"
-    "                        kvadrix-check --fix mends it, and list the changed lines\n"
-    "      --against COPY    the same with COPY, a changed copy of the part program\n"
-    "  -h, --help            show this help and exit\n"
-    "      --version         show the version and exit\n"
+    "Ключи:\n"
+    "  -o, --output ФАЙЛ     записать картинку или страницу в ФАЙЛ ('-' - стандартный\n"
+    "                        вывод)\n"
+    "      --html            записать страницу для просмотра управляющей программы\n"
+    "  -m, --machine СТАНОК  для какого станка переводить: 1 (ВФ11-М8), 2 (FCQV-83NC)\n"
+    "                        или 3 (MA655A3)\n"
+    "      --legacy          переводить прежней редакцией, kvadrix-legacy\n"
+    "      --fix             показать рядом копию программы, исправленную, как ее\n"
+    "                        исправляет kvadrix-check --fix, и измененные строки\n"
+    "      --against КОПИЯ   то же с КОПИЕЙ, измененной иначе\n"
+    "  -h, --help            эта справка\n"
+    "      --version         версия\n"
     "\n"
-    "Exit status: 0 the picture or page was written (whether or not arcs were\n"
-    "listed or findings shown); 1 the file cannot be read, is not a CLDATA file\n"
-    "written by Kvadrix, or the output cannot be written; 2 the command line is\n"
-    "wrong.\n";
+    "Код возврата: 0 картинка или страница записана (есть ли в ней отмеченные\n"
+    "окружности и замечания или нет); 1 программа слишком велика для страницы;\n"
+    "2 неверная командная строка; 3 файл не удалось\n"
+    "прочитать, это не файл CLDATA, записанный Kvadrix, или картинку или страницу\n"
+    "не удалось записать.\n";
 
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "kvadrix-plot: %s\nTry 'kvadrix-plot --help' for more information.\n", message.c_str());
-    return kUsage;
+int usageError(const std::string& text) { return kvadrix::usageError(kProgram, text); }
+
+// "kvadrix-plot: FILE: TEXT" on standard error, FILE as it was named (left
+// out when empty), TEXT in UTF-8; returns kExitFileFailed.
+int failure(const std::string& file, const std::string& text) {
+    kvadrix::Console err = kvadrix::consoleFor(stderr);
+    kvadrix::say(err, "kvadrix-plot: ");
+    if (!file.empty()) {
+        kvadrix::sayBytes(err, file.c_str());
+        kvadrix::say(err, ": ");
+    }
+    kvadrix::say(err, (text + "\n").c_str());
+    return kExitFileFailed;
 }
 
 std::string baseName(const std::string& path) {
@@ -127,47 +142,45 @@ int parseOptions(int argc, char** argv, Options& options) {
     opterr = 0;
     for (int option; (option = getopt_long(argc, argv, ":o:m:h", kLong, nullptr)) != -1;) {
         switch (option) {
-            case 'h':
-                std::fputs(kHelp, stdout);
-                return std::fflush(stdout) == 0 ? kDrawn : kFailed;
-            case kVersion:
-                std::printf("kvadrix-plot %s\n", KVADRIX_VERSION);
-                return kDrawn;
+            case 'h': return kvadrix::printHelp(kHelp);
+            case kVersion: return kvadrix::printVersion(kProgram);
             case 'o':
-                if (haveOutput) return usageError("the output file is named twice");
-                if (*optarg == '\0') return usageError("the output file's name is empty");
+                if (haveOutput) return usageError("выходной файл назван дважды");
+                if (*optarg == '\0') return usageError("пустое имя выходного файла");
                 options.output = optarg;
                 haveOutput = true;
                 break;
-            case 'm': {
-                char* end = nullptr;
-                errno = 0;
-                long machine = std::strtol(optarg, &end, 10);
-                if (*optarg == '\0' || *end != '\0' || errno != 0 || machine < INT_MIN || machine > INT_MAX) {
-                    return usageError(std::string("the machine number is not a number: ") + optarg);
-                }
-                options.machine = int(machine);
+            case 'm':
+                if (!kvadrix::readMachine(kProgram, optarg, options.machine)) return kExitUsage;
                 options.haveMachine = true;
                 break;
-            }
             case kHtml: options.html = true; break;
             case kLegacy: options.legacy = true; break;
             case kFix: options.fix = true; break;
             case kAgainst: options.against = optarg; break;
-            case ':': return usageError(std::string("option ") + argv[optind - 1] + " needs a file name");
-            default:
-                return usageError("unknown option " + (optopt != 0 ? std::string("-") + char(optopt) : std::string(argv[optind - 1])));
+            default: return kvadrix::optionError(kProgram, option, argv);
         }
     }
-    const char* what = options.html ? "part program" : "CLDATA file";
-    if (optind == argc) return usageError(std::string("no ") + what + " named");
-    if (optind + 1 < argc) return usageError(std::string("only one ") + what + " can be drawn at a time");
+    const std::string what = options.html ? "файл программы" : "файл CLDATA";
+    if (optind == argc) return usageError("не указан " + what);
+    if (optind + 1 < argc) return usageError("рисуется только один " + what);
     options.input = argv[optind];
-    if (options.html && !options.haveMachine) return usageError("--html needs the machine: -m 1, 2 or 3");
+    if (options.html && !options.haveMachine) return usageError("--html нужен станок: -m 1, -m 2 или -m 3");
     if (!options.html && (options.haveMachine || options.legacy || options.fix || !options.against.empty())) {
-        return usageError("-m, --legacy, --fix and --against go with --html: a CLDATA file is drawn as it is");
+        return usageError("-m, --legacy, --fix и --against - ключи --html: файл CLDATA рисуется как есть");
     }
-    if (options.fix && !options.against.empty()) return usageError("--fix and --against each name the copy: give one");
+    if (options.fix && !options.against.empty()) return usageError("--fix и --against оба называют копию: нужен один");
+    // The picture or page never replaces the file it is made from.
+    std::optional<kvadrix::FileIdentity> input =
+        options.input == "-" ? kvadrix::streamIdentity(stdin) : kvadrix::fileIdentity(options.input);
+    if (options.output != "-" && input && kvadrix::namesAnyOf(options.output, {*input})) {
+        return usageError(options.output + ": выходной файл не пишется поверх входного");
+    }
+    std::optional<kvadrix::FileIdentity> copy =
+        options.against.empty() ? std::nullopt : kvadrix::fileIdentity(options.against);
+    if (options.output != "-" && copy && kvadrix::namesAnyOf(options.output, {*copy})) {
+        return usageError(options.output + ": выходной файл не пишется поверх копии");
+    }
     return -1;
 }
 
@@ -176,32 +189,31 @@ int parseOptions(int argc, char** argv, Options& options) {
 int writeOutput(const Options& options, const std::function<bool(std::FILE*)>& write) {
     const std::string& name = options.output;
     auto failed = [&](const char* what) {
-        std::fprintf(stderr, "kvadrix-plot: cannot %s %s: %s\n", what, name == "-" ? "to standard output" : name.c_str(),
-                     std::strerror(errno));
-        return kFailed;
+        std::string why = std::string(what) + ": " + kvadrix::failureText(errno);
+        return name == "-" ? failure("", "стандартный вывод: " + why) : failure(name, why);
     };
     struct stat status;
     bool device = name != "-" && stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
     if (name == "-" || device) {
         std::FILE* file = name == "-" ? stdout : std::fopen(name.c_str(), "wb");
-        if (file == nullptr) return failed("create");
+        if (file == nullptr) return failed("не удалось создать");
         bool written = write(file);
         int error = errno;
-        if (file != stdout && std::fclose(file) != 0 && written) return failed("write");
+        if (file != stdout && std::fclose(file) != 0 && written) return failed("не удалось записать");
         errno = error;
-        return written ? kDrawn : failed("write");
+        return written ? kExitClean : failed("не удалось записать");
     }
     kvadrix::OutputFile file;
-    if (!file.create(name)) return failed("create");
+    if (!file.create(name)) return failed("не удалось создать");
     static char buffer[1 << 16];
     std::setvbuf(file.stream(), buffer, _IOFBF, sizeof buffer);
     if (!write(file.stream())) {
         int error = errno;
         file.discard();
         errno = error;
-        return failed("write");
+        return failed("не удалось записать");
     }
-    return file.commit() ? kDrawn : failed("write");
+    return file.commit() ? kExitClean : failed("не удалось записать");
 }
 
 int drawPicture(const Options& options) {
@@ -239,7 +251,7 @@ std::FILE* openText(std::string& text) {
 std::vector<kvadrix::plot::Finding> checkProgram(std::string& program, const Options& options) {
     std::vector<kvadrix::plot::Finding> findings;
     std::FILE* input = openText(program);
-    if (input == nullptr) throw std::runtime_error(std::string("cannot check the part program: ") + std::strerror(errno));
+    if (input == nullptr) throw std::runtime_error("не удалось проверить программу: " + kvadrix::failureText(errno));
     kvadrix::check::CheckJob job;
     job.input = input;
     job.machineNumber = options.machine;
@@ -257,10 +269,10 @@ void recordPath(std::string& program, const Options& options, kvadrix::plot::Pat
     std::FILE* input = openText(program);
     std::FILE* sink = std::fopen("/dev/null", "wb");
     if (input == nullptr || sink == nullptr) {
-        int error = errno;
+        std::string why = kvadrix::failureText(errno);
         if (input != nullptr) std::fclose(input);
         if (sink != nullptr) std::fclose(sink);
-        throw std::runtime_error(std::string("cannot convert the part program: ") + std::strerror(error));
+        throw std::runtime_error("не удалось перевести программу: " + why);
     }
     kvadrix::ConversionJob job;
     job.input = input;
@@ -273,8 +285,8 @@ void recordPath(std::string& program, const Options& options, kvadrix::plot::Pat
     std::fclose(sink);
 }
 
-// The lines of the original that the mended copy changed, with the findings
-// the mend took away and those it left.
+// The lines of the original that the mended copy changed, with what was done
+// to them, what was left undone and why, and the findings left.
 std::vector<kvadrix::plot::Change> changedLines(const kvadrix::check::FixResult& fix) {
     std::vector<kvadrix::plot::Change> changes(fix.original.lines.size());
     for (std::size_t i = 0; i < changes.size(); ++i) changes[i].line = long(i + 1);
@@ -284,14 +296,12 @@ std::vector<kvadrix::plot::Change> changedLines(const kvadrix::check::FixResult&
         kvadrix::plot::Change& change = changes[std::size_t(origin - 1)];
         if (change.mendedCount++ == 0) change.mendedFirst = long(i + 1);
     }
-    for (const auto& finding : fix.mendedFindings) {
-        if (finding.line >= 1 && std::size_t(finding.line) <= changes.size()) changes[std::size_t(finding.line - 1)].notes.push_back(finding.text);
-    }
-    for (const auto& finding : fix.remaining) {
-        if (finding.line >= 1 && std::size_t(finding.line) <= changes.size()) {
-            changes[std::size_t(finding.line - 1)].notes.push_back("осталось: " + finding.text);
-        }
-    }
+    auto note = [&](long line, const std::string& text) {
+        if (line >= 1 && std::size_t(line) <= changes.size()) changes[std::size_t(line - 1)].notes.push_back(text);
+    };
+    for (const auto& mend : fix.mends) note(mend.line, mend.text);
+    for (const auto& refused : fix.refused) note(refused.line, "не исправлено: " + refused.text);
+    for (const auto& finding : fix.remaining) note(finding.line, "осталось: " + finding.text);
     std::vector<kvadrix::plot::Change> changed;
     for (kvadrix::plot::Change& change : changes) {
         const auto& before = fix.original.lines[std::size_t(change.line - 1)];
@@ -306,7 +316,8 @@ std::vector<kvadrix::plot::Change> changedLines(const kvadrix::check::FixResult&
 std::vector<kvadrix::plot::Change> changedLines(std::string_view original, std::string_view copy) {
     auto texts = [](std::string_view text) {
         std::vector<std::string> lines;
-        for (auto& line : kvadrix::check::splitLines(text).lines) lines.push_back(std::move(line.text));
+        kvadrix::check::Program program = kvadrix::check::splitLines(std::string(text));
+        for (const auto& line : program.lines) lines.emplace_back(line.text);
         return lines;
     };
     std::vector<std::string> before = texts(original), after = texts(copy);
@@ -335,7 +346,7 @@ void addCopy(kvadrix::plot::PageContent& content, std::string& copy, const std::
     recordPath(copy, options, content.mended.path);
 }
 
-void addMendedCopy(kvadrix::plot::PageContent& content, std::string_view program, const Options& options) {
+void addMendedCopy(kvadrix::plot::PageContent& content, const std::string& program, const Options& options) {
     kvadrix::check::FixResult fix = kvadrix::check::fixProgram(program, options.machine, options.legacy);
     std::string mended = kvadrix::check::joinLines(fix.mended);
     addCopy(content, mended, kvadrix::check::fixedName(options.input), options);
@@ -347,8 +358,7 @@ void addMendedCopy(kvadrix::plot::PageContent& content, std::string_view program
 int writePage(const Options& options) {
     std::string program;
     if (!readProgram(options.input, program)) {
-        std::fprintf(stderr, "kvadrix-plot: cannot read %s: %s\n", options.input.c_str(), std::strerror(errno));
-        return kFailed;
+        return failure(options.input, "не удалось прочитать: " + kvadrix::failureText(errno));
     }
     kvadrix::plot::PageContent content;
     content.heading = {baseName(options.input), options.machine, options.legacy};
@@ -361,17 +371,17 @@ int writePage(const Options& options) {
     if (!options.against.empty()) {
         std::string copy;
         if (!readProgram(options.against, copy)) {
-            std::fprintf(stderr, "kvadrix-plot: cannot read %s: %s\n", options.against.c_str(), std::strerror(errno));
-            return kFailed;
+            return failure(options.against, "не удалось прочитать: " + kvadrix::failureText(errno));
         }
         addCopy(content, copy, options.against, options);
         content.changes = changedLines(program, copy);
     }
     if (!kvadrix::plot::fitPage(content)) {
-        std::fprintf(stderr, "kvadrix-plot: %s: программа слишком велика для страницы: её данные без точек дуг "
-                             "занимают %zu МиБ, страница вмещает %zu МиБ\n",
-                     options.input.c_str(), kvadrix::plot::pageDataBytes(content) >> 20, kvadrix::plot::kPageDataLimit >> 20);
-        return kFailed;
+        char sizes[192];
+        std::snprintf(sizes, sizeof sizes, "её данные без точек дуг занимают %zu МиБ, страница вмещает %zu МиБ",
+                      kvadrix::plot::pageDataBytes(content) >> 20, kvadrix::plot::kPageDataLimit >> 20);
+        failure(options.input, std::string("программа слишком велика для страницы: ") + sizes);
+        return kExitFindings;
     }
     return writeOutput(options, [&](std::FILE* out) {
         errno = 0;
@@ -395,9 +405,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kvadrix-plot: %s: %s\n", input.c_str(), error.what());
         }
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "kvadrix-plot: %s: not enough memory to draw it\n", input.c_str());
+        return failure(input, "не хватает памяти, чтобы нарисовать его");
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "kvadrix-plot: %s\n", error.what());
+        return failure("", error.what());
     }
-    return kFailed;
+    return kExitFileFailed;
 }

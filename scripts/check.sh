@@ -1,13 +1,18 @@
 #!/bin/sh
-# Builds and runs every test: the normal build (GCC; the hostile cases once
+# Builds and runs every test: the SARIF schema the tests validate against
+# (npm, tests/sarif), the normal build (GCC; the hostile cases once
 # more under valgrind), its Debian package unpacked and used, the same suites
-# under AddressSanitizer and UndefinedBehaviorSanitizer (Clang), then a
+# under AddressSanitizer and UndefinedBehaviorSanitizer (Clang), the tests of
+# what runs on several threads under ThreadSanitizer (Clang), then a
 # two-minute fuzz run of both editions. Each step's output goes to its log in
-# build/logs/; a step that passes prints one line, a step that fails the end
-# of its log.
+# build/logs/; a step that passes prints one line and the tests it skipped, a
+# step that fails the end of its log. One skip is expected:
+# valgrind.hostile.HostileRace.OutputNameSwappedDuringRuns, a race that wants
+# the programs at full speed (it runs without valgrind in the same step).
 set -eu
 cd "$(dirname "$0")/.."
 mkdir -p build/logs
+echo "Each step's whole output goes to build/logs/STEP.log."
 
 step() {
     name=$1
@@ -17,6 +22,7 @@ step() {
     if "$@" > "$log" 2>&1; then
         summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1 || true)
         echo "$name: passed in $(($(date +%s) - start)) s${summary:+ ($summary)}"
+        grep -E '\(Skipped\)$' "$log" | sed -E 's/^[[:space:]]*[0-9]+ - /  skipped: /; s/ \(Skipped\)$//' || true
     else
         tail -n 60 "$log"
         echo "$name: FAILED after $(($(date +%s) - start)) s; the whole log is $log" >&2
@@ -24,7 +30,10 @@ step() {
     fi
 }
 
+step sarif-schema npm ci --prefix tests/sarif --ignore-scripts --no-audit --no-fund
 step default cmake --workflow --preset default
 step package scripts/package-check.sh
 step sanitize cmake --workflow --preset sanitize
+step tsan cmake --workflow --preset tsan
 step fuzz fuzz/smoke.sh
+echo "Every step passed; the logs are in build/logs/ (default, package, sanitize, fuzz)."

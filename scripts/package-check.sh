@@ -1,8 +1,10 @@
 #!/bin/sh
-# Builds the Debian package of the release build, unpacks it into a temporary
-# root and uses what it holds as an installed copy would be used: every bundled
-# example converted by both editions and by kvadrix-batch and drawn by
-# kvadrix-plot, and the manual pages formatted. Run after the default build (scripts/check.sh does).
+# Builds the Debian package of the release build, checks it with lintian (no
+# error, no warning) and hardening-check, unpacks it into a temporary root and
+# uses what it holds as an installed copy would be used: every bundled example
+# converted by both editions and by kvadrix-batch and drawn by kvadrix-plot,
+# the manual pages formatted and every link of the installed documents
+# followed. Run after the default build (scripts/check.sh does).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -21,13 +23,20 @@ deb=$1
 # The package's metadata.
 control=$(dpkg-deb --field "$deb")
 printf '%s\n' "$control"
-for field in "Package: kvadrix" "Maintainer: Kvadrix team" "Section: utils" "Architecture: $(dpkg --print-architecture)"; do
+for field in "Package: kvadrix" "Section: utils" "Architecture: $(dpkg --print-architecture)"; do
     printf '%s\n' "$control" | grep -qx "$field" || fail "the control file lacks '$field'"
 done
 depends=$(dpkg-deb --field "$deb" Depends)
 for library in libc6 libstdc++6; do
     case "$depends" in *"$library "*) ;; *) fail "Depends ($depends) lacks $library" ;; esac
 done
+
+# Debian's own checks of a package: no error and no warning (the overrides
+# the package carries in usr/share/lintian/overrides/ say why a tag does not apply).
+command -v lintian > /dev/null || fail "lintian (package lintian) is not installed"
+lint=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $lint"
+printf '%s\n' "$lint"
+! printf '%s\n' "$lint" | grep -q '^[EW]: ' || fail "lintian finds errors or warnings in $deb"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -37,7 +46,8 @@ man1=$root/usr/share/man/man1
 for file in usr/bin/kvadrix usr/bin/kvadrix-legacy usr/bin/kvadrix-plot usr/bin/kvadrix-batch usr/bin/kvadrix-check \
     usr/share/man/man1/kvadrix.1.gz usr/share/man/man1/kvadrix-plot.1.gz usr/share/man/man1/kvadrix-batch.1.gz \
     usr/share/man/man1/kvadrix-check.1.gz \
-    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/docs/example.svg usr/share/doc/kvadrix/docs/review-page.png \
+    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/docs/DEVELOPING.md usr/share/doc/kvadrix/docs/example.svg \
+    usr/share/doc/kvadrix/docs/review-page.png usr/share/lintian/overrides/kvadrix \
     usr/share/doc/kvadrix/copyright usr/share/doc/kvadrix/changelog.Debian.gz; do
     [ -f "$root/$file" ] || fail "$file is not in the package"
 done
@@ -48,11 +58,37 @@ done
 # relro and immediate binding. Control-flow protection is not asked for:
 # Debian 12's dpkg-buildflags does not turn it on.
 command -v hardening-check > /dev/null || fail "hardening-check (package devscripts) is not installed"
-for program in kvadrix kvadrix-legacy kvadrix-plot; do
+for program in kvadrix kvadrix-legacy kvadrix-plot kvadrix-batch kvadrix-check; do
     report=$(hardening-check --nocfprotection "$root/usr/bin/$program") || fail "$program is not hardened: $report"
 done
-gzip -dc "$doc/changelog.Debian.gz" | dpkg-parsechangelog -l - -S Version | grep -qx "$(dpkg-deb --field "$deb" Version)" ||
-    fail "the changelog's version is not the package's"
+
+# The changelog parses without a warning and names the package's version,
+# maintainer and every program.
+gzip -dc "$doc/changelog.Debian.gz" > "$root/changelog"
+for field in Version Maintainer; do
+    value=$(dpkg-parsechangelog -l "$root/changelog" -S "$field" 2> "$root/changelog-warnings")
+    [ ! -s "$root/changelog-warnings" ] || fail "dpkg-parsechangelog: $(cat "$root/changelog-warnings")"
+    [ "$value" = "$(dpkg-deb --field "$deb" "$field")" ] || fail "the changelog's $field ($value) is not the package's"
+done
+for program in kvadrix kvadrix-legacy kvadrix-plot kvadrix-batch kvadrix-check; do
+    grep -qE -- "(^|[^-a-z])$program([^-a-z]|\$)" "$root/changelog" ||
+        fail "the changelog does not name $program"
+done
+
+# Every relative link and picture of the installed documents names a file of
+# the package, and every link to a section names one of its headings.
+for page in "$doc"/README.md "$doc"/docs/*.md; do
+    [ -f "$page" ] || continue
+    dir=$(dirname "$page")
+    anchors=$(sed -n 's/^#\{1,6\} //p' "$page" | tr 'A-Z ' 'a-z-' | tr -cd 'a-z0-9_\n-')
+    for link in $(grep -oE '\]\([^) ]+' "$page" | cut -c3-) $(sed -n 's/.*\(src\|href\)="\([^"]*\)".*/\2/p' "$page"); do
+        case "$link" in
+        http://* | https://* | mailto:*) ;;
+        '#'*) printf '%s\n' "$anchors" | grep -qx -- "${link#\#}" || fail "${page#"$root"} links to the missing section $link" ;;
+        *) [ -e "$dir/${link%%#*}" ] || fail "${page#"$root"} links to $link, which the package does not hold" ;;
+        esac
+    done
+done
 
 # Every bundled example, converted and drawn with the unpacked programs.
 examples=0

@@ -120,7 +120,7 @@ TEST_P(SameFilesAsTheDialogue, OneAtATimeAndManyAtOnce) {
     arguments.insert(arguments.end(), {"-j", "1", answers.file});
     RunResult one;
     EXPECT_EQ(expected, filesWritten(oneDir, [&] { one = runCommand(kBatch, arguments, oneDir); }));
-    EXPECT_TRUE(one.status == 0 || one.status == 3) << one.errors;
+    EXPECT_TRUE(one.status == 0 || one.status == 1) << one.errors;
     EXPECT_EQ(one.status == 0, one.errors.empty()) << one.errors;
 
     // The same file in as many folders as there are cores, all converted at once.
@@ -161,7 +161,7 @@ TEST(BatchMessages, NameEachFileThatFailsInTheOrderGiven) {
                                {"-m", "1", "-t", "T1", "-j", "3", "A.UP", "NOSUCH.UP", "D", "MEM.UP", "C.UP",
                                 "/proc/version", "Z.UP"},
                                dir);
-    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(3, run.status);
     EXPECT_EQ(cp866("NOSUCH.UP: Входной файл не найден!\n"
                     "D: Входной файл является каталогом!\n"
                     "MEM.UP: Ошибка чтения входного файла!\n"
@@ -183,8 +183,8 @@ TEST(BatchMessages, ExitStatusTellsCleanFailedAndRefusedArcs) {
     };
     const Case cases[] = {
         {{"A.UP", "Z.UP"}, 0, ""},
-        {{"A.UP", "C.UP"}, 3, "C.UP:2: warning: Окружность не разбита на четверти!!!\nC.UP: Полученный файл использовать нельзя!!!\n"},
-        {{"C.UP", "NOSUCH.UP"}, 1, "C.UP:2: warning: Окружность не разбита на четверти!!!\nC.UP: Полученный файл использовать нельзя!!!\nNOSUCH.UP: Входной файл не найден!\n"},
+        {{"A.UP", "C.UP"}, 1, "C.UP:2: warning: Окружность не разбита на четверти!!!\nC.UP: Полученный файл использовать нельзя!!!\n"},
+        {{"C.UP", "NOSUCH.UP"}, 3, "C.UP:2: warning: Окружность не разбита на четверти!!!\nC.UP: Полученный файл использовать нельзя!!!\nNOSUCH.UP: Входной файл не найден!\n"},
     };
     for (const Case& c : cases) {
         TempDir temp;
@@ -213,7 +213,7 @@ TEST(BatchMessages, AnOutputFolderThatIsMissingConvertsNothing) {
     TempDir temp;
     writeFile(temp.path() / "A.UP", kStraight);
     RunResult run = runCommand(kBatch, {"-m", "1", "-t", "T1", "-o", "missing", "A.UP"}, temp.path());
-    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(3, run.status);
     EXPECT_EQ(cp866("missing: Выходной каталог не найден!\n"), run.errors);
     EXPECT_EQ(1, std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()));
 }
@@ -266,9 +266,6 @@ TEST(BatchCommandLine, WrongOnesAreRefusedWithStatus2) {
         EXPECT_EQ(0u, run.errors.rfind("kvadrix-batch: ", 0)) << run.errors;
     }
     EXPECT_FALSE(fs::exists(temp.path() / "A_t.dat"));
-    RunResult help = runCommand(kBatch, {"--help"}, temp.path());
-    EXPECT_EQ(0, help.status);
-    EXPECT_NE(std::string::npos, help.console.find("Exit status"));
 }
 
 TEST(BatchStandardInput, ConvertsToStandardOutput) {
@@ -276,7 +273,7 @@ TEST(BatchStandardInput, ConvertsToStandardOutput) {
     writeFile(temp.path() / "A.UP", kWholeCircle);
     RunResult file = runCommand(kBatch, {"-m", "1", "-t", "T1", "A.UP"}, temp.path());
     RunResult piped = runCommand(kBatch, {"-m", "1", "-t", "T1", "--", "-"}, temp.path(), kWholeCircle);
-    EXPECT_EQ(3, piped.status);
+    EXPECT_EQ(1, piped.status);
     EXPECT_EQ(readFile(temp.path() / "A_t.dat"), piped.console);
     EXPECT_EQ(cp866("-:2: warning: Окружность не разбита на четверти!!!\n-: Полученный файл использовать нельзя!!!\n"),
               piped.errors);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -33,9 +35,9 @@ void interpret(Decoder& decoder, const char* text, int machine) {
     decoder.curZ = 60;
     decoder.centreI = 5;
     decoder.centreJ = 6;
-    char block[kBlockBufferSize] = {};
-    std::strncpy(block, text, kBlockTextLimit);
-    decoder.interpretBlock(block, nullptr);
+    BlockBuffer block;
+    std::strncpy(block.bytes, text, kBlockTextLimit);
+    decoder.interpretBlock(block);
 }
 
 TEST(InterpretBlock, SetsPositionFeedModeAndFlags) {
@@ -67,6 +69,7 @@ TEST(InterpretBlock, SetsPositionFeedModeAndFlags) {
         {"G1 G\n",                       1,   40,       50,    60,   1, 1, 1,   0,    0, 1, 0, 0, 0},
         {"G90G0X0\n",                    1,   0,        50,    60,   0, 1, 1,   0,    0, 1, 2, 0, 0},
         {"G2 GX1\n",                     1,   1,        50,    60,   0, 1, 1,   0,    0, 2, 0, 0, 0},
+        {"N5 G1 X3 G2 Y4\n",             1,   3,        4,     60,   0, 0, 1,   0,    0, 2, 0, 0, 0},
     };
     for (const BlockCase& c : cases) {
         Decoder d;
@@ -155,16 +158,6 @@ TEST(InterpretBlock, KeepsCentreValuesFromBlockToBlock) {
     }
 }
 
-TEST(InterpretBlock, CutsTheBlockTextBeforeItsFirstG) {
-    Decoder d;
-    char block[kBlockBufferSize] = "N5 G1 X3 G2 Y4\n";
-    d.interpretBlock(block, nullptr);
-    EXPECT_STREQ("N5 ", block);
-    EXPECT_EQ(2, d.motionMode);
-    EXPECT_EQ(3, d.curX);
-    EXPECT_EQ(4, d.curY);
-}
-
 TEST(InterpretBlock, ReadsOnlyTheLeadingNumberOfALongValue) {
     // 60 digits: the word buffer keeps 19 of them, and that is the number read.
     Decoder d;
@@ -173,6 +166,85 @@ TEST(InterpretBlock, ReadsOnlyTheLeadingNumberOfALongValue) {
     interpret(d, ("G" + std::string(30, '0') + "1\n").c_str(), 1);
     EXPECT_EQ(0, d.thisBlock.gNumber);
     EXPECT_EQ(2, d.thisBlock.positioning);  // the cut value reads as G0
+}
+
+
+// The number the plain reader takes from the value text after a letter, as
+// from_chars reads it: blanks, a sign, then digits with at most one point,
+// within the word's 19 characters. False when there is none.
+bool plainNumber(std::string_view text, float& value) {
+    text = text.substr(0, 19);
+    std::size_t at = text.find_first_not_of(' ');
+    if (at == std::string_view::npos) return false;
+    bool negative = text[at] == '-';
+    if (text[at] == '+' || text[at] == '-') ++at;
+    std::size_t end = at;
+    for (bool point = false; end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) ||
+                                                   (text[end] == '.' && !point));
+         ++end) {
+        point = point || text[end] == '.';
+    }
+    float parsed = 0;
+    auto [last, error] = std::from_chars(text.data() + at, text.data() + end, parsed, std::chars_format::fixed);
+    if (error != std::errc() || last == text.data() + at) return false;
+    value = negative ? -parsed : parsed;
+    return true;
+}
+
+// The fast number reader takes up to 17 bytes after the letter, past the
+// block's terminator too, where an earlier line's bytes lie (mostly digits,
+// which a reader that went too far would take as the number's). On random
+// numbers as they are typed and as they rarely are, anywhere in the block,
+// it must read what the plain reader reads.
+TEST(InterpretBlock, FastNumberReaderAgreesWithThePlainOneWhateverFollowsTheLine) {
+    std::mt19937_64 random(2026);
+    auto below = [&](int n) { return int(random() % std::uint64_t(n)); };
+    auto digits = [&](std::string& text, int count) {
+        for (int i = 0; i < count; ++i) text += char('0' + below(10));
+    };
+    const std::string_view ends = " /:e\x80\xc0.-+,";
+    const std::string_view stale = "0123456789012345678901234567890123456789.-+ \nXG\xb0\xff";
+    Decoder d;
+    d.machineNumber = 1;
+    constexpr int kInputs = 2000000;
+    int mismatches = 0, fast = 0;
+    std::string text, line;
+    for (int i = 0; i < kInputs; ++i) {
+        // 1. The value text: blanks now and then, a sign or none, digits with a point or none, an end.
+        text.assign(below(10) == 0 ? below(3) : 0, ' ');
+        if (int sign = below(6); sign < 2) text += sign == 0 ? '-' : '+';
+        int longest = below(8) == 0 ? 13 : 7;
+        digits(text, below(longest));
+        if (below(2) == 0) digits(text += '.', below(longest));
+        if (below(4) == 0) digits(text += ends[below(int(ends.size()))], below(4));
+        // 2. The buffer: an earlier line's bytes, and the block over them, its X anywhere.
+        BlockBuffer block;
+        for (std::size_t at = 0; at < sizeof block.bytes; at += 8) {
+            std::uint64_t bytes = random();
+            for (std::size_t k = at; k < at + 8 && k < sizeof block.bytes; ++k, bytes >>= 8) {
+                block.bytes[k] = stale[(bytes & 0xff) % stale.size()];
+            }
+        }
+        int padding = below(kBlockTextLimit - 1 - int(text.size()));
+        line.assign(std::size_t(padding), ' ');
+        line += 'X';
+        line += text;
+        line += '\n';
+        std::memcpy(block.bytes, line.c_str(), line.size() + 1);
+        fast += padding + 1 + 17 <= kBlockBufferSize;
+
+        float expected = 0;
+        plainNumber(text, expected);
+        d.clearBlockState();
+        d.interpretBlock(block);
+        if (std::bit_cast<std::uint32_t>(expected) != std::bit_cast<std::uint32_t>(d.thisBlock.wordX) &&
+            ++mismatches <= 10) {
+            ADD_FAILURE() << "X" << text << " after " << padding << " blanks: read " << d.thisBlock.wordX
+                          << ", the plain reader reads " << expected;
+        }
+    }
+    EXPECT_EQ(0, mismatches);
+    EXPECT_GT(fast, kInputs / 2);  // most words lie far enough from the buffer's end for the fast reader
 }
 
 }  // namespace

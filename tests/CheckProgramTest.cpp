@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Check.h"
+#include "Encoding.h"
 #include "Run.h"
 
 namespace kvadrix::test {
@@ -21,11 +23,17 @@ const fs::path kExamples = KVADRIX_EXAMPLES_DIR;
 class CheckProgram : public testing::Test {
 protected:
     CheckProgram() {
-        writeFile(temp.path() / "circle.up", "G1 X10 Y0\nG2 X10 Y0 I0 J0\n");
+        writeFile(temp.path() / "circle.up", "G1 X10 Y0 F100\nG2 X10 Y0 I0 J0\n");
         writeFile(temp.path() / "clean.up", "G1 X10 Y0 F100\nG3 X0 Y10 I0 J0\n");
     }
-    RunResult check(const std::vector<std::string>& arguments, const std::string& input = "") {
-        RunResult run = runCommand(kCheck, arguments, temp.path(), input);
+    // In a UTF-8 locale unless `locale` names another.
+    RunResult check(const std::vector<std::string>& arguments, const std::string& input = "",
+                    const std::string& locale = "C.UTF-8") {
+        RunOptions options;
+        options.arguments = arguments;
+        options.captureErrors = true;
+        options.environment = {"LC_ALL=" + locale};
+        RunResult run = runProgram(kCheck, temp.path(), input, options);
         EXPECT_FALSE(run.timedOut);
         return run;
     }
@@ -35,7 +43,8 @@ protected:
 TEST_F(CheckProgram, WrongCommandLinesAreStatusTwo) {
     for (const auto& arguments : std::vector<std::vector<std::string>>{
              {"clean.up"}, {"-m", "4", "clean.up"}, {"-m"}, {"-m", "1"}, {"-m", "1", "--diff", "clean.up"},
-             {"-m", "1", "--fix", "--json", "clean.up"}, {"-m", "1", "--fix", "-o", "x.up", "clean.up", "circle.up"}}) {
+             {"-m", "1", "--fix", "--json", "clean.up"}, {"-m", "1", "--fix", "-o", "x.up", "clean.up", "circle.up"},
+             {"-m", "1", "--format=xml", "clean.up"}, {"-m", "1", "--fix", "--format=sarif", "clean.up"}}) {
         RunResult run = check(arguments);
         EXPECT_EQ(2, run.status) << arguments.back();
         EXPECT_EQ("", run.console);
@@ -45,22 +54,35 @@ TEST_F(CheckProgram, WrongCommandLinesAreStatusTwo) {
     EXPECT_EQ(0, help.status) << help.errors;
     EXPECT_NE(std::string::npos, help.console.find(cp866("Использование: kvadrix-check -m СТАНОК")))
         << help.console << help.errors;
-    EXPECT_EQ("kvadrix-check 1.0.0\n", check({"--version"}).console);
 }
 
 TEST_F(CheckProgram, FindingLinesStatusesAndUnreadableFiles) {
     RunResult found = check({"-m", "1", "clean.up", "circle.up", "-"}, "G1 x5\n");
     EXPECT_EQ(1, found.status);
-    EXPECT_EQ(cp866("circle.up:2: warning: окружность целиком не выводится (конец совпадает с началом): путь "
-                    "отходит от запрограммированного на 20.000 (допустимо 0.021) [arc-deviation]\n"
-                    "-:1: warning: слово x5 строчной буквой пропускается [lower-case-word]\n"),
-              found.console);
+    const std::string circleLines =
+        "circle.up:2:1: error: окружность целиком (конец совпадает с началом): kvadrix не выводит дугу G2 и "
+        "предупреждает, что файл использовать нельзя; разбиение на четверти по осям исправляет это (--fix так и "
+        "делает) [arc-refused]\n"
+        "circle.up:2:1: error: окружность целиком не выводится (конец совпадает с началом): путь отходит от "
+        "запрограммированного на 20.000 (допустимо 0.021); разбиение на четверти по осям исправляет это (--fix так и "
+        "делает) [arc-deviation]\n";
+    EXPECT_EQ(circleLines + "-:1:4: warning: слово x5 строчной буквой пропускается [lower-case-word]\n", found.console);
+
+    // Code page 866 only where the locale names it, on a pipe or a file alike.
+    RunResult codePage = check({"-m", "1", "circle.up"}, "", "ru_RU.CP866");
+    EXPECT_EQ(cp866(circleLines), codePage.console);
+
+    // Notes alone leave the status 0.
+    writeFile(temp.path() / "note.up", "G1 X10 Y0 F100 (G17)\n");
+    RunResult note = check({"-m", "1", "note.up"});
+    EXPECT_EQ(0, note.status) << note.console;
+    EXPECT_NE(std::string::npos, note.console.find("note.up:1:17: note: ")) << note.console;
 
     RunResult missing = check({"-m", "1", "nothing.up", "circle.up", "."});
     EXPECT_EQ(3, missing.status);
     EXPECT_NE(std::string::npos, missing.console.find("circle.up:2:"));
-    EXPECT_NE(std::string::npos, missing.errors.find(cp866("kvadrix-check: nothing.up: не удалось прочитать: нет такого файла")));
-    EXPECT_NE(std::string::npos, missing.errors.find(cp866("kvadrix-check: .: не удалось прочитать: это каталог")));
+    EXPECT_NE(std::string::npos, missing.errors.find("kvadrix-check: nothing.up: не удалось прочитать: нет такого файла"));
+    EXPECT_NE(std::string::npos, missing.errors.find("kvadrix-check: .: не удалось прочитать: это каталог"));
 
     for (const char* legacy : {"", "--legacy"}) {
         std::vector<std::string> arguments{"-m", "1", "clean.up"};
@@ -87,11 +109,13 @@ TEST_F(CheckProgram, JsonDocumentWithStats) {
     EXPECT_EQ(3, run.status);
     nlohmann::json document = nlohmann::json::parse(run.console);
     EXPECT_EQ("current", document["edition"]);
-    ASSERT_EQ(1u, document["findings"].size());
-    const auto& finding = document["findings"][0];
+    ASSERT_EQ(2u, document["findings"].size());
+    EXPECT_EQ("arc-refused", document["findings"][0]["code"]);
+    const auto& finding = document["findings"][1];
     EXPECT_EQ("circle.up", finding["file"]);
     EXPECT_EQ(2, finding["line"]);
     EXPECT_EQ("arc-deviation", finding["code"]);
+    EXPECT_EQ("error", finding["severity"]);
     EXPECT_EQ("G2 X10 Y0 I0 J0\n", finding["block"]);
     EXPECT_DOUBLE_EQ(20, finding["value"].get<double>());
     EXPECT_EQ(true, finding["arc"]["refused"]);
@@ -104,18 +128,71 @@ TEST_F(CheckProgram, JsonDocumentWithStats) {
     EXPECT_EQ(false, document["files"][2]["read"]);
 }
 
+// JSON and SARIF are UTF-8 whatever the bytes of a block or a file name: a
+// text that is not well-formed UTF-8 is read as code page 866.
+TEST_F(CheckProgram, JsonAndSarifAreUtf8WhateverTheBytes) {
+    const std::string sequences[] = {"\xED\xA0\x80", "\xE0\x80\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\xC0\xAF", "\xFF"};
+    for (const std::string& bytes : sequences) {
+        std::string name = "n" + bytes + ".up";
+        std::string block = "G1 X5 " + bytes + "\n";
+        writeFile(temp.path() / name, block);
+        std::string utf8Name = encoding::toUtf8(name), utf8Block = encoding::toUtf8(block);
+        for (const char* format : {"--format=json", "--json", "--format=sarif"}) {
+            RunResult run = check({"-m", "1", format, name, "missing" + bytes});
+            EXPECT_EQ(3, run.status) << format;
+            nlohmann::json document;
+            ASSERT_NO_THROW(document = nlohmann::json::parse(run.console)) << format << run.console;
+            if (std::string(format) == "--format=sarif") {
+                const auto& result = document["runs"][0]["results"][0];
+                EXPECT_EQ("non-ascii", result["ruleId"]);
+                EXPECT_EQ(utf8Block, result["locations"][0]["physicalLocation"]["region"]["snippet"]["text"]);
+                std::string uri = result["locations"][0]["physicalLocation"]["artifactLocation"]["uri"];
+                EXPECT_EQ(0u, uri.find("n%")) << uri;
+                EXPECT_EQ(false, document["runs"][0]["invocations"][0]["executionSuccessful"]);
+            } else {
+                EXPECT_EQ(utf8Name, document["findings"][0]["file"]) << format;
+                EXPECT_EQ(utf8Block, document["findings"][0]["block"]) << format;
+                EXPECT_EQ(encoding::toUtf8("missing" + bytes), document["files"][1]["file"]) << format;
+            }
+        }
+    }
+}
+
+// SARIF: one run, a rule for every code with its help, results with level,
+// line and column; validated against the published schema by tests/sarif.
+TEST_F(CheckProgram, SarifRun) {
+    RunResult run = check({"-m", "1", "--format=sarif", "circle.up", "clean.up"});
+    EXPECT_EQ(1, run.status);
+    nlohmann::json document = nlohmann::json::parse(run.console);
+    EXPECT_EQ("2.1.0", document["version"]);
+    ASSERT_EQ(1u, document["runs"].size());
+    const auto& run0 = document["runs"][0];
+    EXPECT_EQ(std::size(check::kAllCodes), run0["tool"]["driver"]["rules"].size());
+    for (const auto& rule : run0["tool"]["driver"]["rules"]) EXPECT_FALSE(rule["help"]["text"].get<std::string>().empty());
+    ASSERT_EQ(2u, run0["results"].size());
+    const auto& result = run0["results"][0];
+    EXPECT_EQ("arc-refused", result["ruleId"]);
+    EXPECT_EQ("arc-refused", run0["tool"]["driver"]["rules"][result["ruleIndex"].get<int>()]["id"]);
+    EXPECT_EQ("error", result["level"]);
+    const auto& location = result["locations"][0]["physicalLocation"];
+    EXPECT_EQ("circle.up", location["artifactLocation"]["uri"]);
+    EXPECT_EQ(2, location["region"]["startLine"]);
+    EXPECT_EQ(1, location["region"]["startColumn"]);
+    EXPECT_EQ(true, run0["invocations"][0]["executionSuccessful"]);
+}
+
 // --fix: the copy beside the program (or where -o says, or the diff),
 // what was mended as notes and what is left as warnings, and the statuses.
 TEST_F(CheckProgram, FixWritesTheCopyAndTellsWhatItMended) {
-    const std::string quartered = "G1 X10 Y0\nG2 X0 Y-10 I0 J0\nG2 X-10 Y0 I0 J0\nG2 X0 Y10 I0 J0\nG2 X10 Y0 I0 J0\n";
-    const std::string mendedNote = "circle.up:2: note: " + cp866("исправлено: окружность целиком не выводится");
+    const std::string quartered = "G1 X10 Y0 F100\nG2 X0 Y-10 I0 J0\nG2 X-10 Y0 I0 J0\nG2 X0 Y10 I0 J0\nG2 X10 Y0 I0 J0\n";
+    const std::string mendedNote = "circle.up:2: note: исправлено: дуга разбита на части по четвертям окружности [arc-deviation]";
     writeFile(temp.path() / "lower.up", "G1 x5\n");
     std::map<std::string, std::string> before = regularFiles(temp.path());
 
     RunResult fixed = check({"--fix", "-m", "1", "circle.up", "lower.up"});
     EXPECT_EQ(1, fixed.status) << fixed.errors;
     EXPECT_EQ(0u, fixed.console.find(mendedNote)) << fixed.console;
-    EXPECT_NE(std::string::npos, fixed.console.find("[arc-deviation]\nlower.up:1: warning: ")) << fixed.console;
+    EXPECT_NE(std::string::npos, fixed.console.find("]\nlower.up:1:4: warning: ")) << fixed.console;
     std::map<std::string, std::string> written{{"circle_fix.up", quartered}, {"lower_fix.up", "G1 x5\n"}};
     EXPECT_EQ(written, changedFiles(before, regularFiles(temp.path()))) << "the copies and nothing else";
 
@@ -135,23 +212,83 @@ TEST_F(CheckProgram, FixWritesTheCopyAndTellsWhatItMended) {
     for (const char* own : {"circle.up", "./circle.up"}) {
         RunResult refused = check({"--fix", "-m", "1", "-o", own, "circle.up"});
         EXPECT_EQ(2, refused.status) << own;
-        EXPECT_NE(std::string::npos, refused.errors.find(cp866("не пишется поверх самой программы"))) << refused.errors;
+        EXPECT_NE(std::string::npos, refused.errors.find("не пишется поверх самой программы")) << refused.errors;
     }
-    EXPECT_EQ("G1 X10 Y0\nG2 X10 Y0 I0 J0\n", readFile(temp.path() / "circle.up"));
+    EXPECT_EQ("G1 X10 Y0 F100\nG2 X10 Y0 I0 J0\n", readFile(temp.path() / "circle.up"));
 
     RunResult missing = check({"--fix", "-m", "1", "nothing.up", "clean.up"});
     EXPECT_EQ(3, missing.status);
-    EXPECT_NE(std::string::npos, missing.errors.find(cp866("kvadrix-check: nothing.up: не удалось прочитать: нет такого файла")))
+    EXPECT_NE(std::string::npos, missing.errors.find("kvadrix-check: nothing.up: не удалось прочитать: нет такого файла"))
         << missing.errors;
     EXPECT_EQ(readFile(temp.path() / "clean.up"), readFile(temp.path() / "clean_fix.up"));
+}
+
+// No copy ever replaces a file the run reads, and one that names a device,
+// a FIFO or a standard stream is written there, never replaced.
+TEST_F(CheckProgram, FixNeverReplacesAnInputOrADevice) {
+    const std::string circle = readFile(temp.path() / "circle.up");
+    writeFile(temp.path() / "circle_fix.up", "G1 X5\n");
+    std::map<std::string, std::string> before = regularFiles(temp.path());
+    auto shell = [&](const std::string& command) {
+        return runCommand("/bin/sh", {"-c", command}, temp.path());
+    };
+    const std::string program = "'" + kCheck.string() + "'";
+
+    struct Refused {
+        const char* name;
+        std::string command;
+    };
+    const Refused refused[] = {
+        {"the second FILE is the first one's copy", program + " --fix -m 1 circle.up circle_fix.up"},
+        {"the copy is standard input's file", program + " --fix -m 1 -o circle.up - < circle.up"},
+        {"the copy is a link to a FILE", "ln -sf circle.up link.up && " + program + " --fix -m 1 -o link.up clean.up circle.up"},
+    };
+    for (const Refused& r : refused) {
+        RunResult run = shell(r.command);
+        EXPECT_EQ(2, run.status) << r.name << run.errors;
+        EXPECT_EQ(before, regularFiles(temp.path())) << r.name << ": nothing written";
+    }
+
+    RunResult toStdout = check({"--fix", "-m", "1", "-o", "/dev/stdout", "circle.up"});
+    EXPECT_EQ(0, toStdout.status) << toStdout.errors;
+    EXPECT_EQ(0u, toStdout.console.find("G1 X10 Y0 F100\nG2 X0 Y-10 I0 J0\n")) << toStdout.console;
+    EXPECT_NE(std::string::npos, toStdout.errors.find("circle.up:2: note: ")) << "the notes go to errors";
+
+    RunResult fifo = shell("mkfifo pipe && (cat pipe > got &) && " + program + " --fix -m 1 -o pipe circle.up && sleep 0.2");
+    EXPECT_EQ(0, fifo.status) << fifo.errors;
+    EXPECT_TRUE(fs::is_fifo(temp.path() / "pipe"));
+    EXPECT_EQ(0u, readFile(temp.path() / "got").find("G1 X10 Y0 F100\nG2 X0 Y-10 I0 J0\n"));
+    EXPECT_EQ(circle, readFile(temp.path() / "circle.up"));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KVADRIX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVADRIX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Out of memory on an endless input: a message naming the file, status 3.
+TEST_F(CheckProgram, FixOutOfMemoryIsAFileFailure) {
+#ifdef KVADRIX_ADDRESS_SANITIZER
+    GTEST_SKIP() << "an address space limit leaves no room for the sanitizers' shadow memory";
+#else
+    if (!testWrapper().empty()) GTEST_SKIP() << "the wrapper needs the address space itself";
+    RunResult run = runCommand("/bin/sh", {"-c", "ulimit -v 400000; exec '" + kCheck.string() + "' --fix -m 1 -o - /dev/zero"},
+                               temp.path());
+    EXPECT_EQ(3, run.status) << run.errors;
+    EXPECT_EQ("", run.console);
+    EXPECT_NE(std::string::npos, run.errors.find("kvadrix-check: /dev/zero: ")) << run.errors;
+#endif
 }
 
 TEST_F(CheckProgram, StatsInRussian) {
     RunResult run = check({"-m", "1", "--stats", "clean.up"});
     EXPECT_EQ(0, run.status);
-    EXPECT_NE(std::string::npos, run.console.find(cp866("clean.up: блоков 2; записей FEDRAT/ 1, FROM/ 1, GOTO/ 13, SURFACE/ 1\n")))
+    EXPECT_NE(std::string::npos, run.console.find("clean.up: блоков 2; записей FEDRAT/ 1, FROM/ 1, GOTO/ 13, SURFACE/ 1\n"))
         << run.console;
-    EXPECT_NE(std::string::npos, run.console.find(cp866("clean.up: X от 0.000 до 10.000, Y от 0.000 до 10.000")));
+    EXPECT_NE(std::string::npos, run.console.find("clean.up: X от 0.000 до 10.000, Y от 0.000 до 10.000"));
 }
 
 }  // namespace

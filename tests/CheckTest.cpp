@@ -93,6 +93,30 @@ const CodeCase kCases[] = {
     {Code::kNoPoints, 1, "G1 X29.275 Y-18.739\nG3 X10.725 Y-11.261 I20 J-15\n", 2,
      "G1 X10 Y0\nG3 X9.95004 Y0.99833 I0 J0\n"},
     {Code::kNonAscii, 1, "G1 X10 \xE0\n", 1, "G1 X10 (\xE0\xA0 \xD0\x96)\n"},
+    // A whole circle is refused whatever its radius, none included.
+    {Code::kArcRefused, 1, "G1 X0 Y0 F100\nG3 X0 Y0 I0 J0\n", 2, kQuarter},
+    {Code::kArcRefused, 2, "G1 X10 Y0\nG2 X10 Y0 I0.001 J0\n", 2, "G1 X10 Y0\nG3 X0 Y10 I-10 J0\n"},
+    // A letter without a number is read as 0: a plunge to Z0, a feed of 0.
+    {Code::kValueMissing, 1, "G1 X2 Z Y3\n", 1, "G1 X2 Z0 Y3\n"},
+    {Code::kValueMissing, 1, "G1 Z5\nG1 X3 Z- Y4\n", 2, "G1 Z5\nG1 X3 Z-1 Y4\n"},
+    {Code::kValueMissing, 1, "G1 X1 IF [\n", 1, "G1 X1 F100\n"},
+    {Code::kValueMissing, 3, "G X5 Y5\n", 1, "G1 X5 Y5\n"},
+    {Code::kUnreadWord, 1, "G1 X10 Y0\nG3 X0 Y10 R10\n", 2, "G1 X10 Y0\nG3 X0 Y10 I0 J0 (R10)\n"},
+    {Code::kUnreadWord, 1, "G1 X10 A5\n", 1, "G1 X10 M3 S1000 T1 N5\n"},
+    {Code::kUnreadWord, 1, "G1 X1 Y1\nG2 X1 Y-1 I1 K0\n", 2, "G1 X1 Y1\nG2 X2 Y0 I1 J0\n"},
+    {Code::kUnreadWord, 1, "#1=5\n", 1, "(#1=5)\n"},
+    {Code::kUnreadWord, 1, "G1 X[1+2]\n", 1, "G1 X3 ; [1+2]\n"},
+    {Code::kUnreadWord, 1, "o100 sub\n", 1, "(o100 sub)\n"},
+    {Code::kUnreadWord, 2, "G4 P5\n", 1, "G4 X5\n"},
+    {Code::kUnreadCode, 1, "G91 G1 X10\n", 1, "G90 G1 X10\n"},
+    {Code::kUnreadCode, 1, "G41 G1 X10\n", 1, "G1 X10\n"},
+    {Code::kUnreadCode, 2, "G18 G1 X10\n", 1, "G1 X10\n"},
+    {Code::kUnreadCode, 3, "G81 X10 Y10\n", 1, "G1 X10 Y10\n"},
+    {Code::kHelix, 1, "G1 X10 Y0\nG3 X0 Y10 I0 J0 Z-1\n", 2, "G1 X10 Y0 Z-1\nG3 X0 Y10 I0 J0 Z-1\n"},
+    {Code::kOriginSkip, 1, "G1 X10 Y0\nG0 X0 Y0 Z0\nG1 X5 Y5\n", 3, "G1 X10 Y0\nG1 X0 Y0 Z0\nG1 X5 Y5\n"},
+    {Code::kOriginSkip, 1, "G1 X10 Y0\nG90 X0 Y0\nM5\nG1 X5 Y5\n", 4, "G1 X10 Y0\nG0 X0 Y0 Z0\nM30\n"},
+    {Code::kNoFeed, 1, "G1 X0 Y0\nG1 X10\n", 2, "G1 X0 Y0 F100\nG1 X10\n"},
+    {Code::kNoFeed, 1, "G1 X0 Y0 F0\nG1 X10\n", 2, "G1 X0 Y0 F0\nG0 X10\nF50\nG1 X20\n"},
 };
 
 class CodeTable : public testing::TestWithParam<CodeCase> {};
@@ -107,7 +131,9 @@ TEST_P(CodeTable, FiresOnItsCaseOnly) {
         EXPECT_TRUE(found) << listed(fires.findings);
         EXPECT_EQ(long(fires.findings.size()), fires.result.findings);
 
+        // Most of these programs have no F word: their moves without a feed are no-feed's alone.
         Checked clean = checkText(c.clean, c.machine, legacy);
+        std::erase_if(clean.findings, [&](const Finding& f) { return f.code == Code::kNoFeed && c.code != Code::kNoFeed; });
         EXPECT_EQ("", listed(clean.findings));
     }
 }
@@ -129,12 +155,66 @@ TEST(Check, FindingsCarryTheirPlaceAndFigures) {
     // The deviation of the same arc (its end is off the circle) comes first.
     EXPECT_EQ(Code::kArcDeviation, checked.findings[0].code);
     EXPECT_NEAR(0.05, checked.findings[0].value, 0.001);
-    // Line 3: the lower-case word and the word taken from the comment, each at its column.
-    EXPECT_EQ(Code::kLowerCaseWord, checked.findings[2].code);
-    EXPECT_EQ(13, checked.findings[2].column);
-    EXPECT_EQ(Code::kWordInComment, checked.findings[3].code);
-    EXPECT_EQ(9, checked.findings[3].column);
+    // Line 3: the word taken from the comment and the lower-case word, each at its column, in their order.
+    EXPECT_EQ(Code::kWordInComment, checked.findings[2].code);
+    EXPECT_EQ(9, checked.findings[2].column);
+    EXPECT_EQ(Code::kLowerCaseWord, checked.findings[3].code);
+    EXPECT_EQ(13, checked.findings[3].column);
     EXPECT_FALSE(checked.findings[3].arc.has_value());
+}
+
+// What each finding says is taken, how bad it is, and where.
+TEST(Check, SeveritiesColumnsAndWhatIsTaken) {
+    struct Case {
+        std::string program;
+        Code code;
+        check::Severity severity;
+        int column;
+        std::string says;  // a part of the text
+    };
+    using check::Severity;
+    const Case cases[] = {
+        {"G1 X10 Y0 F1\n(X = 5673 mm)\n", Code::kWordInComment, Severity::kError, 2, "взято X0"},
+        {"G1 X10 Y0 F1\n(Y5) X1\n", Code::kWordInComment, Severity::kWarning, 2, "взято Y5"},
+        {"G1 X10 Y0 F1 (G17)\n", Code::kWordInComment, Severity::kNote, 15, "G17"},
+        {"G1 X10 Y0 F1 G17\n", Code::kUnreadCode, Severity::kNote, 14, "G17"},
+        {"G91 G1 X10 F1\n", Code::kUnreadCode, Severity::kWarning, 1, "G90 здесь - код позиционирования"},
+        {"G1 X2 F1 Z Y3\n", Code::kValueMissing, Severity::kError, 10, "читается как Z0"},
+        {"G1 X1 Y1 F1\nG3 X0 Y2 I0 J1\nG3 X-1 Y1 R1\n", Code::kUnreadWord, Severity::kWarning, 11,
+         "центр дуги - I/J, перенесенные из строки 2"},
+        {"G1 X10 Y0 F1\nG3 X0 Y-10 I0 J0\n", Code::kArcDeviation, Severity::kError, 0,
+         "дуга G3 на 270.0° через оси +Y, -X: путь отходит от запрограммированного на 17.071"},
+        {"G1 X10 Y0 F1\nG3 X0 Y-10 I0 J0\n", Code::kArcDeviation, Severity::kError, 0, "(--fix так и делает)"},
+        {"G1 X0 Y0 F100\nG3 X0 Y0 I0 J0\n", Code::kArcRefused, Severity::kError, 0, "файл использовать нельзя"},
+        {"G1 X10 Y0 F1\nG3 X0 Y10 I0 J0 Z-2\n", Code::kHelix, Severity::kWarning, 17, "выводятся на Z-2.000"},
+        {"G1 X10 Y0\nG1 X20\nF50\n", Code::kNoFeed, Severity::kWarning, 0, "нет ни одного слова F"},
+    };
+    for (const Case& c : cases) {
+        Checked checked = checkText(c.program, 1);
+        auto found = std::find_if(checked.findings.begin(), checked.findings.end(), [&](const Finding& f) { return f.code == c.code; });
+        ASSERT_NE(found, checked.findings.end()) << c.program << listed(checked.findings);
+        EXPECT_EQ(c.severity, found->severity) << c.program;
+        EXPECT_EQ(c.column, found->column) << c.program;
+        EXPECT_NE(std::string::npos, found->text.find(c.says)) << c.program << found->text;
+    }
+    // Machine 1's rule alone: elsewhere a move to the origin is a move.
+    for (int machine : {2, 3}) {
+        Checked checked = checkText("G1 X10 Y0 F1\nG0 X0 Y0 Z0\nG1 X5 Y5\n", machine);
+        EXPECT_EQ("", listed(checked.findings)) << machine;
+    }
+}
+
+// An arc that calls for more than a million points gets none in the check,
+// which stays quick however large the arc, and is named with its count.
+TEST(Check, AnArcBeyondThePointBudgetIsOutOfReach) {
+    Checked checked = checkText("G1 X200000000000000 Y0 F1\nG3 X0 Y200000000000000 I0 J0\n", 1);
+    auto found = std::find_if(checked.findings.begin(), checked.findings.end(),
+                              [](const Finding& f) { return f.text.find("точек, больше 1000000") != std::string::npos; });
+    ASSERT_NE(found, checked.findings.end()) << listed(checked.findings);
+    EXPECT_EQ(Code::kOutOfReach, found->code);
+    EXPECT_GT(found->value, 1e6);
+    EXPECT_EQ(0, found->arc->points);
+    for (const Finding& f : checked.findings) EXPECT_NE(Code::kArcDeviation, f.code) << "its path is not measured";
 }
 
 TEST(Check, StatsOfThePathAsWritten) {

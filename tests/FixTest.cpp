@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Deviation.h"
 #include "ObservedConversion.h"
 #include "Fix.h"
+#include "Proof.h"
 #include "Run.h"
 
 namespace kvadrix::check {
@@ -30,6 +32,14 @@ std::string codes(const std::vector<Finding>& findings) {
     std::string names;
     for (const Finding& f : findings) names += std::to_string(f.line) + ":" + codeName(f.code) + " ";
     return names;
+}
+
+// What --fix leaves to report, but the moves without a feed of these small programs.
+std::vector<Finding> leftToMend(const std::vector<Finding>& findings) {
+    std::vector<Finding> left;
+    for (const Finding& f : findings)
+        if (f.code != Code::kNoFeed) left.push_back(f);
+    return left;
 }
 
 std::string repeat(const std::string& text, int times) {
@@ -71,7 +81,7 @@ TEST(Fix, EachMendOnItsSmallestProgram) {
     for (const Case& c : cases) {
         FixResult fix = fixProgram(c.before, c.machine, false);
         EXPECT_EQ(c.after, joinLines(fix.mended)) << c.name;
-        EXPECT_EQ(c.left.empty(), fix.remaining.empty()) << c.name << ": " << codes(fix.remaining);
+        EXPECT_EQ(c.left.empty(), leftToMend(fix.remaining).empty()) << c.name << ": " << codes(fix.remaining);
         for (Code code : c.left) EXPECT_TRUE(hasCode(fix.remaining, code)) << c.name << ": " << codes(fix.remaining);
         EXPECT_EQ(c.before != c.after, fix.changed()) << c.name;
         EXPECT_EQ(c.before != c.after, !fix.mendedFindings.empty()) << c.name;
@@ -88,7 +98,7 @@ TEST(Fix, BundledExamplesStayAsTheyAre) {
         for (bool legacy : {false, true}) {
             FixResult fix = fixProgram(program, machine, legacy);
             EXPECT_EQ(program, joinLines(fix.mended)) << name;
-            EXPECT_TRUE(fix.remaining.empty()) << name << ": " << codes(fix.remaining);
+            EXPECT_TRUE(leftToMend(fix.remaining).empty()) << name << ": " << codes(fix.remaining);
             EXPECT_EQ("", unifiedDiff(fix, "a", "b")) << name;
         }
     }
@@ -194,6 +204,27 @@ std::vector<ArcCheck> programmedArcs(const std::string& program, int machine, bo
     return arcs;
 }
 
+// The mended program's path, piece by piece, against each mended arc of the
+// original as the conversion reads it (its start, centre, direction, end).
+void expectArcsFollowed(const std::string& program, const FixResult& fix, int machine, bool legacy, const std::string& where) {
+    std::set<long> split;
+    for (const MendNote& note : fix.mends)
+        if (note.code == Code::kArcDeviation) split.insert(note.line);
+    Polylines paths = convertedPaths(joinLines(fix.mended), machine, legacy);
+    std::map<long, std::vector<Point>> byOrigin;
+    for (const auto& [line, points] : paths.byLine) {
+        std::vector<Point>& path = byOrigin[fix.mended.lines[std::size_t(line - 1)].origin];
+        path.insert(path.end(), points.begin(), points.end());
+    }
+    for (const ArcCheck& arc : programmedArcs(program, machine, legacy)) {
+        if (split.count(arc.line) == 0) continue;
+        ArcDistance distance;
+        distance.begin({{arc.start.x, arc.start.y}, {arc.end.x, arc.end.y}, {arc.centreX, arc.centreY}, arc.clockwise});
+        for (Point p : byOrigin[arc.line]) distance.add(p);
+        EXPECT_LE(distance.finish(), kDeviationLimit) << where << " line " << arc.line;
+    }
+}
+
 TEST(Fix, ArcsOfEverySweepConvertAsProgrammed) {
     for (int machine : {1, 2, 3}) {
         for (bool legacy : {false, true}) {
@@ -204,23 +235,89 @@ TEST(Fix, ArcsOfEverySweepConvertAsProgrammed) {
                 std::string where = "machine " + std::to_string(machine) + (legacy ? " legacy" : "") + " radius " +
                                     std::to_string(radius);
                 EXPECT_FALSE(hasCode(findingsOf(mended, machine, legacy), Code::kArcDeviation)) << where;
-                EXPECT_TRUE(fix.remaining.empty()) << where << ": " << codes(fix.remaining);
-
-                // The mended program's path, piece by piece, against each arc as programmed.
-                Polylines paths = convertedPaths(mended, machine, legacy);
-                std::map<long, std::vector<Point>> byOrigin;
-                for (const auto& [line, points] : paths.byLine) {
-                    std::vector<Point>& path = byOrigin[fix.mended.lines[std::size_t(line - 1)].origin];
-                    path.insert(path.end(), points.begin(), points.end());
-                }
-                for (const ArcCheck& arc : programmedArcs(program, machine, legacy)) {
-                    ArcDistance distance;
-                    distance.begin({{arc.start.x, arc.start.y}, {arc.end.x, arc.end.y}, {arc.centreX, arc.centreY}, arc.clockwise});
-                    for (Point p : byOrigin[arc.line]) distance.add(p);
-                    EXPECT_LE(distance.finish(), kDeviationLimit) << where << " line " << arc.line;
-                }
+                EXPECT_TRUE(leftToMend(fix.remaining).empty()) << where << ": " << codes(fix.remaining);
+                EXPECT_TRUE(fix.refused.empty()) << where;
+                expectArcsFollowed(program, fix, machine, legacy, where);
             }
         }
+    }
+}
+
+// Programs where a mend would write motion the program never had: each is
+// mended only as far as the conversion of the copy proves it, the rest is
+// left as written with a warning, and the copy cuts what the program meant.
+TEST(Fix, NeverInventsMotion) {
+    struct Case {
+        const char* name;
+        int machine;
+        std::string before;
+        const char* after;             // nullptr: the copy is the program as it is
+        std::vector<Code> refused;     // mends left undone, with a warning
+    };
+    const std::vector<Code> carriedCircle{Code::kArcDeviation, Code::kCentreCarried};
+    const Case cases[] = {
+        {"an end on an axis is not a split point", 2, "G1 X-0.896648 Y-7.366365\nG2 I4.500000 J7.794229 X12.603352 Y0.427864\n",
+         "G1 X-0.896648 Y-7.366365\nG2 I4.500000 J7.794229 X-5.397 Y0.428\nG2 X3.603 Y9.428 I9 J0\n"
+         "G2 X12.603352 Y0.427864 I0 J-9\n",
+         {}},
+        {"no word put beside a bare letter or into brackets", 1, "G1 X0 Y10 Z5 F100\nG2 I5 X10 Z[-10]\n", nullptr,
+         carriedCircle},
+        {"a retract in arc mode is no circle", 1, "G1 X0 Y0 F100\nG2 X5 Y5 I5 J0\nG0\nZ5\n", nullptr, carriedCircle},
+        {"a lathe block with K is left alone", 1, "G1 X3.57071 Y0\nG02 Z-19.982 I3.57071 K-3.5\n", nullptr,
+         {Code::kCentreCarried}},
+        {"a radius mismatch is only reported", 1, "G1 X15 Y5\nG3 X10 Y5 I115 J5.001\n", nullptr, {Code::kArcDeviation}},
+        {"a G1 that would change how the next line is read", 1, "G1 X10 Y0\nG3 X0 Y10 I0 J0\nG0 X0 Y20\nX0 Y30\n",
+         nullptr, {Code::kPositioningArc, Code::kArcDeviation, Code::kCentreCarried}},
+    };
+    for (const Case& c : cases) {
+        FixResult fix = fixProgram(c.before, c.machine, false);
+        std::string copy = joinLines(fix.mended);
+        EXPECT_EQ(c.after != nullptr ? c.after : c.before, copy) << c.name;
+        std::vector<Code> refused;
+        for (const MendNote& note : fix.refused) refused.push_back(note.code);
+        EXPECT_EQ(c.refused, refused) << c.name;
+        for (const MendNote& note : fix.refused) EXPECT_FALSE(note.text.empty()) << c.name;
+        EXPECT_EQ(c.after != nullptr, !fix.mends.empty()) << c.name;
+        expectArcsFollowed(c.before, fix, c.machine, false, c.name);
+        EXPECT_EQ(copy, joinLines(fixProgram(copy, c.machine, false).mended)) << c.name << ": mended again, it stays";
+    }
+}
+
+// The proof itself: a mend whose pieces run another way, a G1 that does not
+// make one straight move, and an unmended line that a mend changed.
+TEST(Fix, ProofNamesEveryMendThatDoesNotHold) {
+    struct Case {
+        const char* name;
+        std::string original, mended;
+        std::vector<long> origins;  // of the mended lines
+        MendKinds kinds;
+        std::set<long> unproven;
+    };
+    const std::string half = "G1 X10 Y0\nG3 X-10 Y0 I0 J0\n";
+    const std::string carried = "G1 X0 Y10\nG2 X10 Y0 I0 J0\nX0 Y-10\n";
+    const Case cases[] = {
+        {"a sound split", half, "G1 X10 Y0\nG3 X0 Y10 I0 J0\nG3 X-10 Y0 I0 J0\n", {1, 2, 2}, {{2, kSplitArc}}, {}},
+        {"pieces the other way round", half, "G1 X10 Y0\nG3 X0 Y-10 I0 J0\nG3 X-10 Y0 I0 J0\n", {1, 2, 2},
+         {{2, kSplitArc}}, {2}},
+        {"a piece off the circle", half, "G1 X10 Y0\nG3 X0 Y10.5 I0 J0\nG3 X-10 Y0 I0 J0\n", {1, 2, 2},
+         {{2, kSplitArc}}, {2}},
+        {"a G1 that makes the move", "G1 X10 Y0\nG3 X0 Y10 I0 J0\nG0 X0 Y20\n",
+         "G1 X10 Y0\nG3 X0 Y10 I0 J0\nG1 G0 X0 Y20\n", {1, 2, 3}, {{3, kLinearMode}}, {}},
+        {"a G1 that does not", "G1 X10 Y0\nG3 X0 Y10 I0 J0\nG0 X0 Y20\n",
+         "G1 X10 Y0\nG3 X0 Y10 I0 J0\nG1 G0 X0 Y20 G2\n", {1, 2, 3}, {{3, kLinearMode}}, {3}},
+        {"a centre written wrong", carried, "G1 X0 Y10\nG2 X10 Y0 I0 J0\nX0 Y-10 I0 J1\n", {1, 2, 3},
+         {{3, kCentreWritten}}, {3}},
+        {"a later line changed by a mend", carried, "G1 X0 Y10\nG2 X10 Y0 I0 J1\nX0 Y-10\n", {1, 2, 3},
+         {{2, kCentreWritten}}, {2}},
+        {"a comment made a comment", "(X5) G1 Y5\n", "(x5) G1 Y5\n", {1}, {{1, kCommentLetter}}, {}},
+        {"a line end made a line end", "G1 X1\rG1 X2\n", "G1 X1\nG1 X2\n", {1, 1}, {{1, kCarriageReturnEnd}}, {}},
+    };
+    for (const Case& c : cases) {
+        Program original = splitLines(c.original), mended = splitLines(c.mended);
+        ASSERT_EQ(c.origins.size(), mended.lines.size()) << c.name;
+        for (std::size_t k = 0; k < c.origins.size(); ++k) mended.lines[k].origin = c.origins[k];
+        ProofJob job{&original, &mended, &c.kinds, 1, false};
+        EXPECT_EQ(c.unproven, unprovenMends(job)) << c.name;
     }
 }
 

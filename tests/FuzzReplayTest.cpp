@@ -1,12 +1,17 @@
-// Every finding of the fuzzers that was ever fixed (fuzz/regressions/), run
-// once more through the fuzzers' own harness, without libFuzzer.
+// Every finding of the fuzzers that was ever fixed (fuzz/regressions/ for
+// the conversion, fuzz/mend-regressions/ for the mender), run once more
+// through the fuzzers' own harness, without libFuzzer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "Harness.h"
 #include "Run.h"
+#if KVADRIX_REPLAY_MENDER
+#include "MendHarness.h"
+#else
+#include "Harness.h"
+#endif
 
 namespace kvadrix::test {
 namespace {
@@ -24,10 +29,15 @@ std::vector<std::string> regressions() {
 
 class FuzzRegression : public testing::TestWithParam<std::string> {};
 
-TEST_P(FuzzRegression, ConvertsWithoutAFinding) {
+TEST_P(FuzzRegression, RunsWithoutAFinding) {
     std::string bytes = readFile(fs::path(KVADRIX_REGRESSIONS_DIR) / GetParam());
     ASSERT_FALSE(bytes.empty());
-    EXPECT_EQ("", fuzz::convertInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    auto data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+#if KVADRIX_REPLAY_MENDER
+    EXPECT_EQ("", fuzz::mendInput(data, bytes.size()));
+#else
+    EXPECT_EQ("", fuzz::convertInput(data, bytes.size()));
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Kept, FuzzRegression, testing::ValuesIn(regressions()),

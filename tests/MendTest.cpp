@@ -30,9 +30,9 @@ TEST(Mend, LinesComeBackByteForByte) {
     for (const char* text : {"", "\n", "G1 X1\r\nG1 X2\r\n\r\nX3", "X1\nX2\r\n", "X1\rX2\n", "%\n(a)\n\n"}) {
         EXPECT_EQ(text, joinLines(splitLines(text))) << text;
     }
-    EXPECT_EQ("\r\n", splitLines("X1\r\nX2\n").lineEnd);
-    EXPECT_EQ("\n", splitLines("X1\nX2\r\n").lineEnd);
-    EXPECT_EQ("\r\n", splitLines("X1\rX2").lineEnd);  // lone CRs only: the DOS line end
+    EXPECT_EQ(LineEnd::kCrLf, splitLines("X1\r\nX2\n").lineEnd);
+    EXPECT_EQ(LineEnd::kLf, splitLines("X1\nX2\r\n").lineEnd);
+    EXPECT_EQ(LineEnd::kCrLf, splitLines("X1\rX2").lineEnd);  // lone CRs only: the DOS line end
 }
 
 TEST(Mend, LoneCarriageReturnBecomesTheFilesLineEnd) {
@@ -50,7 +50,7 @@ TEST(Mend, LoneCarriageReturnBecomesTheFilesLineEnd) {
     for (const Case& c : cases) {
         Program program = splitLines(c.before);
         std::vector<Line> lines;
-        for (const Line& line : program.lines) replaceLine(lines, line, splitAtCarriageReturns(line.text), program.lineEnd);
+        for (const Line& line : program.lines) replaceLine(program, lines, line, splitAtCarriageReturns(line.text));
         EXPECT_EQ(1, lines[1 % lines.size()].origin) << c.before;  // the line the CR ran into
         program.lines = lines;
         EXPECT_EQ(c.after, joinLines(program)) << c.before;
@@ -119,7 +119,8 @@ TEST(Mend, LinearMoveBeforePositioning) {
     const Case cases[] = {
         {"G0 X5 Y5", "G1 G0 X5 Y5"},
         {"N5 G90 G0 X0 Y0", "N5 G1 G90 G0 X0 Y0"},
-        {"N5G00X5", "N5G1 G00X5"},
+        {"N5G00X5", "N5 G1 G00X5"},
+        {"XG0 Y5", nullptr},  // a blank after the bare X would give it a value
         {"(gO) G17 G0 X5", "(gO) G17 G1 G0 X5"},
         {"(G0) G0 X5", "(G0) G1 G0 X5"},
         {"G1 X5", nullptr},

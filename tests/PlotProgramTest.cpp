@@ -257,35 +257,33 @@ TEST_F(Plot, DrawsAMillionPoints) {
 TEST_F(Plot, ExplainsItselfAndRefusesAWrongCommandLine) {
     RunResult help = plot({"--help"});
     EXPECT_EQ(0, help.status);
-    EXPECT_NE(std::string::npos, help.console.find("Usage: kvadrix-plot [-o PICTURE.svg] FILE_t.dat"));
-    EXPECT_NE(std::string::npos, help.console.find("kvadrix-plot --html -m MACHINE [--legacy] [-o PAGE.html] PART.UP"));
-    EXPECT_NE(std::string::npos, help.console.find("Exit status"));
-    EXPECT_EQ(0, plot({"-h"}).status);
+    EXPECT_NE(std::string::npos, help.console.find(cp866("Использование: kvadrix-plot [-o РИСУНОК.svg] ФАЙЛ_t.dat")));
+    EXPECT_NE(std::string::npos,
+              help.console.find(cp866("kvadrix-plot --html -m СТАНОК [--legacy] [--fix | --against КОПИЯ]\n")));
 
     struct Wrong {
         std::vector<std::string> arguments;
         const char* message;
     };
     const Wrong wrongs[] = {
-        {{}, "no CLDATA file named"},
-        {{"-x", "a_t.dat"}, "unknown option -x"},
-        {{"a_t.dat", "b_t.dat"}, "only one CLDATA file"},
-        {{"a_t.dat", "-o"}, "needs a file name"},
-        {{"-o", "a.svg", "-o", "b.svg", "a_t.dat"}, "named twice"},
-        {{"--output=", "a_t.dat"}, "empty"},
-        {{"--html", "a.up"}, "needs the machine"},
-        {{"--html", "-m", "one", "a.up"}, "not a number"},
-        {{"-m", "1", "a_t.dat"}, "go with --html"},
-        {{"--legacy", "a_t.dat"}, "go with --html"},
-        {{"--html", "-m", "1"}, "no part program named"},
-        {{"--fix", "a_t.dat"}, "go with --html"},
-        {{"--against", "b.up", "a_t.dat"}, "go with --html"},
-        {{"--html", "--fix", "--against", "b.up", "-m", "1", "a.up"}, "give one"},
+        {{}, "не указан файл CLDATA"},
+        {{"-x", "a_t.dat"}, "неизвестный ключ -x"},
+        {{"a_t.dat", "b_t.dat"}, "рисуется только один файл CLDATA"},
+        {{"a_t.dat", "-o"}, "ключу -o нужно значение"},
+        {{"-o", "a.svg", "-o", "b.svg", "a_t.dat"}, "назван дважды"},
+        {{"--output=", "a_t.dat"}, "пустое имя"},
+        {{"--html", "a.up"}, "--html нужен станок"},
+        {{"-m", "1", "a_t.dat"}, "ключи --html"},
+        {{"--legacy", "a_t.dat"}, "ключи --html"},
+        {{"--html", "-m", "1"}, "не указан файл программы"},
+        {{"--fix", "a_t.dat"}, "ключи --html"},
+        {{"--against", "b.up", "a_t.dat"}, "ключи --html"},
+        {{"--html", "--fix", "--against", "b.up", "-m", "1", "a.up"}, "нужен один"},
     };
     for (const Wrong& wrong : wrongs) {
         RunResult run = plot(wrong.arguments);
         EXPECT_EQ(2, run.status) << wrong.message;
-        EXPECT_NE(std::string::npos, run.errors.find(wrong.message)) << run.errors;
+        EXPECT_NE(std::string::npos, run.errors.find(cp866(wrong.message))) << run.errors;
         EXPECT_NE(std::string::npos, run.errors.find("--help")) << run.errors;
         EXPECT_EQ("", run.console);
     }
@@ -316,7 +314,7 @@ TEST_F(Plot, RefusesWhatIsNotKvadrixCldataWithAClearMessage) {
     for (const Bad& bad : bads) {
         writeFile(work / bad.name, bad.bytes);
         RunResult run = plot({"-o", "never.svg", bad.name});
-        EXPECT_EQ(1, run.status) << bad.name;
+        EXPECT_EQ(3, run.status) << bad.name;
         EXPECT_EQ(0u, run.errors.find("kvadrix-plot: ")) << run.errors;
         EXPECT_NE(std::string::npos, run.errors.find(bad.message)) << run.errors;
         EXPECT_EQ(1, std::count(run.errors.begin(), run.errors.end(), '\n')) << "one line: " << run.errors;
@@ -324,26 +322,28 @@ TEST_F(Plot, RefusesWhatIsNotKvadrixCldataWithAClearMessage) {
     }
     fs::create_directory(work / "folder_t.dat");
     RunResult folder = plot({"folder_t.dat"});
-    EXPECT_EQ(1, folder.status);
-    EXPECT_NE(std::string::npos, folder.errors.find("folder_t.dat is a directory")) << folder.errors;
+    EXPECT_EQ(3, folder.status);
+    EXPECT_NE(std::string::npos, folder.errors.find(cp866("folder_t.dat: это каталог"))) << folder.errors;
     RunResult program = plot({"--html", "-m", "1", "-o", "never.html", "missing.up"});
-    EXPECT_EQ(1, program.status);
-    EXPECT_NE(std::string::npos, program.errors.find("cannot read missing.up: No such file")) << program.errors;
+    EXPECT_EQ(3, program.status);
+    EXPECT_NE(std::string::npos, program.errors.find(cp866("missing.up: не удалось прочитать: нет такого файла")))
+        << program.errors;
     EXPECT_FALSE(fs::exists(work / "never.html"));
     RunResult missing = plot({"missing_t.dat"});
-    EXPECT_EQ(1, missing.status);
-    EXPECT_NE(std::string::npos, missing.errors.find("cannot open missing_t.dat: No such file")) << missing.errors;
+    EXPECT_EQ(3, missing.status);
+    EXPECT_NE(std::string::npos, missing.errors.find(cp866("missing_t.dat: не удалось открыть: нет такого файла")))
+        << missing.errors;
     EXPECT_EQ("", missing.console);
 }
 
 TEST_F(Plot, ReportsAPictureThatCannotBeWritten) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     RunResult run = plot({"-o", "/dev/full", exampleOutput("vf11-bracket").string()});
-    EXPECT_EQ(1, run.status);
-    EXPECT_NE(std::string::npos, run.errors.find("cannot write /dev/full")) << run.errors;
+    EXPECT_EQ(3, run.status);
+    EXPECT_NE(std::string::npos, run.errors.find(cp866("/dev/full: не удалось записать: нет места на диске"))) << run.errors;
     RunResult folder = plot({"-o", work.string(), exampleOutput("vf11-bracket").string()});
-    EXPECT_EQ(1, folder.status);
-    EXPECT_NE(std::string::npos, folder.errors.find("cannot create")) << folder.errors;
+    EXPECT_EQ(3, folder.status);
+    EXPECT_NE(std::string::npos, folder.errors.find(cp866("не удалось создать: это каталог"))) << folder.errors;
 }
 
 }  // namespace

@@ -88,9 +88,9 @@ TEST(WordReader, AgreesWithTheConversionOnRandomBlocks) {
         Decoder decoder;
         decoder.machineNumber = kMachineNeuron;
         decoder.centreI = decoder.centreJ = NAN;
-        char block[kBlockBufferSize] = {};
-        std::memcpy(block, text.data(), text.size());
-        decoder.interpretBlock(block, nullptr);
+        BlockBuffer block;
+        std::memcpy(block.bytes, text.data(), text.size());
+        decoder.interpretBlock(block);
 
         struct Read {
             char letter;

@@ -1,0 +1,42 @@
+// What the command lines of the companion programs (kvadrix-check,
+// kvadrix-batch, kvadrix-plot) share: the exit statuses, the usage error,
+// --help and --version, the machine number of -m, and a system error in the
+// user's words. The texts are UTF-8 in the source and are said on the
+// stream's console (Console.h).
+#pragma once
+
+#include <string>
+
+namespace kvadrix {
+
+// Exit statuses.
+inline constexpr int kExitClean = 0;       // nothing to report
+inline constexpr int kExitFindings = 1;    // the content has findings or refused arcs
+inline constexpr int kExitUsage = 2;       // the command line is wrong, an output naming an input included
+inline constexpr int kExitFileFailed = 3;  // a file could not be read or written
+
+// "PROGRAM: TEXT" and a line pointing to --help, on standard error.
+// Returns kExitUsage.
+int usageError(const char* program, const std::string& text);
+
+// The usage error for what getopt_long returned as ':' (an option without
+// its value) or '?' (an unknown option).
+int optionError(const char* program, int returned, char** argv);
+
+// The help text on standard output. Returns kExitClean, or kExitFileFailed
+// when it could not be written.
+int printHelp(const char* help);
+
+// "PROGRAM VERSION", the copyright and the licence, on standard output;
+// returns as printHelp does.
+int printVersion(const char* program);
+
+// The machine of -m: true for 1, 2 or 3, the machines there are; any other
+// text is a usage error, said here.
+bool readMachine(const char* program, const char* text, int& machine);
+
+// Why a file could not be read or written, from errno's value: in Russian for
+// the errors a user meets, strerror's text for the rest.
+std::string failureText(int error);
+
+}  // namespace kvadrix

@@ -1,0 +1,78 @@
+#include "MendHarness.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "Fix.h"
+#include "Proof.h"
+
+namespace kvadrix::fuzz {
+
+namespace {
+
+using check::Code;
+
+// The kind of mend a note answers, as the mender records it.
+unsigned kindOfNote(Code code) {
+    switch (code) {
+        case Code::kLoneCr: return check::kCarriageReturnEnd;
+        case Code::kLineSplit: return check::kLineFitted;
+        case Code::kWordInComment: return check::kCommentLetter;
+        case Code::kPositioningArc: return check::kLinearMode;
+        case Code::kArcDeviation: return check::kSplitArc;
+        case Code::kCentreCarried: return check::kCentreWritten;
+        default: return 0;
+    }
+}
+
+// The original lines whose text the copy changed.
+std::set<long> changedLines(const check::FixResult& fix) {
+    std::map<long, std::string> mended;
+    auto bytes = [](const check::Line& line) {
+        return std::string(line.text) + std::string(check::lineEndText(line.end)) + "|";
+    };
+    for (const check::Line& line : fix.mended.lines) mended[line.origin] += bytes(line);
+    std::set<long> changed;
+    for (std::size_t i = 0; i < fix.original.lines.size(); ++i) {
+        const check::Line& line = fix.original.lines[i];
+        if (mended[long(i) + 1] != bytes(line)) changed.insert(long(i) + 1);
+    }
+    return changed;
+}
+
+}  // namespace
+
+std::string mendInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return {};
+    int machine = 1 + data[0] % 3;
+    bool legacy = data[0] / 3 % 2 == 1;
+    std::string program(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    check::FixResult fix = check::fixProgram(program, machine, legacy);
+    std::string copy = check::joinLines(fix.mended);
+
+    check::MendKinds kinds;
+    std::set<long> noted;
+    for (const check::MendNote& note : fix.mends) {
+        kinds[note.line] |= kindOfNote(note.code);
+        noted.insert(note.line);
+    }
+    // The text is mended first and the moves on the text as mended; where
+    // no line has mends of both stages, one proof against the program as
+    // written holds them all.
+    constexpr unsigned kTextKinds = check::kCarriageReturnEnd | check::kLineFitted | check::kCommentLetter;
+    bool stagesApart = std::none_of(kinds.begin(), kinds.end(),
+                                    [](const auto& k) { return (k.second & kTextKinds) && (k.second & ~kTextKinds); });
+    check::ProofJob job{&fix.original, &fix.mended, &kinds, machine, legacy};
+    if (stagesApart && !kinds.empty() && !check::unprovenMends(job).empty()) return "a kept mend does not hold its proof";
+    std::set<long> changed = changedLines(fix);
+    for (long line : changed)
+        if (noted.count(line) == 0) return "line " + std::to_string(line) + " changed without a note";
+    for (long line : noted)
+        if (changed.count(line) == 0) return "line " + std::to_string(line) + " has a note but did not change";
+    if (check::joinLines(check::fixProgram(copy, machine, legacy).mended) != copy) return "mending the copy changes it";
+    return {};
+}
+
+}  // namespace kvadrix::fuzz
