@@ -164,11 +164,17 @@ def listing(b):
     check("N50 G3" in info and "SURFACE/25.000,30.000" in info, "line %d shows %r" % (LINE["N50"], info))
     # A long finding wraps inside the listing, above the next line.
     laid = b.run("""
-        const box = document.getElementById('listing').getBoundingClientRect();
-        const says = document.querySelector('.row[data-line="' + arguments[0] + '"] .says').getBoundingClientRect();
-        const next = document.querySelector('.row[data-line="' + (arguments[0] + 1) + '"]').getBoundingClientRect();
-        return [says.right <= box.right + 1, says.bottom <= next.top + 1, says.height];""", LINE["N70"])
-    check(laid[0] and laid[1], "the finding of line %d runs off the listing or over the next line: %s" % (LINE["N70"], laid))
+        const listing = document.getElementById('listing'), box = listing.getBoundingClientRect();
+        const out = [];
+        for (const line of arguments[0]) {
+            const says = document.querySelector('.row[data-line="' + line + '"] .says').getBoundingClientRect();
+            const next = document.querySelector('.row[data-line="' + (line + 1) + '"]').getBoundingClientRect();
+            out.push([line, says.right <= box.left + listing.clientWidth + 1, says.bottom <= next.top + 1, says.height, says.right, box.left, listing.clientWidth, listing.scrollLeft]);
+        }
+        return out;""", [LINE["N70"]])
+    for line, inside, above, height, *_ in laid:
+        check(inside and above and height > 18, "the finding of line %d runs off the listing or over the next line: %s"
+              % (line, laid))
 
 
 def mended(b):
