@@ -7,8 +7,12 @@ Usage: bench/page_open.py BUILD_DIR BLOCKS...   (e.g. build/default 10000 100000
 The floor of writing is the dialogue program converting the same part program
 (the page holds that conversion, the check's and the listing besides). The
 floor of opening is the same page without its program: chromium reading the
-same bytes, the data included, and doing nothing with them. The last column
-is the opening time per block against the first size's.
+same bytes, the data included, and doing nothing with them. A full drawing
+is the whole path drawn once in the top view (the fit button) and in the 3D
+view (turned a little: projected and drawn). The memory of kvadrix-plot
+--html is its peak resident size against the page and the program it holds:
+flat when the ratio stays as the program grows. The last column is the
+opening time per block against the first size's.
 """
 import os
 import subprocess
@@ -43,12 +47,18 @@ def open_time(page, measure_drawing):
     try:
         opened, _ = timed(lambda: b.open(page))  # returns after the load event
         if not measure_drawing:
-            return opened, None, None
+            return opened, None, None, None
         assert b.run("return window.kvadrixPage !== undefined"), "the page did not open"
         # The fit button draws the whole path; reading a pixel waits until it is on the canvas.
         draw = b.run("""
             const began = performance.now();
             document.getElementById("fit").click();
+            document.getElementById("path").getContext("2d").getImageData(0, 0, 1, 1);
+            return performance.now() - began;""")
+        b.run("window.kvadrixPage.setView('3d')")
+        draw3d = b.run("""
+            const began = performance.now();
+            window.kvadrixPage.turn(0.05, 0.02);
             document.getElementById("path").getContext("2d").getImageData(0, 0, 1, 1);
             return performance.now() - began;""")
         pan = b.run("""
@@ -62,7 +72,7 @@ def open_time(page, measure_drawing):
                 };
                 next();
             });""")
-        return opened, draw, pan
+        return opened, draw, draw3d, pan
     finally:
         b.close()
 
@@ -72,9 +82,10 @@ def main():
     missing = browser.missing()
     if missing:
         sys.exit("no " + missing)
-    print("| blocks | program | page | kvadrix-plot --html | / kvadrix | chromium opens it | / the page without its script"
-          " | a full drawing | a frame of panning | opening per block / first size's |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("| blocks | program | page | kvadrix-plot --html | / kvadrix | its memory | / (page + program)"
+          " | chromium opens it | / the page without its script | a full drawing | in 3D | a frame of panning"
+          " | opening per block / first size's |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     first_per_block = None
     with tempfile.TemporaryDirectory(prefix="kvadrix-page-bench-") as work:
         part, page, floor = (os.path.join(work, name) for name in ("P.UP", "page.html", "floor.html"))
@@ -82,19 +93,23 @@ def main():
             with open(part, "wb") as f:
                 subprocess.run([os.path.join(build, "bench", "kvadrix-generate"), "1", "1", str(blocks)],
                                stdout=f, check=True)
-            write, _ = timed(lambda: subprocess.run(
-                [os.path.join(build, "plot", "kvadrix-plot"), "--html", "-m", "1", "-o", page, part], check=True))
+            write, run = timed(lambda: subprocess.run(
+                ["/usr/bin/time", "-f", "%M", os.path.join(build, "plot", "kvadrix-plot"), "--html", "-m", "1", "-o", page,
+                 part], check=True, stderr=subprocess.PIPE))
+            memory = int(run.stderr.split()[-1]) * 1024
             convert, _ = timed(lambda: subprocess.run(
                 [os.path.join(build, "kvadrix")], input=b"P.UP 1 T1\n", cwd=work, stdout=subprocess.DEVNULL,
                 check=True, start_new_session=True))
             without_program(page, floor)
-            bare, _, _ = open_time(floor, False)
-            opened, draw, pan = open_time(page, True)
+            bare, _, _, _ = open_time(floor, False)
+            opened, draw, draw3d, pan = open_time(page, True)
             per_block = opened / blocks
             first_per_block = first_per_block or per_block
-            print("| %d | %.1f MB | %.1f MB | %.1f s | %.1f | %.1f s | %.1f | %.0f ms | %.0f ms | %.2f |" % (
-                blocks, os.path.getsize(part) / 1e6, os.path.getsize(page) / 1e6, write, write / convert,
-                opened, opened / bare, draw, pan, per_block / first_per_block))
+            print("| %d | %.1f MB | %.1f MB | %.1f s | %.1f | %.0f MB | %.2f | %.1f s | %.1f | %.0f ms | %.0f ms | %.0f ms"
+                  " | %.2f |" % (
+                      blocks, os.path.getsize(part) / 1e6, os.path.getsize(page) / 1e6, write, write / convert,
+                      memory / 1e6, memory / (os.path.getsize(page) + os.path.getsize(part)), opened, opened / bare,
+                      draw, draw3d, pan, per_block / first_per_block))
             sys.stdout.flush()
 
 

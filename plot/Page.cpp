@@ -15,13 +15,38 @@ constexpr std::string_view kRecordIndent = "      ";
 // The finest step of thinning: this share of the path's extent.
 constexpr double kThinningShare = 1.0 / 4096;
 
+// A number as the records write it, in fixed notation, read exactly: the
+// integer of its digits divided by a power of ten is rounded once, as
+// from_chars rounds. Anything else is left to from_chars.
+std::from_chars_result readFixed(const char* at, const char* end, double& value) {
+    static constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const char* p = at + (at < end && *at == '-');
+    std::uint64_t digits = 0;
+    int count = 0, decimals = -1;
+    for (; p < end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            digits = digits * 10 + std::uint64_t(*p - '0');
+            ++count;
+            if (decimals >= 0) ++decimals;
+        } else if (*p == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;
+        }
+    }
+    if (count == 0 || count > 15 || decimals > 6) return std::from_chars(at, end, value);  // below 2^53: exact
+    value = double(digits) / kPowersOfTen[std::max(decimals, 0)];
+    if (*at == '-') value = -value;
+    return {p, std::errc()};
+}
+
 // The numbers after the keyword's slash, separated by commas.
 std::size_t readNumbers(std::string_view values, double* numbers, std::size_t capacity) {
     std::size_t count = 0;
     const char* at = values.data();
     const char* end = values.data() + values.size();
     while (at < end && count < capacity) {
-        auto result = std::from_chars(at, end, numbers[count]);
+        auto result = readFixed(at, end, numbers[count]);
         if (result.ec != std::errc()) break;
         ++count;
         at = result.ptr;
@@ -32,7 +57,7 @@ std::size_t readNumbers(std::string_view values, double* numbers, std::size_t ca
 
 }  // namespace
 
-void PathRecorder::addPoint(double x, double y, std::uint8_t kind) {
+void PathRecorder::addPoint(double x, double y, double z, std::uint8_t kind) {
     if (pointKinds.empty()) {
         minX_ = maxX_ = x;
         minY_ = maxY_ = y;
@@ -43,49 +68,63 @@ void PathRecorder::addPoint(double x, double y, std::uint8_t kind) {
         maxY_ = std::max(maxY_, y);
     }
     if (kind == kPointArc && thinningStep > 0 && !pointKinds.empty()) {
-        double dx = x - pointXY[pointXY.size() - 2], dy = y - pointXY.back();
-        if (std::hypot(dx, dy) < thinningStep) {
+        double dx = x - pointXYZ[pointXYZ.size() - 3], dy = y - pointXYZ[pointXYZ.size() - 2];
+        if (dx * dx + dy * dy < thinningStep * thinningStep) {
             flags.back() |= kBlockThinned;
             return;
         }
     }
-    pointXY.push_back(x);
-    pointXY.push_back(y);
+    pointXYZ.insert(pointXYZ.end(), {x, y, z});
     pointKinds.push_back(kind);
-    if (pointKinds.size() > std::max(limits_.points, nextThinning_)) thin();
+    if (pointKinds.size() > std::max(limits_.points, nextThinning_)) {
+        thinTo(limits_.points * 3 / 4);
+        nextThinning_ = pointKinds.size() * 2;
+    }
 }
 
 // Doubles the step (from the finest one) and leaves out the stored arc points
 // closer than it to the point kept before them, until the points fit or no
 // arc point is left to leave out.
-void PathRecorder::thin() {
+bool PathRecorder::thinTo(std::size_t target) {
     double finest = std::max(maxX_ - minX_, maxY_ - minY_) * kThinningShare;
-    std::size_t target = limits_.points * 3 / 4;
+    std::size_t first = pointKinds.size();
     while (pointKinds.size() > target) {
-        thinningStep = std::max(thinningStep * 2, finest);
-        if (!(thinningStep > 0) || !std::isfinite(thinningStep)) break;
+        double step = std::max(thinningStep * 2, finest);
+        if (!(step > 0) || !std::isfinite(step)) break;
+        thinningStep = step;
         std::size_t kept = 0, block = 0, before = pointKinds.size(), arcPoints = 0;
         // The block in hand has no entry in pointEnds yet: it runs to the end.
         for (std::size_t i = 0; i < before; ++i) {
             while (block < pointEnds.size() && std::size_t(pointEnds[block]) <= i) pointEnds[block++] = std::int32_t(kept);
-            bool drop = pointKinds[i] == kPointArc && kept > 0 &&
-                        std::hypot(pointXY[2 * i] - pointXY[2 * kept - 2], pointXY[2 * i + 1] - pointXY[2 * kept - 1]) <
-                            thinningStep;
+            bool drop = false;
+            if (pointKinds[i] == kPointArc && kept > 0) {
+                double dx = pointXYZ[3 * i] - pointXYZ[3 * kept - 3], dy = pointXYZ[3 * i + 1] - pointXYZ[3 * kept - 2];
+                drop = dx * dx + dy * dy < thinningStep * thinningStep;
+            }
             if (drop) {
                 flags[block] |= kBlockThinned;
                 continue;
             }
-            pointXY[2 * kept] = pointXY[2 * i];
-            pointXY[2 * kept + 1] = pointXY[2 * i + 1];
+            std::copy_n(&pointXYZ[3 * i], 3, &pointXYZ[3 * kept]);
             arcPoints += pointKinds[i] == kPointArc;
             pointKinds[kept++] = pointKinds[i];
         }
         for (; block < pointEnds.size(); ++block) pointEnds[block] = std::int32_t(kept);
-        pointXY.resize(2 * kept);
+        pointXYZ.resize(3 * kept);
         pointKinds.resize(kept);
         if (arcPoints == 0) break;  // what is left are moves and closing points
     }
-    nextThinning_ = pointKinds.size() * 2;
+    return pointKinds.size() < first;
+}
+
+std::size_t PathRecorder::arcPointCount() const {
+    return std::size_t(std::count(pointKinds.begin(), pointKinds.end(), kPointArc));
+}
+
+void PathRecorder::dropRecordText() {
+    recordText.clear();
+    std::fill(recordEnds.begin(), recordEnds.end(), 0);
+    recordTextFull_ = true;
 }
 
 void PathRecorder::recordWritten(std::string_view bytes) {
@@ -120,14 +159,15 @@ void PathRecorder::recordWritten(std::string_view bytes) {
     } else if ((keyword == "GOTO" || keyword == "FROM") && count == 3) {
         ++pointRecords;
         if (!inArc_) {
-            addPoint(numbers[0], numbers[1], kPointMove);
+            addPoint(numbers[0], numbers[1], numbers[2], kPointMove);
             return;
         }
         // Every GOTO/ of an arc but its last is an approximation point.
-        if (pending_) addPoint(pendingX_, pendingY_, kPointArc);
+        if (pending_) addPoint(pendingX_, pendingY_, pendingZ_, kPointArc);
         pending_ = true;
         pendingX_ = numbers[0];
         pendingY_ = numbers[1];
+        pendingZ_ = numbers[2];
     }
 }
 
@@ -136,7 +176,7 @@ void PathRecorder::blockConverted(const BlockReport& block) {
         flags.push_back(0);
         blockRecords_ = 0;
     }
-    if (pending_) addPoint(pendingX_, pendingY_, kPointClosing);
+    if (pending_) addPoint(pendingX_, pendingY_, pendingZ_, kPointClosing);
     pending_ = false;
     inArc_ = false;
     std::uint8_t& blockFlags = flags.back();
@@ -144,13 +184,17 @@ void PathRecorder::blockConverted(const BlockReport& block) {
     if (block.arc) blockFlags |= kBlockArc;
     if (block.arcRefused) blockFlags |= kBlockRefused;
     if (block.positioning == 2) blockFlags |= kBlockPositioning;
+    if (block.skippedArcPoints > 0) {
+        blockFlags |= kBlockUncut;
+        uncutBlocks.push_back(std::int32_t(lines.size()));
+        uncutPoints.push_back(block.skippedArcPoints);
+    }
     lines.push_back(std::int32_t(block.line));
     pointEnds.push_back(std::int32_t(pointKinds.size()));
     recordEnds.push_back(std::int32_t(recordText.size()));
     recordCounts.push_back(blockRecords_);
     endZ.push_back(float(block.end.z));
     feeds.push_back(float(feed_));
-    programText.append(block.text);
     blockRecords_ = 0;
 }
 
@@ -164,19 +208,27 @@ namespace {
 
 constexpr std::string_view kDataMarker = "/*KVADRIX-DATA*/";
 
-// The page goes out in pieces; the first failed write is remembered.
-class PageOutput {
+// The page's data goes out in pieces as JSON text; the first failed write is
+// remembered. Without a stream it only counts the bytes it would write.
+class DataOutput {
 public:
-    explicit PageOutput(std::FILE* out) : out_(out) {}
+    explicit DataOutput(std::FILE* out) : out_(out) {}
     void put(std::string_view text) {
-        if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) failed_ = true;
+        bytes_ += text.size();
+        if (out_ != nullptr && std::fwrite(text.data(), 1, text.size(), out_) != text.size()) failed_ = true;
     }
     bool finish() { return std::fflush(out_) == 0 && !failed_ && !std::ferror(out_); }
+    std::size_t bytes() const { return bytes_; }
 
     // UTF-8 text as a JSON string that is safe inside a script element.
     void string(std::string_view utf8) {
         std::string text = "\"";
         for (std::size_t i = 0; i < utf8.size(); ++i) {
+            std::size_t plain = i;
+            while (plain < utf8.size() && isPlain(utf8[plain])) ++plain;
+            text.append(utf8.substr(i, plain - i));
+            if (plain == utf8.size()) break;
+            i = plain;
             auto c = static_cast<unsigned char>(utf8[i]);
             if (c == '"' || c == '\\') {
                 text += '\\';
@@ -201,60 +253,93 @@ public:
         put(text + "\"");
     }
 
+    // Lines, each ended by '\n', as a JSON array of strings.
+    void lines(std::string_view text) {
+        put("[");
+        for (bool first = true; !text.empty(); first = false) {
+            std::size_t end = text.find('\n');
+            if (!first) put(",");
+            string(text.substr(0, end));
+            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        }
+        put("]");
+    }
+
     // Numbers as little-endian bytes in base 64, for a typed array of the page.
     template <typename T>
     void array(const std::vector<T>& values) {
         static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());  // x86 and ARM: little-endian
         std::size_t size = values.size() * sizeof(T);
-        std::string text = "\"";
-        for (std::size_t i = 0; i < size; i += 3) {
-            unsigned group = unsigned(bytes[i]) << 16;
-            if (i + 1 < size) group |= unsigned(bytes[i + 1]) << 8;
-            if (i + 2 < size) group |= bytes[i + 2];
-            text += kDigits[group >> 18];
-            text += kDigits[(group >> 12) & 63];
-            text += i + 1 < size ? kDigits[(group >> 6) & 63] : '=';
-            text += i + 2 < size ? kDigits[group & 63] : '=';
-            if (text.size() > 60000) {
-                put(text);
-                text.clear();
+        if (out_ == nullptr) {
+            bytes_ += (size + 2) / 3 * 4 + 2;
+            return;
+        }
+        put("\"");
+        char text[1 << 16];
+        std::size_t used = 0, whole = size / 3 * 3;
+        for (std::size_t i = 0; i < whole; i += 3) {
+            unsigned group = unsigned(bytes[i]) << 16 | unsigned(bytes[i + 1]) << 8 | bytes[i + 2];
+            text[used] = kDigits[group >> 18];
+            text[used + 1] = kDigits[(group >> 12) & 63];
+            text[used + 2] = kDigits[(group >> 6) & 63];
+            text[used + 3] = kDigits[group & 63];
+            used += 4;
+            if (used == sizeof text) {
+                put({text, used});
+                used = 0;
             }
         }
-        put(text + "\"");
+        if (whole < size) {
+            unsigned group = unsigned(bytes[whole]) << 16;
+            if (whole + 1 < size) group |= unsigned(bytes[whole + 1]) << 8;
+            text[used] = kDigits[group >> 18];
+            text[used + 1] = kDigits[(group >> 12) & 63];
+            text[used + 2] = whole + 1 < size ? kDigits[(group >> 6) & 63] : '=';
+            text[used + 3] = '=';
+            used += 4;
+        }
+        put({text, used});
+        put("\"");
     }
 
+    void name(const char* key) {
+        put(",\n\"");
+        put(key);
+        put("\": ");
+    }
     template <typename T>
-    void field(const char* name, const std::vector<T>& values) {
-        put(",\n");
-        put(name);
-        put(": ");
+    void field(const char* key, const std::vector<T>& values) {
+        name(key);
         array(values);
+    }
+    void number(const char* key, double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", std::isfinite(value) ? value : 0.0);
+        name(key);
+        put(text);
     }
 
 private:
+    // A byte that goes into a JSON string as it is.
+    static bool isPlain(char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&' && byte != 0xE2;
+    }
+
     std::FILE* out_;
     bool failed_ = false;
+    std::size_t bytes_ = 0;
 };
 
-}  // namespace
-
-bool writePage(std::FILE* out, const PathRecorder& path, const std::vector<Finding>& findings,
-               const PageHeading& heading) {
-    std::string_view page = kPageTemplate;
-    std::size_t marker = page.find(kDataMarker);
-    PageOutput output(out);
-    output.put(page.substr(0, marker));
-    output.put("const KVADRIX_DATA = {\nname: ");
-    output.string(readableText(heading.name));
-    output.put(",\nmachine: " + std::to_string(heading.machine) + ",\nlegacy: " + (heading.legacy ? "true" : "false"));
-    output.put(",\nprogram: ");
-    output.string(readableText(path.programText, "\n\t"));
-    output.put(",\nrecords: ");
+void writeProgram(DataOutput& output, const PageProgram& program) {
+    const PathRecorder& path = program.path;
+    output.put("{\n\"listing\": ");
+    output.lines(program.listing);
+    output.name("records");
     output.string(readableText(path.recordText, "\n"));
-    char figures[96];
-    std::snprintf(figures, sizeof figures, ",\npointRecords: %zu,\nstep: %.17g", path.pointRecords, path.thinningStep);
-    output.put(figures);
+    output.number("pointRecords", double(path.pointRecords));
+    output.number("step", path.thinningStep);
     output.field("lines", path.lines);
     output.field("pointEnds", path.pointEnds);
     output.field("recordEnds", path.recordEnds);
@@ -262,20 +347,100 @@ bool writePage(std::FILE* out, const PathRecorder& path, const std::vector<Findi
     output.field("flags", path.flags);
     output.field("endZ", path.endZ);
     output.field("feeds", path.feeds);
-    output.field("points", path.pointXY);
+    output.field("points", path.pointXYZ);
     output.field("kinds", path.pointKinds);
     output.field("circleBlocks", path.circleBlocks);
     output.field("circles", path.circles);
-    output.put(",\nfindings: [");
-    for (std::size_t i = 0; i < findings.size(); ++i) {
+    output.field("uncutBlocks", path.uncutBlocks);
+    output.field("uncutPoints", path.uncutPoints);
+    output.name("findings");
+    output.put("[");
+    for (std::size_t i = 0; i < program.findings.size(); ++i) {
+        const Finding& finding = program.findings[i];
         output.put(i == 0 ? "\n[" : ",\n[");
-        output.put(std::to_string(findings[i].line) + ", ");
-        output.string(readableText(findings[i].code));
+        output.put(std::to_string(finding.line) + ", ");
+        output.string(readableText(finding.code));
         output.put(", ");
-        output.string(readableText(findings[i].text));
+        output.string(readableText(finding.text));
         output.put("]");
     }
-    output.put("]\n};");
+    output.put("]\n}");
+}
+
+void writeData(DataOutput& output, const PageContent& content) {
+    const PageHeading& heading = content.heading;
+    output.put("{\n\"name\": ");
+    output.string(readableText(heading.name));
+    output.number("machine", heading.machine);
+    output.name("legacy");
+    output.put(heading.legacy ? "true" : "false");
+    output.name("thinnedToFit");
+    output.put(content.thinnedToFit ? "true" : "false");
+    output.number("dataLimit", double(kPageDataLimit));
+    output.name("original");
+    writeProgram(output, content.original);
+    output.name("mended");
+    if (content.haveMended) writeProgram(output, content.mended); else output.put("null");
+    output.name("mendedName");
+    output.string(readableText(content.mendedName));
+    output.name("changes");
+    output.put("[");
+    for (std::size_t i = 0; i < content.changes.size(); ++i) {
+        const Change& change = content.changes[i];
+        output.put((i == 0 ? "\n[" : ",\n[") + std::to_string(change.line) + ", " + std::to_string(change.mendedFirst) +
+                   ", " + std::to_string(change.mendedCount) + ", [");
+        for (std::size_t k = 0; k < change.notes.size(); ++k) {
+            if (k > 0) output.put(", ");
+            output.string(readableText(change.notes[k]));
+        }
+        output.put("]]");
+    }
+    output.put("]\n}");
+}
+
+}  // namespace
+
+std::size_t pageDataBytes(const PageContent& content) {
+    DataOutput counter(nullptr);
+    writeData(counter, content);
+    return counter.bytes();
+}
+
+bool fitPage(PageContent& content, std::size_t limit) {
+    std::size_t bytes = pageDataBytes(content);
+    if (bytes <= limit) return true;
+    content.thinnedToFit = true;
+    content.original.path.dropRecordText();
+    content.mended.path.dropRecordText();
+    // A kept point costs its three coordinates and its kind, in base 64.
+    constexpr std::size_t kPointBytes = (3 * sizeof(double) + 1) * 4 / 3;
+    for (bytes = pageDataBytes(content); bytes > limit; bytes = pageDataBytes(content)) {
+        std::size_t excess = (bytes - limit) / kPointBytes + 1;
+        std::size_t total = content.original.path.pointKinds.size() + content.mended.path.pointKinds.size();
+        bool thinned = false;
+        for (PathRecorder* path : {&content.original.path, &content.mended.path}) {
+            std::size_t points = path->pointKinds.size(), share = (excess * points + total - 1) / std::max<std::size_t>(total, 1);
+            thinned |= path->thinTo(points - std::min(points, share));
+        }
+        if (!thinned) return false;
+    }
+    return true;
+}
+
+std::string_view pageData(std::string_view page) {
+    std::size_t begin = page.find(kDataBegin);
+    if (begin == std::string_view::npos) return {};
+    begin += kDataBegin.size();
+    std::size_t end = page.find(kDataEnd, begin);
+    return end == std::string_view::npos ? std::string_view() : page.substr(begin, end - begin);
+}
+
+bool writePage(std::FILE* out, const PageContent& content) {
+    std::string_view page = kPageTemplate;
+    std::size_t marker = page.find(kDataMarker);
+    DataOutput output(out);
+    output.put(page.substr(0, marker));
+    writeData(output, content);
     output.put(page.substr(marker + kDataMarker.size()));
     return output.finish();
 }

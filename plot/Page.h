@@ -31,6 +31,15 @@ struct PageLimits {
     std::size_t recordBytes = std::size_t(8) << 20;
 };
 
+// The most data one page carries. Chromium cannot open a page whose data
+// runs to about 512 MiB (it cannot hold the text); this leaves room for the
+// typed arrays and the drawing made of it.
+inline constexpr std::size_t kPageDataLimit = std::size_t(256) << 20;
+
+// An arc that calls for more points than this is drawn by its circle and end
+// point only: the page (and the time to make it) stays bounded by the text.
+inline constexpr double kArcPointBudget = 1e6;
+
 // What the page shows, gathered block by block as the conversion runs.
 class PathRecorder : public BlockObserver {
 public:
@@ -47,30 +56,38 @@ public:
     std::vector<std::uint8_t> flags;       // the Block* bits below
     std::vector<float> endZ;               // Z where the block leaves the position (shown to 0.001)
     std::vector<float> feeds;              // the feed in force (NaN before the first FEDRAT/)
-    // Per kept point: X, Y, and its kind (kPoint* below).
-    std::vector<double> pointXY;
+    // Per kept point: X, Y, Z, and its kind (kPoint* below).
+    std::vector<double> pointXYZ;
     std::vector<std::uint8_t> pointKinds;
     // Per SURFACE/ record: the block, its centre and radius.
     std::vector<std::int32_t> circleBlocks;
     std::vector<float> circles;   // centre X, centre Y, radius: drawn lightly, never measured
-    std::string programText;      // every block's text, as read
+    // The arcs left without points for the point budget: the block, and the points it called for.
+    std::vector<std::int32_t> uncutBlocks;
+    std::vector<double> uncutPoints;
     std::string recordText;       // the records of the first blocks, without leading blanks, one a line
     std::size_t pointRecords = 0; // FROM/ and GOTO/ records written
     double thinningStep = 0;      // 0: every point is kept
 
     static constexpr std::uint8_t kBlockMoved = 1, kBlockArc = 2, kBlockRefused = 4, kBlockPositioning = 8,
-                                  kBlockThinned = 16;
+                                  kBlockThinned = 16, kBlockUncut = 32;
     static constexpr std::uint8_t kPointMove = 0, kPointArc = 1, kPointClosing = 2;
 
+    // Thins the arc points, the step doubling, until at most `target`
+    // points are left or no arc point is; false when none was left out.
+    bool thinTo(std::size_t target);
+    // Leaves the records' text out of the page: the records are counted only.
+    void dropRecordText();
+    std::size_t arcPointCount() const;
+
 private:
-    void addPoint(double x, double y, std::uint8_t kind);
-    void thin();
+    void addPoint(double x, double y, double z, std::uint8_t kind);
 
     PageLimits limits_;
     bool inArc_ = false;               // a SURFACE/ record opened the block in hand
     double feed_ = std::numeric_limits<double>::quiet_NaN();
     bool pending_ = false;             // the block's last GOTO/ so far, held until the next tells what it is
-    double pendingX_ = 0, pendingY_ = 0;
+    double pendingX_ = 0, pendingY_ = 0, pendingZ_ = 0;
     std::size_t nextThinning_ = 0;
     std::int32_t blockRecords_ = 0;
     bool recordTextFull_ = false;
@@ -83,8 +100,47 @@ struct PageHeading {
     bool legacy = false;
 };
 
+// A part program on the page: its listing (listingText of the file), its
+// findings and the path its conversion made.
+struct PageProgram {
+    std::string listing;
+    std::vector<Finding> findings;
+    PathRecorder path;
+};
+
+// A line of the original that the mended copy changed: the copy's lines
+// made of it (none when it was left out), and why.
+struct Change {
+    long line = 0;
+    long mendedFirst = 0, mendedCount = 0;
+    std::vector<std::string> notes;  // UTF-8
+};
+
+struct PageContent {
+    PageHeading heading;
+    PageProgram original;
+    bool haveMended = false;
+    PageProgram mended;        // a mended copy drawn over the original, when haveMended
+    std::string mendedName;    // its file name, as bytes
+    std::vector<Change> changes;
+    bool thinnedToFit = false; // fitPage thinned the points or left the records' text out
+};
+
+// The bytes of the page's data (the page itself adds its fixed template).
+std::size_t pageDataBytes(const PageContent& content);
+
+// Brings the page's data under `limit`: first the records' text is left out,
+// then arc points are thinned. False when even that does not fit: the blocks,
+// straight moves and listing alone are too large for one page.
+bool fitPage(PageContent& content, std::size_t limit = kPageDataLimit);
+
 // Writes the page; false when the stream failed.
-bool writePage(std::FILE* out, const PathRecorder& path, const std::vector<Finding>& findings,
-               const PageHeading& heading);
+bool writePage(std::FILE* out, const PageContent& content);
+
+// The page's data: the JSON text between these two marks of the page.
+inline constexpr std::string_view kDataBegin = "<script type=\"application/json\" id=\"kvadrix-data\">";
+inline constexpr std::string_view kDataEnd = "</script>";
+// The data of a page writePage wrote; empty when it has none.
+std::string_view pageData(std::string_view page);
 
 }  // namespace kvadrix::plot

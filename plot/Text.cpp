@@ -41,17 +41,22 @@ std::string cyrillic(unsigned char byte) {
     return {char(0xC0 | (codePoint >> 6)), char(0x80 | (codePoint & 0x3F))};
 }
 
-}  // namespace
-
-std::string readableText(std::string_view bytes, std::string_view keep) {
-    bool utf8 = isUtf8(bytes);
-    std::string text;
-    text.reserve(bytes.size());
+// Appends the bytes as text: UTF-8 as it is when `utf8`, else as code page
+// 866. A control character not in `keep`, and a byte that is no letter,
+// becomes '?', or with `signs` a sign that shows which byte it was.
+void appendReadable(std::string& text, std::string_view bytes, std::string_view keep, bool utf8, bool signs) {
     for (std::size_t at = 0; at < bytes.size();) {
         auto byte = static_cast<unsigned char>(bytes[at]);
         if (byte < 0x80) {
-            bool control = byte < 0x20 || byte == 0x7F;
-            text += control && keep.find(char(byte)) == std::string_view::npos ? '?' : char(byte);
+            bool control = (byte < 0x20 || byte == 0x7F) && keep.find(char(byte)) == std::string_view::npos;
+            if (!control) {
+                text += char(byte);
+            } else if (signs) {  // U+2400 + byte, DEL as U+2421
+                unsigned sign = byte == 0x7F ? 0x21 : byte;
+                text += {'\xE2', char(0x90 | (sign >> 6)), char(0x80 | (sign & 0x3F))};
+            } else {
+                text += '?';
+            }
             ++at;
         } else if (utf8) {
             std::size_t length = utf8Length(bytes, at);
@@ -59,9 +64,32 @@ std::string readableText(std::string_view bytes, std::string_view keep) {
             at += length;
         } else {
             std::string letter = cyrillic(byte);
-            text += letter.empty() ? "?" : letter;
+            text += !letter.empty() ? letter : signs ? "\xEF\xBF\xBD" : "?";
             ++at;
         }
+    }
+}
+
+}  // namespace
+
+std::string readableText(std::string_view bytes, std::string_view keep) {
+    std::string text;
+    text.reserve(bytes.size());
+    appendReadable(text, bytes, keep, isUtf8(bytes), false);
+    return text;
+}
+
+std::string listingText(std::string_view bytes) {
+    bool utf8 = isUtf8(bytes);
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 8);
+    while (!bytes.empty()) {
+        std::size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        appendReadable(text, line, "\t", utf8, true);
+        text += '\n';
     }
     return text;
 }

@@ -11,4 +11,11 @@ namespace kvadrix::plot {
 // `keep` lists the control characters that stay as they are (e.g. "\n\t").
 std::string readableText(std::string_view bytes, std::string_view keep = "");
 
+// A part program's lines for its listing, each ended by '\n': the file cut at
+// every LF, a CR right before it going with it. Nothing else is left out: a
+// control byte shows as its sign (NUL as U+2400, CR as U+240D, DEL as U+2421;
+// a tab stays), a byte that is no letter of code page 866 in a file that is
+// not UTF-8 as U+FFFD. So the listing has the file's lines, each in its place.
+std::string listingText(std::string_view bytes);
+
 }  // namespace kvadrix::plot

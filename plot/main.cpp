@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -16,21 +17,24 @@
 #include "Check.h"
 #include "CommandLine.h"
 #include "Console.h"
+#include "Fix.h"
+#include "LineDiff.h"
 #include "OutputFile.h"
 #include "Cldata.h"
 #include "Page.h"
 #include "Svg.h"
+#include "Text.h"
 
 namespace {
 
-using kvadrix::kExitClean, kvadrix::kExitFileFailed, kvadrix::kExitUsage;
+using kvadrix::kExitClean, kvadrix::kExitFileFailed, kvadrix::kExitFindings, kvadrix::kExitUsage;
 
 constexpr char kProgram[] = "kvadrix-plot";
 
 constexpr char kHelp[] =
     "Использование: kvadrix-plot [-o РИСУНОК.svg] ФАЙЛ_t.dat\n"
-    "          или: kvadrix-plot --html -m СТАНОК [--legacy] [-o СТРАНИЦА.html]\n"
-    "                            ПРОГРАММА.UP\n"
+    "          или: kvadrix-plot --html -m СТАНОК [--legacy] [--fix | --against КОПИЯ]\n"
+    "                            [-o СТРАНИЦА.html] ПРОГРАММА.UP\n"
     "\n"
     "Рисует путь фрезы из файла CLDATA, записанного kvadrix или kvadrix-legacy,\n"
     "картинкой SVG в плоскости XY: прямые перемещения, точки аппроксимации каждой\n"
@@ -59,11 +63,15 @@ constexpr char kHelp[] =
     "  -m, --machine СТАНОК  для какого станка переводить: 1 (ВФ11-М8), 2 (FCQV-83NC)\n"
     "                        или 3 (MA655A3)\n"
     "      --legacy          переводить прежней редакцией, kvadrix-legacy\n"
+    "      --fix             показать рядом копию программы, исправленную, как ее\n"
+    "                        исправляет kvadrix-check --fix, и измененные строки\n"
+    "      --against КОПИЯ   то же с КОПИЕЙ, измененной иначе\n"
     "  -h, --help            эта справка\n"
     "      --version         версия\n"
     "\n"
     "Код возврата: 0 картинка или страница записана (есть ли в ней отмеченные\n"
-    "окружности и замечания или нет); 2 неверная командная строка; 3 файл не удалось\n"
+    "окружности и замечания или нет); 1 программа слишком велика для страницы;\n"
+    "2 неверная командная строка; 3 файл не удалось\n"
     "прочитать, это не файл CLDATA, записанный Kvadrix, или картинку или страницу\n"
     "не удалось записать.\n";
 
@@ -95,6 +103,8 @@ struct Options {
     int machine = 0;
     bool haveMachine = false;
     bool legacy = false;
+    bool fix = false;
+    std::string against;  // a changed copy of the part program, drawn beside it
 };
 
 void listReview(const kvadrix::plot::Picture& picture, const std::string& input) {
@@ -121,11 +131,12 @@ void listReview(const kvadrix::plot::Picture& picture, const std::string& input)
 
 // Parses the command line; returns -1 to go on, or the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
-    enum { kVersion = 1000, kHtml, kLegacy };
+    enum { kVersion = 1000, kHtml, kLegacy, kFix, kAgainst };
     static const option kLong[] = {
         {"output", required_argument, nullptr, 'o'}, {"html", no_argument, nullptr, kHtml},
         {"machine", required_argument, nullptr, 'm'}, {"legacy", no_argument, nullptr, kLegacy},
         {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, kVersion},
+        {"fix", no_argument, nullptr, kFix},         {"against", required_argument, nullptr, kAgainst},
         {nullptr, 0, nullptr, 0}};
     bool haveOutput = false;
     opterr = 0;
@@ -145,6 +156,8 @@ int parseOptions(int argc, char** argv, Options& options) {
                 break;
             case kHtml: options.html = true; break;
             case kLegacy: options.legacy = true; break;
+            case kFix: options.fix = true; break;
+            case kAgainst: options.against = optarg; break;
             default: return kvadrix::optionError(kProgram, option, argv);
         }
     }
@@ -153,14 +166,20 @@ int parseOptions(int argc, char** argv, Options& options) {
     if (optind + 1 < argc) return usageError("рисуется только один " + what);
     options.input = argv[optind];
     if (options.html && !options.haveMachine) return usageError("--html нужен станок: -m 1, -m 2 или -m 3");
-    if (!options.html && (options.haveMachine || options.legacy)) {
-        return usageError("-m и --legacy - ключи --html: файл CLDATA рисуется как есть");
+    if (!options.html && (options.haveMachine || options.legacy || options.fix || !options.against.empty())) {
+        return usageError("-m, --legacy, --fix и --against - ключи --html: файл CLDATA рисуется как есть");
     }
+    if (options.fix && !options.against.empty()) return usageError("--fix и --against оба называют копию: нужен один");
     // The picture or page never replaces the file it is made from.
     std::optional<kvadrix::FileIdentity> input =
         options.input == "-" ? kvadrix::streamIdentity(stdin) : kvadrix::fileIdentity(options.input);
     if (options.output != "-" && input && kvadrix::namesAnyOf(options.output, {*input})) {
         return usageError(options.output + ": выходной файл не пишется поверх входного");
+    }
+    std::optional<kvadrix::FileIdentity> copy =
+        options.against.empty() ? std::nullopt : kvadrix::fileIdentity(options.against);
+    if (options.output != "-" && copy && kvadrix::namesAnyOf(options.output, {*copy})) {
+        return usageError(options.output + ": выходной файл не пишется поверх копии");
     }
     return -1;
 }
@@ -245,6 +264,95 @@ std::vector<kvadrix::plot::Finding> checkProgram(std::string& program, const Opt
     return findings;
 }
 
+// The path of the part program, its conversion watched block by block.
+void recordPath(std::string& program, const Options& options, kvadrix::plot::PathRecorder& path) {
+    std::FILE* input = openText(program);
+    std::FILE* sink = std::fopen("/dev/null", "wb");
+    if (input == nullptr || sink == nullptr) {
+        std::string why = kvadrix::failureText(errno);
+        if (input != nullptr) std::fclose(input);
+        if (sink != nullptr) std::fclose(sink);
+        throw std::runtime_error("не удалось перевести программу: " + why);
+    }
+    kvadrix::ConversionJob job;
+    job.input = input;
+    job.output = sink;
+    job.machineNumber = options.machine;
+    job.observer = &path;
+    job.arcPointBudget = kvadrix::plot::kArcPointBudget;
+    kvadrix::convert(job, options.legacy);
+    std::fclose(input);
+    std::fclose(sink);
+}
+
+// The lines of the original that the mended copy changed, with what was done
+// to them, what was left undone and why, and the findings left.
+std::vector<kvadrix::plot::Change> changedLines(const kvadrix::check::FixResult& fix) {
+    std::vector<kvadrix::plot::Change> changes(fix.original.lines.size());
+    for (std::size_t i = 0; i < changes.size(); ++i) changes[i].line = long(i + 1);
+    for (std::size_t i = 0; i < fix.mended.lines.size(); ++i) {
+        long origin = fix.mended.lines[i].origin;
+        if (origin < 1 || std::size_t(origin) > changes.size()) continue;
+        kvadrix::plot::Change& change = changes[std::size_t(origin - 1)];
+        if (change.mendedCount++ == 0) change.mendedFirst = long(i + 1);
+    }
+    auto note = [&](long line, const std::string& text) {
+        if (line >= 1 && std::size_t(line) <= changes.size()) changes[std::size_t(line - 1)].notes.push_back(text);
+    };
+    for (const auto& mend : fix.mends) note(mend.line, mend.text);
+    for (const auto& refused : fix.refused) note(refused.line, "не исправлено: " + refused.text);
+    for (const auto& finding : fix.remaining) note(finding.line, "осталось: " + finding.text);
+    std::vector<kvadrix::plot::Change> changed;
+    for (kvadrix::plot::Change& change : changes) {
+        const auto& before = fix.original.lines[std::size_t(change.line - 1)];
+        bool same = change.mendedCount == 1 && fix.mended.lines[std::size_t(change.mendedFirst - 1)].text == before.text;
+        if (!same) changed.push_back(std::move(change));
+    }
+    return changed;
+}
+
+// The lines of the original that a copy changed, as the fewest lines added
+// and taken away tell them.
+std::vector<kvadrix::plot::Change> changedLines(std::string_view original, std::string_view copy) {
+    auto texts = [](std::string_view text) {
+        std::vector<std::string> lines;
+        kvadrix::check::Program program = kvadrix::check::splitLines(std::string(text));
+        for (const auto& line : program.lines) lines.emplace_back(line.text);
+        return lines;
+    };
+    std::vector<std::string> before = texts(original), after = texts(copy);
+    std::vector<kvadrix::plot::Change> changes;
+    for (const kvadrix::plot::Hunk& hunk : kvadrix::plot::differingLines(before, after)) {
+        if (hunk.original == 0) {  // lines added: shown with the line before them, or the first
+            if (before.empty()) continue;
+            long line = long(std::max<std::size_t>(hunk.originalAt, 1));
+            changes.push_back({line, long(hunk.originalAt > 0 ? hunk.copyAt : 1), long(hunk.copy + 1), {}});
+            continue;
+        }
+        // Line by line; the last line of the stretch takes the copy's lines left over.
+        for (std::size_t t = 0; t < hunk.original; ++t) {
+            bool last = t + 1 == hunk.original;
+            std::size_t count = last ? (hunk.copy > t ? hunk.copy - t : 0) : t < hunk.copy ? 1 : 0;
+            changes.push_back({long(hunk.originalAt + t + 1), long(hunk.copyAt + t + 1), long(count), {}});
+        }
+    }
+    return changes;
+}
+
+void addCopy(kvadrix::plot::PageContent& content, std::string& copy, const std::string& name, const Options& options) {
+    content.haveMended = true;
+    content.mendedName = baseName(name);
+    content.mended.listing = kvadrix::plot::listingText(copy);
+    recordPath(copy, options, content.mended.path);
+}
+
+void addMendedCopy(kvadrix::plot::PageContent& content, const std::string& program, const Options& options) {
+    kvadrix::check::FixResult fix = kvadrix::check::fixProgram(program, options.machine, options.legacy);
+    std::string mended = kvadrix::check::joinLines(fix.mended);
+    addCopy(content, mended, kvadrix::check::fixedName(options.input), options);
+    content.changes = changedLines(fix);
+}
+
 // Checks the part program, converts it with the core watching every block,
 // and writes the page.
 int writePage(const Options& options) {
@@ -252,29 +360,32 @@ int writePage(const Options& options) {
     if (!readProgram(options.input, program)) {
         return failure(options.input, "не удалось прочитать: " + kvadrix::failureText(errno));
     }
-    std::vector<kvadrix::plot::Finding> findings = checkProgram(program, options);
-
-    std::FILE* input = openText(program);
-    std::FILE* sink = std::fopen("/dev/null", "wb");
-    if (input == nullptr || sink == nullptr) {
-        std::string why = kvadrix::failureText(errno);
-        if (input != nullptr) std::fclose(input);
-        return failure(options.input, "не удалось перевести: " + why);
+    kvadrix::plot::PageContent content;
+    content.heading = {baseName(options.input), options.machine, options.legacy};
+    // The check converts the program too: it runs beside the page's conversion.
+    auto findings = std::async(std::launch::async, [&] { return checkProgram(program, options); });
+    content.original.listing = kvadrix::plot::listingText(program);
+    recordPath(program, options, content.original.path);
+    content.original.findings = findings.get();
+    if (options.fix) addMendedCopy(content, program, options);
+    if (!options.against.empty()) {
+        std::string copy;
+        if (!readProgram(options.against, copy)) {
+            return failure(options.against, "не удалось прочитать: " + kvadrix::failureText(errno));
+        }
+        addCopy(content, copy, options.against, options);
+        content.changes = changedLines(program, copy);
     }
-    kvadrix::plot::PathRecorder path;
-    kvadrix::ConversionJob job;
-    job.input = input;
-    job.output = sink;
-    job.machineNumber = options.machine;
-    job.observer = &path;
-    kvadrix::convert(job, options.legacy);
-    std::fclose(input);
-    std::fclose(sink);
-
-    kvadrix::plot::PageHeading heading{baseName(options.input), options.machine, options.legacy};
+    if (!kvadrix::plot::fitPage(content)) {
+        char sizes[192];
+        std::snprintf(sizes, sizeof sizes, "её данные без точек дуг занимают %zu МиБ, страница вмещает %zu МиБ",
+                      kvadrix::plot::pageDataBytes(content) >> 20, kvadrix::plot::kPageDataLimit >> 20);
+        failure(options.input, std::string("программа слишком велика для страницы: ") + sizes);
+        return kExitFindings;
+    }
     return writeOutput(options, [&](std::FILE* out) {
         errno = 0;
-        return kvadrix::plot::writePage(out, path, findings, heading);
+        return kvadrix::plot::writePage(out, content);
     });
 }
 

@@ -115,7 +115,7 @@ for answers in "$doc"/examples/*.answers; do
     if command -v xmllint > /dev/null; then xmllint --noout "$work/$name.svg"; fi
     "$root/usr/bin/kvadrix-plot" --html -m "$machine" -o "$work/$name.html" "$doc/examples/$name.up" ||
         fail "kvadrix-plot could not write the review page of $name"
-    grep -q 'const KVADRIX_DATA' "$work/$name.html" || fail "the review page of $name has no data"
+    grep -q 'id="kvadrix-data">{' "$work/$name.html" || fail "the review page of $name has no data"
     examples=$((examples + 1))
 done
 [ "$examples" -ge 3 ] || fail "only $examples examples in the package"

@@ -4,11 +4,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "Conversion.h"
+#include "LineDiff.h"
 #include "ObservedConversion.h"
 #include "Page.h"
+#include "Text.h"
 
 namespace kvadrix::test {
 namespace {
@@ -19,6 +24,32 @@ PathRecorder record(const std::string& program, int machine, plot::PageLimits li
     PathRecorder path(limits);
     convertForObserver(program, machine, false, path);
     return path;
+}
+
+// A text with the NUL bytes it holds.
+template <std::size_t N>
+std::string bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+plot::PageContent pageOf(const std::string& program) {
+    plot::PageContent content;
+    content.heading = {"P.UP", 1, false};
+    content.original.listing = plot::listingText(program);
+    content.original.path = record(program, 1);
+    return content;
+}
+
+// The page's data as the page reads it.
+nlohmann::json writtenData(const plot::PageContent& content) {
+    char* page = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&page, &size);
+    EXPECT_TRUE(plot::writePage(out, content));
+    std::fclose(out);
+    std::string text(page, size);
+    std::free(page);
+    return nlohmann::json::parse(plot::pageData(text));
 }
 
 std::size_t kind(const PathRecorder& path, std::uint8_t which) {
@@ -32,7 +63,6 @@ TEST(PageData, EveryBlockWithItsLinePointsAndRecords) {
     PathRecorder path = record("F100\nG1 X10 Y0\nG0 X10 Y10\nG3 X0 Y20 I0 J10\nG2 X0 Y20 I0 J10\n(end)\n", 1);
     ASSERT_EQ(6u, path.lines.size());
     for (int i = 0; i < 6; ++i) EXPECT_EQ(i + 1, path.lines[i]);
-    EXPECT_EQ("F100\nG1 X10 Y0\nG0 X10 Y10\nG3 X0 Y20 I0 J10\nG2 X0 Y20 I0 J10\n(end)\n", path.programText);
     // Points: FROM/ of line 2, GOTO/ of line 3, the arc's points and its closing point.
     EXPECT_EQ(0, path.pointEnds[0]);
     EXPECT_EQ(1, path.pointEnds[1]);
@@ -41,8 +71,7 @@ TEST(PageData, EveryBlockWithItsLinePointsAndRecords) {
     EXPECT_EQ(path.pointRecords, path.pointKinds.size());
     EXPECT_EQ(1u, kind(path, PathRecorder::kPointClosing));
     EXPECT_EQ(std::size_t(path.pointEnds[3] - path.pointEnds[2] - 1), kind(path, PathRecorder::kPointArc));
-    EXPECT_EQ(0.0, path.pointXY[path.pointXY.size() - 2]);
-    EXPECT_EQ(20.0, path.pointXY.back());
+    EXPECT_EQ((std::vector<double>{0, 20, 0}), std::vector<double>(path.pointXYZ.end() - 3, path.pointXYZ.end()));
     EXPECT_TRUE(path.flags[2] & PathRecorder::kBlockPositioning);
     EXPECT_TRUE(path.flags[3] & PathRecorder::kBlockArc);
     EXPECT_TRUE(path.flags[4] & PathRecorder::kBlockRefused);
@@ -80,12 +109,151 @@ TEST(PageData, ALargeProgramIsThinnedToItsLimits) {
     // Every arc point kept is at least a step from the point kept before it.
     for (std::size_t i = 1; i < thin.pointKinds.size(); ++i) {
         if (thin.pointKinds[i] != PathRecorder::kPointArc) continue;
-        double dx = thin.pointXY[2 * i] - thin.pointXY[2 * i - 2], dy = thin.pointXY[2 * i + 1] - thin.pointXY[2 * i - 1];
+        double dx = thin.pointXYZ[3 * i] - thin.pointXYZ[3 * i - 3], dy = thin.pointXYZ[3 * i + 1] - thin.pointXYZ[3 * i - 2];
         EXPECT_GE(std::hypot(dx, dy), thin.thinningStep) << i;
     }
     EXPECT_LE(thin.recordText.size(), limits.recordBytes);
     EXPECT_EQ(full.recordText.substr(0, thin.recordText.size()), thin.recordText);
     EXPECT_EQ(full.recordCounts, thin.recordCounts);
+}
+
+// The listing holds every byte of every line: a line is cut at LF only, and
+// no byte is lost or taken for a line end.
+TEST(PageListing, EveryLineKeepsEveryByte) {
+    const struct {
+        const char* what;
+        std::string file;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"NUL inside a comment", bytes("G1 X20 (a\0b)\nG1 X30\n"), {"G1 X20 (a\u2400b)", "G1 X30"}},
+        {"CR LF line ends", "G1 X1\r\nG1 X2\r\n", {"G1 X1", "G1 X2"}},
+        {"a lone CR and a CR CR LF", "G1 X1\rG1 X2\r\r\n", {"G1 X1\u240dG1 X2\u240d"}},
+        {"DEL, ESC and a tab", "G1\x7fX1\x1b\tY2\n", {"G1\u2421X1\u241b\tY2"}},
+        {"UTF-8", "(\xd0\xa4\xe2\x82\xac)\n", {"(\xd0\xa4\xe2\x82\xac)"}},
+        {"code page 866 and bytes no letter there", "(\x94\xb0\xff)\n", {"(\xd0\xa4\xef\xbf\xbd\xef\xbf\xbd)"}},
+        {"a last line without its LF, empty lines", "\n\nM30", {"", "", "M30"}},
+        {"nothing", "", {}},
+    };
+    for (const auto& c : cases) {
+        std::string expected;
+        for (const std::string& line : c.lines) expected += line + "\n";
+        EXPECT_EQ(expected, plot::listingText(c.file)) << c.what;
+        EXPECT_EQ(c.lines, writtenData(pageOf(c.file))["original"]["listing"].get<std::vector<std::string>>()) << c.what;
+    }
+}
+
+// A line that holds a NUL keeps the lines after it at their numbers: the
+// block of line 3 shows line 3's text.
+TEST(PageListing, ANulLineKeepsTheLinesAfterItInPlace) {
+    nlohmann::json data = writtenData(pageOf(bytes("G1 X20 (a\0b)\nG1 X30\nG1 Y5\n")))["original"];
+    ASSERT_EQ(3u, data["listing"].size());
+    EXPECT_EQ("G1 Y5", data["listing"][2]);
+    PathRecorder path = record(bytes("G1 X20 (a\0b)\nG1 X30\nG1 Y5\n"), 1);
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2, 3}), path.lines);
+}
+
+// An arc that calls for more points than the page's budget is drawn by its
+// end point alone, at once, and marked.
+TEST(PageData, AnArcPastThePointBudgetIsMarkedNotCut) {
+    std::string program = "G1 X200000000000000 Y0\nG2 X0 Y-200000000000000 I0 J0\n";
+    PathRecorder path(plot::PageLimits{});
+    std::FILE* input = fmemopen(program.data(), program.size(), "r");
+    std::FILE* output = std::fopen("/dev/null", "w");
+    ConversionJob job;
+    job.input = input;
+    job.output = output;
+    job.machineNumber = 1;
+    job.observer = &path;
+    job.arcPointBudget = plot::kArcPointBudget;
+    convert(job, false);
+    std::fclose(input);
+    std::fclose(output);
+    ASSERT_EQ(2u, path.flags.size());
+    EXPECT_TRUE(path.flags[1] & PathRecorder::kBlockUncut);
+    EXPECT_EQ((std::vector<std::int32_t>{1}), path.uncutBlocks);
+    ASSERT_EQ(1u, path.uncutPoints.size());
+    EXPECT_GT(path.uncutPoints[0], plot::kArcPointBudget);
+    EXPECT_EQ(0u, kind(path, PathRecorder::kPointArc));
+}
+
+// Over the data limit the records' text goes, then arc points are thinned;
+// a program whose blocks and straight moves alone are too large does not fit.
+TEST(PageData, APageIsFittedUnderItsDataLimit) {
+    std::string arcs, moves;
+    for (int i = 0; i < 200; ++i) {
+        arcs += "G1 X0 Y" + std::to_string(i) + "\nG2 X400 Y" + std::to_string(i + 400) + " I400 J" + std::to_string(i) + "\n";
+        moves += "G1 X" + std::to_string(i) + " Y" + std::to_string(i % 7) + "\n";
+    }
+    plot::PageContent page = pageOf(arcs);
+    std::size_t whole = plot::pageDataBytes(page), limit = whole / 3;
+    ASSERT_TRUE(plot::fitPage(page, limit));
+    EXPECT_TRUE(page.thinnedToFit);
+    EXPECT_LE(plot::pageDataBytes(page), limit);
+    EXPECT_EQ("", page.original.path.recordText);
+    EXPECT_GT(page.original.path.thinningStep, 0);
+    EXPECT_EQ(200u, kind(page.original.path, PathRecorder::kPointClosing));
+    nlohmann::json data = writtenData(page);
+    EXPECT_TRUE(data["thinnedToFit"].get<bool>());
+
+    plot::PageContent straight = pageOf(moves);
+    whole = plot::pageDataBytes(straight);
+    EXPECT_TRUE(plot::fitPage(straight, whole));
+    EXPECT_FALSE(straight.thinnedToFit);
+    EXPECT_FALSE(plot::fitPage(straight, whole / 2));
+}
+
+// The stretches that differ between a part program and a changed copy of it:
+// the copy rebuilt from the original and the stretches is the copy, and no
+// fewer lines could have been added and taken away (the longest common
+// subsequence, worked out apart).
+TEST(CopyOfAProgram, DifferingLinesAreTheFewestEdits) {
+    using Lines = std::vector<std::string>;
+    auto rebuilt = [](const Lines& original, const Lines& copy, const std::vector<plot::Hunk>& hunks) {
+        Lines out;
+        std::size_t at = 0;
+        for (const plot::Hunk& h : hunks) {
+            out.insert(out.end(), original.begin() + long(at), original.begin() + long(h.originalAt));
+            out.insert(out.end(), copy.begin() + long(h.copyAt), copy.begin() + long(h.copyAt + h.copy));
+            at = h.originalAt + h.original;
+        }
+        out.insert(out.end(), original.begin() + long(at), original.end());
+        return out;
+    };
+    auto common = [](const Lines& a, const Lines& b) {
+        std::vector<std::vector<std::size_t>> best(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+        for (std::size_t i = a.size(); i-- > 0;)
+            for (std::size_t j = b.size(); j-- > 0;)
+                best[i][j] = a[i] == b[j] ? best[i + 1][j + 1] + 1 : std::max(best[i + 1][j], best[i][j + 1]);
+        return best[0][0];
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        Lines original, copy;
+        for (int i = int(random() % 12); i > 0; --i) original.push_back(std::string(1, char('a' + random() % 4)));
+        copy = original;
+        for (int edits = int(random() % 5); edits > 0; --edits) {
+            std::size_t at = copy.empty() ? 0 : random() % (copy.size() + 1);
+            if (random() % 2 == 0 && at < copy.size()) copy.erase(copy.begin() + long(at));
+            else copy.insert(copy.begin() + long(at), std::string(1, char('a' + random() % 5)));
+        }
+        std::vector<plot::Hunk> hunks = plot::differingLines(original, copy);
+        EXPECT_EQ(copy, rebuilt(original, copy, hunks)) << round;
+        std::size_t taken = 0, added = 0;
+        for (const plot::Hunk& h : hunks) {
+            taken += h.original;
+            added += h.copy;
+            EXPECT_TRUE(h.original > 0 || h.copy > 0) << round;
+        }
+        std::size_t kept = common(original, copy);
+        EXPECT_EQ(original.size() - kept, taken) << round;
+        EXPECT_EQ(copy.size() - kept, added) << round;
+    }
+    // Past the most edits, what lies between the common start and end is one stretch.
+    std::vector<plot::Hunk> one = plot::differingLines({"a", "b", "c", "d", "e"}, {"a", "x", "c", "y", "e"}, 1);
+    ASSERT_EQ(1u, one.size());
+    EXPECT_EQ(1u, one[0].originalAt);
+    EXPECT_EQ(3u, one[0].original);
+    EXPECT_EQ(3u, one[0].copy);
 }
 
 }  // namespace

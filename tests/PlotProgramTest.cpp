@@ -10,6 +10,8 @@
 #include <random>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "Run.h"
 #include "SvgPath.h"
 
@@ -43,6 +45,17 @@ void expectWellFormed(const fs::path& svg) {
     RunResult run = runCommand(lint, {"--noout", svg.string()}, svg.parent_path());
     EXPECT_EQ(0, run.status) << svg << ":\n" << run.errors;
 }
+
+// The data of a review page: the JSON text of its data element.
+std::string pageDataText(const std::string& page) {
+    const std::string begin = "<script type=\"application/json\" id=\"kvadrix-data\">";
+    std::size_t at = page.find(begin);
+    if (at == std::string::npos) return "";
+    at += begin.size();
+    return page.substr(at, page.find("</script>", at) - at);
+}
+
+nlohmann::json pageData(const std::string& page) { return nlohmann::json::parse(pageDataText(page)); }
 
 class Plot : public testing::Test {
 protected:
@@ -131,14 +144,46 @@ TEST_F(Plot, KeepsAnyProgramTextInsideThePageData) {
         writeFile(work / "p.up", "G1 X1 Y1 (" + comment + ")\r\nG1 X2\r\n");
         RunResult run = plot({"--html", "-m", "1", "-o", "p.html", "p.up"});
         EXPECT_EQ(0, run.status) << run.errors;
-        std::string page = readFile(work / "p.html");
-        std::size_t data = page.find("const KVADRIX_DATA");
-        std::size_t end = page.find("\n};", data);
-        ASSERT_NE(std::string::npos, end);
-        EXPECT_LT(end, page.find("</script>", data));
-        EXPECT_EQ(std::string::npos, page.substr(data, end - data).find('<'));
-        EXPECT_NE(std::string::npos, page.find(escaped, data)) << escaped;
+        std::string data = pageDataText(readFile(work / "p.html"));
+        EXPECT_EQ(std::string::npos, data.find('<'));
+        EXPECT_NE(std::string::npos, data.find(escaped)) << escaped;
+        EXPECT_EQ(2u, pageData(readFile(work / "p.html"))["original"]["listing"].size());
     }
+}
+
+// With --fix the page carries the mended copy: its listing, its path and the
+// original's lines it changed, with the findings the mend took away.
+TEST_F(Plot, PutsTheMendedCopyBesideTheOriginal) {
+    writeFile(work / "p.up", "G1 X10 Y0 F100\nG3 X-10 Y0 I0 J0 (half a turn)\nG1 X-10 Y-5\n");
+    RunResult run = plot({"--html", "--fix", "-m", "1", "-o", "p.html", "p.up"});
+    EXPECT_EQ(0, run.status) << run.errors;
+    nlohmann::json data = pageData(readFile(work / "p.html"));
+    EXPECT_EQ("p_fix.up", data["mendedName"]);
+    EXPECT_EQ(3u, data["original"]["listing"].size());
+    // The half turn is split in two quarters; the lines around it stay.
+    const nlohmann::json& mended = data["mended"]["listing"];
+    ASSERT_EQ(4u, mended.size());
+    EXPECT_EQ("G1 X10 Y0 F100", mended[0]);
+    EXPECT_EQ("G1 X-10 Y-5", mended[3]);
+    ASSERT_EQ(1u, data["changes"].size());
+    const nlohmann::json& change = data["changes"][0];
+    EXPECT_EQ(2, change[0]);  // line 2 became lines 2 and 3
+    EXPECT_EQ(2, change[1]);
+    EXPECT_EQ(2, change[2]);
+    EXPECT_FALSE(change[3].empty());
+    EXPECT_TRUE(pageData(readFile(work / "p.html"))["original"]["findings"].size() > 0);
+
+    RunResult plain = plot({"--html", "-m", "1", "-o", "q.html", "p.up"});
+    EXPECT_TRUE(pageData(readFile(work / "q.html"))["mended"].is_null());
+
+    // A copy changed by hand: its changed lines are what a line diff finds.
+    writeFile(work / "c.up", "G1 X10 Y0 F100\nG3 X0 Y10 I0 J0\nG3 X-10 Y0 I0 J0\nG1 X-10 Y-5\nM30\n");
+    RunResult against = plot({"--html", "--against", "c.up", "-m", "1", "-o", "c.html", "p.up"});
+    EXPECT_EQ(0, against.status) << against.errors;
+    data = pageData(readFile(work / "c.html"));
+    EXPECT_EQ("c.up", data["mendedName"]);
+    EXPECT_EQ(5u, data["mended"]["listing"].size());
+    EXPECT_EQ(R"([[2,2,2,[]],[3,4,2,[]]])", data["changes"].dump());  // line 2 became two lines; M30 came after line 3
 }
 
 // The page of a part program read from standard input, for either edition.
@@ -147,9 +192,9 @@ TEST_F(Plot, WritesThePageOfAProgramOnStandardInput) {
     for (const char* legacy : {"--html", "--legacy"}) {
         RunResult run = plot({"--html", legacy, "-m", "3", "-o", "page.html", "-"}, program);
         EXPECT_EQ(0, run.status) << run.errors;
-        std::string page = readFile(work / "page.html");
-        EXPECT_NE(std::string::npos, page.find("name: \"standard input\""));
-        EXPECT_NE(std::string::npos, page.find(std::string("legacy: ") + (legacy == std::string("--legacy") ? "true" : "false")));
+        nlohmann::json data = pageData(readFile(work / "page.html"));
+        EXPECT_EQ("standard input", data["name"]);
+        EXPECT_EQ(legacy == std::string("--legacy"), data["legacy"].get<bool>());
     }
 }
 
@@ -214,7 +259,7 @@ TEST_F(Plot, ExplainsItselfAndRefusesAWrongCommandLine) {
     EXPECT_EQ(0, help.status);
     EXPECT_NE(std::string::npos, help.console.find(cp866("Использование: kvadrix-plot [-o РИСУНОК.svg] ФАЙЛ_t.dat")));
     EXPECT_NE(std::string::npos,
-              help.console.find(cp866("kvadrix-plot --html -m СТАНОК [--legacy] [-o СТРАНИЦА.html]\n")));
+              help.console.find(cp866("kvadrix-plot --html -m СТАНОК [--legacy] [--fix | --against КОПИЯ]\n")));
 
     struct Wrong {
         std::vector<std::string> arguments;
@@ -231,6 +276,9 @@ TEST_F(Plot, ExplainsItselfAndRefusesAWrongCommandLine) {
         {{"-m", "1", "a_t.dat"}, "ключи --html"},
         {{"--legacy", "a_t.dat"}, "ключи --html"},
         {{"--html", "-m", "1"}, "не указан файл программы"},
+        {{"--fix", "a_t.dat"}, "ключи --html"},
+        {{"--against", "b.up", "a_t.dat"}, "ключи --html"},
+        {{"--html", "--fix", "--against", "b.up", "-m", "1", "a.up"}, "нужен один"},
     };
     for (const Wrong& wrong : wrongs) {
         RunResult run = plot(wrong.arguments);

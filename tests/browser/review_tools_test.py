@@ -1,0 +1,227 @@
+"""The review page's views, layers, measure, search, listing and mended copy in a real browser.
+
+Usage: review_tools_test.py KVADRIX-PLOT FINDINGS.UP
+
+A small part program written here (a plunge, a quarter arc, a half turn
+that kvadrix-check finds, a NUL in a comment) is drawn by kvadrix-plot --html
+and opened in headless chromium; FINDINGS.UP is drawn with --fix beside its
+mended copy.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+
+failures = []
+
+PROGRAM = (b"%\n"
+           b"N10 G0 X0 Y0 Z10\n"
+           b"N20 G1 Z-5 F100 (plunge)\n"
+           b"N30 G1 X40 Y0\n"
+           b"N40 G1 X40 Y30 (a\0b)\n"
+           b"N50 G3 X25 Y45 I25 J30\n"
+           b"N60 G1 X0 Y45\n"
+           b"N70 G3 X0 Y15 I0 J30 (half a turn in one block: a finding)\n"
+           b"N80 G1 X-10 Y15\n"
+           b"N90 G0 X-20 Z10 (positioning)\n"
+           b"M30\n")
+LINE = {n: i + 1 for i, n in enumerate(line.split(b" ")[0].decode() for line in PROGRAM.splitlines())}
+
+# Non-white pixels of the canvas, and a checksum of them, drawn afresh.
+INK = """
+    window.kvadrixPage.draw();
+    const c = document.getElementById('path'), d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let inked = 0, sum = 0, green = 0, red = 0;
+    for (let i = 0; i < d.length; i += 4) {
+        if (d[i] < 235 || d[i + 1] < 235 || d[i + 2] < 235) { inked++; sum = (sum * 31 + i) % 1000000007; }
+        if (d[i + 1] > d[i] + 60 && d[i + 1] > d[i + 2] + 40) green++;
+        if (d[i] > 150 && d[i] > d[i + 1] + 80 && d[i] > d[i + 2] + 80) red++;
+    }
+    return {inked, sum, green, red};"""
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL: " + message)
+
+
+def click_at(b, point):
+    """A click of the mouse at a point of the page (CSS pixels)."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    body = b.driver.find_element("tag name", "body")
+    ActionChains(b.driver).move_to_element_with_offset(
+        body, int(point["x"] - body.rect["width"] / 2), int(point["y"] - body.rect["height"] / 2)).click().perform()
+
+
+def screen(b, x, y, z):
+    return b.run("return window.kvadrixPage.screenOf(arguments[0], arguments[1], arguments[2])", x, y, z)
+
+
+def views_and_picking(b):
+    seen = {}
+    for name in ("top", "front", "side", "3d"):
+        b.run("window.kvadrixPage.setView(arguments[0])", name)
+        ink = b.run(INK)
+        check(ink["inked"] > 2000, "the %s view draws only %d pixels" % (name, ink["inked"]))
+        seen[name] = ink["sum"]
+    check(len(set(seen.values())) == 4, "views that draw the same pixels: %s" % seen)
+
+    # The plunge, a point from above, is a line seen from the front: its middle is drawn.
+    pixel = """
+        const c = document.getElementById('path'), r = c.getBoundingClientRect(), k = c.width / c.clientWidth;
+        const at = window.kvadrixPage.screenOf(arguments[0], arguments[1], arguments[2]);
+        const d = c.getContext('2d').getImageData(Math.round((at.x - r.left) * k), Math.round((at.y - r.top) * k), 1, 1).data;
+        return d[0] < 200 || d[1] < 200 || d[2] < 200;"""
+    b.run("window.kvadrixPage.setView('front')")
+    check(b.run(pixel, 0, 0, 2.5), "the front view does not show the plunge of line %d" % LINE["N20"])
+
+    # A click in the 3D view selects the line of the move under it, turned or not.
+    b.run("window.kvadrixPage.setView('3d')")
+    for turned in (False, True):
+        if turned:
+            b.run("window.kvadrixPage.turn(0.6, -0.3)")
+        for line, middle in ((LINE["N30"], (20, 0, -5)), (LINE["N60"], (12.5, 45, -5)), (LINE["N40"], (40, 15, -5))):
+            click_at(b, screen(b, *middle))
+            selected = b.run("return window.kvadrixPage.selectedLines()")
+            check(selected == [line], "3D view%s: a click on a move of line %d selects %s"
+                  % (" turned" if turned else "", line, selected))
+        b.run("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))")
+    # The keys choose the views.
+    for key, name in (("1", "top"), ("2", "front"), ("3", "side"), ("4", "3d")):
+        b.run("document.dispatchEvent(new KeyboardEvent('keydown', {key: arguments[0], bubbles: true}))", key)
+        check(b.run("return window.kvadrixPage.view().name") == name, "the key %s does not show the %s view" % (key, name))
+
+
+def layers(b):
+    b.run("window.kvadrixPage.setView('3d')")
+    for name in ("cut", "rapid", "dots", "circles", "findings", "start"):
+        shown = b.run(INK)
+        b.driver.find_element("id", "layer-" + name).click()
+        hidden = b.run(INK)
+        check(hidden["inked"] < shown["inked"], "hiding the layer %s leaves %d of %d pixels"
+              % (name, hidden["inked"], shown["inked"]))
+        if name == "findings":
+            check(hidden["red"] < shown["red"] // 2, "findings: red pixels %d, hidden %d" % (shown["red"], hidden["red"]))
+        # The choice survives zooming and the other views.
+        b.run("document.dispatchEvent(new KeyboardEvent('keydown', {key: '+', bubbles: true}))")
+        b.run("window.kvadrixPage.setView('top'); window.kvadrixPage.setView('3d')")
+        again = b.run(INK)
+        check(again["sum"] == hidden["sum"], "the layer %s is shown again after zooming and views" % name)
+        b.driver.find_element("id", "layer-" + name).click()
+        check(b.run(INK)["sum"] == shown["sum"], "the layer %s is not shown again" % name)
+
+
+def measure(b):
+    b.run("window.kvadrixPage.setView('3d')")
+    b.driver.find_element("id", "measure").click()
+    for point in ((0, 0, -5), (40, 30, -5)):
+        click_at(b, screen(b, *point))
+    measured = b.run("return window.kvadrixPage.measured()")
+    check(measured == [[0, 0, -5], [40, 30, -5]], "measured between %s" % measured)
+    shown = b.run("return document.getElementById('measured').textContent")
+    check("Расстояние 50 мм" in shown and "\u0394X 40" in shown and "\u0394Y 30" in shown and "\u0394Z 0" in shown,
+          "the measure says %r" % shown)
+    check(b.run("return window.kvadrixPage.selectedLines()") == [], "measuring selected a line")
+    b.run("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))")
+
+
+def search(b):
+    box = b.driver.find_element("id", "search")
+    for query, line in (("7", 7), ("N50", LINE["N50"]), ("n5", 0), ("plunge", LINE["N20"]), ("HALF A TURN", LINE["N70"])):
+        box.clear()
+        box.send_keys(query + "\n")
+        selected = b.run("return window.kvadrixPage.selectedLines()")
+        if line == 0:
+            check(b.run("return document.getElementById('found').textContent") == "не найдено",
+                  "search %r found something" % query)
+            continue
+        check(selected == [line], "search %r selects %s, not line %d" % (query, selected, line))
+        row = b.run("""
+            const box = document.getElementById('listing').getBoundingClientRect();
+            const row = document.querySelector('.row[data-line="' + arguments[0] + '"]');
+            if (!row) return false;
+            const r = row.getBoundingClientRect();
+            return r.top >= box.top && r.bottom <= box.bottom && row.classList.contains('selected');""", line)
+        check(row, "search %r: line %d is not shown selected in the listing" % (query, line))
+
+
+def listing(b):
+    rows = b.run("""
+        const out = {};
+        for (const row of document.querySelectorAll('.row')) out[row.dataset.line] = row.querySelector('.text').textContent;
+        return out;""")
+    lines = PROGRAM.decode("latin-1").split("\n")[:-1]
+    for number, text in enumerate(lines, 1):
+        shown = rows.get(str(number), "")
+        check(shown.endswith(text.replace("\0", "\u2400")), "line %d shows %r for %r" % (number, shown, text))
+    # The line after the NUL shows its own records.
+    b.driver.find_element("css selector", '.row[data-line="%d"]' % LINE["N50"]).click()
+    info = b.run("return document.getElementById('info').textContent")
+    check("N50 G3" in info and "SURFACE/25.000,30.000" in info, "line %d shows %r" % (LINE["N50"], info))
+    # A long finding wraps inside the listing, above the next line.
+    laid = b.run("""
+        const listing = document.getElementById('listing'), box = listing.getBoundingClientRect();
+        const out = [];
+        for (const line of arguments[0]) {
+            const says = document.querySelector('.row[data-line="' + line + '"] .says').getBoundingClientRect();
+            const next = document.querySelector('.row[data-line="' + (line + 1) + '"]').getBoundingClientRect();
+            out.push([line, says.right <= box.left + listing.clientWidth + 1, says.bottom <= next.top + 1, says.height, says.right, box.left, listing.clientWidth, listing.scrollLeft]);
+        }
+        return out;""", [LINE["N70"]])
+    for line, inside, above, height, *_ in laid:
+        check(inside and above and height > 18, "the finding of line %d runs off the listing or over the next line: %s"
+              % (line, laid))
+
+
+def mended(b):
+    check(b.run("return window.kvadrixPage.mendedMoves()") > 0, "the mended copy has no moves")
+    changes = b.run("return Array.from(document.querySelectorAll('#changes div'), (d) => d.textContent)")
+    check(len(changes) == 2 and changes[0].startswith("Строка 3 \u2192 строки 3\u2013") and changes[1].startswith("Строка 5"),
+          "the changed lines are %s" % changes)
+    shown = b.run(INK)
+    check(shown["green"] > 100, "the mended path is not drawn: %d green pixels" % shown["green"])
+    b.driver.find_element("id", "layer-mended").click()
+    check(b.run(INK)["green"] < shown["green"] // 10, "the mended layer does not hide the mended path")
+    b.driver.find_element("id", "layer-mended").click()
+    b.driver.find_element("css selector", "#changes div").click()
+    info = b.run("return document.getElementById('info').textContent")
+    check("Исходная программа" in info and "Исправленная копия" in info and "N2 G2 X10 Y0 I5 J0" in info,
+          "a changed line shows %r" % info)
+    mended_lines = b.run("return window.kvadrixPage.selectedMended()")
+    check(len(mended_lines) == 2 and mended_lines[0] == 3 and mended_lines[1] > 3,
+          "the mended blocks of line 3 are lines %s" % mended_lines)
+    check(b.run("return window.kvadrixPage.selectedLines()") == [3], "clicking a change selects no original line")
+
+
+def main():
+    plot, findings = sys.argv[1], sys.argv[2]
+    missing = browser.missing()
+    if missing:
+        print("SKIPPED: no " + missing)
+        return browser.SKIPPED
+    with tempfile.TemporaryDirectory(prefix="kvadrix-tools-") as work:
+        part, page, fixed = (os.path.join(work, n) for n in ("T.UP", "t.html", "f.html"))
+        with open(part, "wb") as f:
+            f.write(PROGRAM)
+        subprocess.run([plot, "--html", "-m", "1", "-o", page, part], check=True, timeout=60)
+        subprocess.run([plot, "--html", "--fix", "-m", "1", "-o", fixed, findings], check=True, timeout=60)
+        b = browser.Browser(width=1200, height=800)
+        try:
+            b.open(page)
+            check(b.run("return window.kvadrixPage !== undefined"), "the page's script did not run")
+            for test in (views_and_picking, layers, measure, search, listing):
+                test(b)
+            b.open(fixed)
+            mended(b)
+        finally:
+            b.close()
+    print("review tools: %d failures" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
