@@ -184,6 +184,18 @@ int parseOptions(int argc, char** argv, Options& options) {
     return -1;
 }
 
+// The files a run reads: the part program (or CLDATA file) and the copy drawn beside it.
+std::vector<kvadrix::FileIdentity> inputsOf(const Options& options) {
+    std::vector<kvadrix::FileIdentity> inputs;
+    for (const std::string* name : {&options.input, &options.against}) {
+        if (name->empty()) continue;
+        std::optional<kvadrix::FileIdentity> file =
+            *name == "-" ? kvadrix::streamIdentity(stdin) : kvadrix::fileIdentity(*name);
+        if (file) inputs.push_back(*file);
+    }
+    return inputs;
+}
+
 // Writes to standard output, to a device or pipe named, or else to a file
 // that appears whole or not at all (an earlier file of its name stays).
 int writeOutput(const Options& options, const std::function<bool(std::FILE*)>& write) {
@@ -192,18 +204,11 @@ int writeOutput(const Options& options, const std::function<bool(std::FILE*)>& w
         std::string why = std::string(what) + ": " + kvadrix::failureText(errno);
         return name == "-" ? failure("", "стандартный вывод: " + why) : failure(name, why);
     };
-    struct stat status;
-    bool device = name != "-" && stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
-    if (name == "-" || device) {
-        std::FILE* file = name == "-" ? stdout : std::fopen(name.c_str(), "wb");
-        if (file == nullptr) return failed("не удалось создать");
-        bool written = write(file);
-        int error = errno;
-        if (file != stdout && std::fclose(file) != 0 && written) return failed("не удалось записать");
-        errno = error;
-        return written ? kExitClean : failed("не удалось записать");
-    }
+    if (name == "-") return write(stdout) ? kExitClean : failed("не удалось записать");
+    // A device, a FIFO or a standard stream is written in place; a file
+    // appears whole or not at all, and never over the files it is made from.
     kvadrix::OutputFile file;
+    file.keepClear(inputsOf(options));
     if (!file.create(name)) return failed("не удалось создать");
     static char buffer[1 << 16];
     std::setvbuf(file.stream(), buffer, _IOFBF, sizeof buffer);
