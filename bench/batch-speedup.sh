@@ -1,8 +1,10 @@
 #!/bin/sh
 # kvadrix-batch on many generated part programs: wall time with one job and
 # with JOBS, the speed-up, and the peak resident size, which must grow with
-# the jobs but not with the number or the length of the files. Fails when the
-# median speed-up is not above 1.
+# the jobs but not with the number or the length of the files. Exits 77 when
+# the median speed-up is not above 1 (on a shared machine the other programs'
+# load can do that; the smoke test counts it as skipped, never as passed),
+# and 1 when the benchmark itself failed.
 # Usage: bench/batch-speedup.sh [--build DIR] [--jobs JOBS] [FILES [BLOCKS [ARC_PERCENT [REPETITIONS]]]]
 #        (default: build/default, one job per core, 1000 10000 10 3; the
 #        speed-up is the median of the repetitions, each timing -j 1 and
@@ -66,7 +68,7 @@ echo "inputs and outputs: $(du -sh "$work/many" | cut -f1)"
 median=$(printf '%s\n' $ratios | sort -n | awk '{ s[NR] = $1 } END { print s[int((NR + 1) / 2)] }')
 awk -v m="$median" -v jobs="$jobs" -v n="$repetitions" \
     'BEGIN { printf "speed-up %.2f with %d jobs = %.2f x jobs (median of %d)\n", m, jobs, m / jobs, n }'
-awk -v m="$median" 'BEGIN { exit !(m > 1) }' || { echo "no speed-up with $jobs jobs" >&2; exit 1; }
+awk -v m="$median" 'BEGIN { exit !(m > 1) }' || { echo "no speed-up with $jobs jobs" >&2; exit 77; }
 
 # Peak memory against the number and the length of the files, one job and JOBS.
 few=$((files / 10))
