@@ -217,7 +217,7 @@ public:
         blockCuts_ = false;
         if (block.arc) {
             ProgrammedArc arc{{block.start.x, block.start.y}, {block.end.x, block.end.y}, {block.centreX, block.centreY},
-                              block.motionMode == 2};
+                              block.motionMode == kClockwise};
             measurable_ = std::isfinite(arc.start.x) && std::isfinite(arc.start.y) && std::isfinite(arc.end.x) &&
                           std::isfinite(arc.end.y) && std::isfinite(arc.centre.x) && std::isfinite(arc.centre.y);
             if (measurable_) distance_.begin(arc);
@@ -471,7 +471,7 @@ private:
         arc.centreY = block.centreY;
         arc.startRadius = block.radius;
         arc.endRadius = std::hypot(block.end.x - block.centreX, block.end.y - block.centreY);
-        arc.clockwise = block.motionMode == 2;
+        arc.clockwise = block.motionMode == kClockwise;
         arc.refused = block.arcRefused;
         arc.points = block.arcRefused ? 0 : std::max(0L, gotos_ - 1);
         // An arc past the point budget got none of its points here: its path is not measured.

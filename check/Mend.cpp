@@ -1,5 +1,6 @@
 #include "Mend.h"
 
+#include "Encoding.h"
 #include "Words.h"
 
 #include <algorithm>
@@ -114,21 +115,6 @@ std::string gridText(long long thousandths, int machineNumber) {
 
 bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Whether every byte above 127 in `text` belongs to a well-formed UTF-8
-// sequence, so that a cut must not fall inside one; code page 866 text fails
-// this and is cut byte by byte.
-bool wellFormedUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (int k = 1; k < length; ++k)
-            if (!continuationByte(text[i + k])) return false;
-        i += length;
-    }
-    return true;
-}
-
 // The line with its comments cut from their end, last comment first, until
 // it fits; nothing when the line does not fit even with empty comments.
 std::optional<std::string> shortenComments(std::string text, std::size_t limit) {
@@ -136,7 +122,7 @@ std::optional<std::string> shortenComments(std::string text, std::size_t limit) 
     std::size_t commentText = 0;
     for (const Comment& s : spans) commentText += s.end - s.begin - 1 - (s.closed ? 1 : 0);
     if (text.size() <= limit || text.size() - commentText > limit) return text.size() <= limit ? std::optional(text) : std::nullopt;
-    bool utf8 = wellFormedUtf8(text);
+    bool utf8 = encoding::isUtf8(text);  // then a cut must not fall inside a character; code page 866 is cut anywhere
     std::size_t excess = text.size() - limit;
     for (auto s = spans.rbegin(); s != spans.rend() && excess > 0; ++s) {
         std::size_t innerBegin = s->begin + 1;

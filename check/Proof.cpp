@@ -117,7 +117,7 @@ public:
         if (trace_.movingBlocks++ == 0) trace_.start = block.start;
         if (block.arc && trace_.arcs++ == 0) {
             trace_.arc = {{block.start.x, block.start.y}, {block.end.x, block.end.y}, {block.centreX, block.centreY},
-                          block.motionMode == 2};
+                          block.motionMode == kClockwise};
             trace_.endZ = block.end.z;
         }
     }

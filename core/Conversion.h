@@ -27,6 +27,16 @@ inline constexpr int kMachineNeuron = 1;       // ВФ11-М8 with the НЕЙРО
 inline constexpr int kMachineIncremental = 2;  // FCQV-83NC with NS-720: I, J relative to the start point
 inline constexpr int kMachineThousandths = 3;  // MA655A3 with 2U-32: coordinates in thousandths
 
+// Values of a block's motion mode, set by G1, G2 and G3 and kept from block to block.
+enum MotionMode : int { kLinear = 1, kClockwise = 2, kCounterClockwise = 3 };
+
+// Values of a block's positioning code, set by G58, G0 and G90.
+enum Positioning : int {
+    kNoPositioning = 0,
+    kHoldPosition = 1,   // G58: the block moves nothing
+    kRapidPosition = 2,  // G0 or G90: no move to the origin on machine 1
+};
+
 // Largest sagitta allowed between an arc and the chords that replace it.
 inline constexpr double kChordTolerance = 0.02;
 

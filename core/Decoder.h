@@ -23,15 +23,6 @@ enum ArcError : int {
     kIncrementalClockwise = -22,        // arcIncremental, G2
 };
 
-// Values of motionMode, set by G1, G2 and G3.
-inline constexpr int kLinear = 1;
-inline constexpr int kClockwise = 2;
-inline constexpr int kCounterClockwise = 3;
-
-// Values of positioning, set by G58, G0 and G90.
-inline constexpr int kHoldPosition = 1;    // G58: the block moves nothing
-inline constexpr int kRapidPosition = 2;   // G0 or G90: no move to the origin on machine 1
-
 // Value of dwell, set by G4.
 inline constexpr int kDwellCode = 4;
 

@@ -183,7 +183,7 @@ void PathRecorder::blockConverted(const BlockReport& block) {
     if (block.moved) blockFlags |= kBlockMoved;
     if (block.arc) blockFlags |= kBlockArc;
     if (block.arcRefused) blockFlags |= kBlockRefused;
-    if (block.positioning == 2) blockFlags |= kBlockPositioning;
+    if (block.positioning == kRapidPosition) blockFlags |= kBlockPositioning;
     if (block.skippedArcPoints > 0) {
         blockFlags |= kBlockUncut;
         uncutBlocks.push_back(std::int32_t(lines.size()));

@@ -1,44 +1,20 @@
 #include "Text.h"
 
+#include "Encoding.h"
+
 namespace kvadrix::plot {
 
 namespace {
 
-// How many bytes from `at` form one well-formed UTF-8 character, or 0.
-std::size_t utf8Length(std::string_view bytes, std::size_t at) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    unsigned lead = byte(at);
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (lead > 0xF4 || length == 0 || at + length > bytes.size()) return 0;
-    unsigned codePoint = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (byte(at + i) & 0x3F);
-    }
-    bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-    bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (overlong || surrogate || codePoint > 0x10FFFF || codePoint == 0xFFFE || codePoint == 0xFFFF) return 0;
-    return length;
-}
-
-bool isUtf8(std::string_view bytes) {
-    for (std::size_t at = 0; at < bytes.size();) {
-        std::size_t length = static_cast<unsigned char>(bytes[at]) < 0x80 ? 1 : utf8Length(bytes, at);
-        if (length == 0) return false;
-        at += length;
-    }
-    return true;
-}
+using encoding::isUtf8;
 
 // Code page 866 letters as UTF-8, or nothing for any other byte.
 std::string cyrillic(unsigned char byte) {
-    unsigned codePoint = byte >= 0x80 && byte <= 0xAF   ? 0x410 + (byte - 0x80)
-                         : byte >= 0xE0 && byte <= 0xEF ? 0x440 + (byte - 0xE0)
-                         : byte == 0xF0                 ? 0x401
-                         : byte == 0xF1                 ? 0x451
-                                                        : 0;
-    if (codePoint == 0) return "";
-    return {char(0xC0 | (codePoint >> 6)), char(0x80 | (codePoint & 0x3F))};
+    char32_t codePoint = encoding::fromCodePage866(byte);
+    bool letter = (codePoint >= 0x410 && codePoint <= 0x44F) || codePoint == 0x401 || codePoint == 0x451;
+    std::string text;
+    if (letter) encoding::appendUtf8(text, codePoint);
+    return text;
 }
 
 // Appends the bytes as text: UTF-8 as it is when `utf8`, else as code page
@@ -59,7 +35,7 @@ void appendReadable(std::string& text, std::string_view bytes, std::string_view 
             }
             ++at;
         } else if (utf8) {
-            std::size_t length = utf8Length(bytes, at);
+            std::size_t length = encoding::utf8SequenceAt(bytes, at);
             text.append(bytes.substr(at, length));
             at += length;
         } else {
