@@ -18,11 +18,12 @@
 #include <vector>
 
 #include "Cldata.h"
+#include "Conversion.h"
 
 namespace kvadrix::plot {
 
-// Kvadrix's largest sagitta between an arc and its chords.
-inline constexpr double kChordTolerance = 0.02;
+// The conversion's largest sagitta between an arc and its chords (core).
+using kvadrix::kChordTolerance;
 // A closing point farther than this from its circle: the end point is off the circle.
 inline constexpr double kOffCircleLimit = 0.02;
 // A circle at least this large always gets approximation points on a quarter arc.
