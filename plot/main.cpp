@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
-#include <future>
 #include <optional>
 #include <string>
 
@@ -252,25 +251,10 @@ std::FILE* openText(std::string& text) {
     return text.empty() ? std::fopen("/dev/null", "rb") : fmemopen(text.data(), text.size(), "rb");
 }
 
-// The findings of kvadrix-check, in line order.
-std::vector<kvadrix::plot::Finding> checkProgram(std::string& program, const Options& options) {
-    std::vector<kvadrix::plot::Finding> findings;
-    std::FILE* input = openText(program);
-    if (input == nullptr) throw std::runtime_error("не удалось проверить программу: " + kvadrix::failureText(errno));
-    kvadrix::check::CheckJob job;
-    job.input = input;
-    job.machineNumber = options.machine;
-    job.legacyEdition = options.legacy;
-    job.onFinding = [&](const kvadrix::check::Finding& finding) {
-        findings.push_back({finding.line, kvadrix::check::codeName(finding.code), finding.text});
-    };
-    kvadrix::check::checkProgram(job);
-    std::fclose(input);
-    return findings;
-}
-
-// The path of the part program, its conversion watched block by block.
-void recordPath(std::string& program, const Options& options, kvadrix::plot::PathRecorder& path) {
+// The path of the part program, its conversion watched block by block; with
+// `findings`, checked by the same conversion.
+void recordPath(std::string& program, const Options& options, kvadrix::plot::PathRecorder& path,
+                std::vector<kvadrix::plot::Finding>* findings = nullptr) {
     std::FILE* input = openText(program);
     std::FILE* sink = std::fopen("/dev/null", "wb");
     if (input == nullptr || sink == nullptr) {
@@ -279,13 +263,24 @@ void recordPath(std::string& program, const Options& options, kvadrix::plot::Pat
         if (sink != nullptr) std::fclose(sink);
         throw std::runtime_error("не удалось перевести программу: " + why);
     }
+    kvadrix::check::CheckJob check;
+    check.machineNumber = options.machine;
+    check.legacyEdition = options.legacy;
+    check.onFinding = [&](const kvadrix::check::Finding& finding) {
+        findings->push_back({finding.line, kvadrix::check::codeName(finding.code), finding.text});
+    };
+    std::optional<kvadrix::check::Checker> checker;
+    if (findings != nullptr) checker.emplace(check);
+    kvadrix::ObserverFanOut both{&path, checker ? &*checker : nullptr};
     kvadrix::ConversionJob job;
     job.input = input;
     job.output = sink;
     job.machineNumber = options.machine;
-    job.observer = &path;
+    job.observer = &both;
+    static_assert(kvadrix::plot::kArcPointBudget == kvadrix::check::kPointsLimit, "the check and the page cut alike");
     job.arcPointBudget = kvadrix::plot::kArcPointBudget;
     kvadrix::convert(job, options.legacy);
+    if (checker) checker->finish();
     std::fclose(input);
     std::fclose(sink);
 }
@@ -367,11 +362,9 @@ int writePage(const Options& options) {
     }
     kvadrix::plot::PageContent content;
     content.heading = {baseName(options.input), options.machine, options.legacy};
-    // The check converts the program too: it runs beside the page's conversion.
-    auto findings = std::async(std::launch::async, [&] { return checkProgram(program, options); });
+    // One conversion draws the path and checks it.
     content.original.listing = kvadrix::plot::listingText(program);
-    recordPath(program, options, content.original.path);
-    content.original.findings = findings.get();
+    recordPath(program, options, content.original.path, &content.original.findings);
     if (options.fix) addMendedCopy(content, program, options);
     if (!options.against.empty()) {
         std::string copy;
