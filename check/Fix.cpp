@@ -362,27 +362,55 @@ Program asWritten(Program base, std::vector<std::int32_t>& written) {
 
 }  // namespace
 
+namespace {
+
+// Passes over the whole program after which a copy that still mends further is left so.
+constexpr int kMostPasses = 4;
+
+// One pass: the text mended, then the moves on the text as mended, every
+// mend proved. The result's lines and its mends and refusals are told at
+// the lines of `base`; `findings` are the base's and come back as the result's.
+Mending mendPass(const Program& base, std::vector<Finding>& findings, int machineNumber, bool legacyEdition) {
+    Mending textMends = mendStage(base, findings, machineNumber, legacyEdition, Stage::kText);
+    // The moves are mended on the text as mended, numbered as lines of their
+    // own; a text left as it was is the base itself.
+    std::vector<std::int32_t> written;
+    Program textMended = textMends.kinds.empty() ? Program{} : asWritten(std::move(textMends.program), written);
+    Mending moveMends = mendStage(textMends.kinds.empty() ? base : textMended, findings, machineNumber, legacyEdition,
+                                  Stage::kMoves);
+    auto baseLine = [&](long line) { return written.empty() ? line : long(written[std::size_t(line)]); };
+    Mending pass{std::move(moveMends.program), std::move(textMends.kinds), std::move(textMends.refusals), {}};
+    for (Line& line : pass.program.lines) line.origin = std::int32_t(baseLine(line.origin));
+    for (const auto& [origin, kind] : moveMends.kinds) pass.kinds[baseLine(origin)] |= kind;
+    for (const auto& [where, why] : moveMends.refusals) pass.refusals.emplace(std::pair(baseLine(where.first), where.second), why);
+    return pass;
+}
+
+}  // namespace
+
 FixResult fixProgram(std::string text, int machineNumber, bool legacyEdition) {
     FixResult fix;
     fix.original = splitLines(std::move(text));
     std::vector<Finding> original = findingsOf(fix.original.storage->front(), machineNumber, legacyEdition);
     std::vector<Finding> current = original;
-    Mending textMends = mendStage(fix.original, current, machineNumber, legacyEdition, Stage::kText);
-    // The moves are mended on the text as mended, numbered as lines of their
-    // own; a text left as it was is the program as written.
-    std::vector<std::int32_t> written;
-    Program textMended = textMends.kinds.empty() ? Program{} : asWritten(std::move(textMends.program), written);
-    const Program& base = textMends.kinds.empty() ? fix.original : textMended;
-    Mending moveMends = mendStage(base, current, machineNumber, legacyEdition, Stage::kMoves);
-    fix.mended = std::move(moveMends.program);
-    auto writtenLine = [&](long line) { return written.empty() ? line : long(written[std::size_t(line)]); };
-    for (Line& line : fix.mended.lines) line.origin = std::int32_t(writtenLine(line.origin));
 
-    // The mends and refusals of both stages at the lines of the program as written.
-    MendKinds kinds = textMends.kinds;
-    for (const auto& [origin, kind] : moveMends.kinds) kinds[writtenLine(origin)] |= kind;
-    std::map<std::pair<long, Code>, std::string> refusals = textMends.refusals;
-    for (const auto& [where, why] : moveMends.refusals) refusals.emplace(std::pair(writtenLine(where.first), where.second), why);
+    // Passes until one mends nothing more: each mends the copy the one before
+    // left, as if it were the program as written, so the copy mends to itself.
+    Mending mending = mendPass(fix.original, current, machineNumber, legacyEdition);
+    for (int pass = 1; pass < kMostPasses && !mending.kinds.empty(); ++pass) {
+        std::vector<std::int32_t> written;
+        Program base = asWritten(mending.program, written);
+        Mending next = mendPass(base, current, machineNumber, legacyEdition);
+        if (next.kinds.empty()) break;
+        ++fix.passes;
+        auto writtenLine = [&](long line) { return long(written[std::size_t(line)]); };
+        mending.program = std::move(next.program);
+        for (Line& line : mending.program.lines) line.origin = std::int32_t(writtenLine(line.origin));
+        for (const auto& [origin, kind] : next.kinds) mending.kinds[writtenLine(origin)] |= kind;
+        for (const auto& [where, why] : next.refusals)
+            mending.refusals.emplace(std::pair(writtenLine(where.first), where.second), why);
+    }
+    fix.mended = std::move(mending.program);
 
     // What is left, told at the lines of the program as the user wrote it.
     std::set<std::pair<long, Code>> left;
@@ -394,10 +422,10 @@ FixResult fixProgram(std::string text, int machineNumber, bool legacyEdition) {
         if (left.count({f.line, f.code}) == 0 && mendable(f.code)) fix.mendedFindings.push_back(f);
     std::stable_sort(current.begin(), current.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
     fix.remaining = std::move(current);
-    for (const auto& [origin, kind] : kinds)
+    for (const auto& [origin, kind] : mending.kinds)
         for (const KindText& k : kKindTexts)
             if (kind & k.kind) fix.mends.push_back({origin, k.code, k.done});
-    for (const auto& [where, why] : refusals)
+    for (const auto& [where, why] : mending.refusals)
         if (left.count(where) != 0) fix.refused.push_back({where.first, where.second, why});
     return fix;
 }

@@ -28,6 +28,7 @@ struct FixResult {
     std::vector<MendNote> refused;    // findings left as they are although a mend exists for them, and why
     std::vector<Finding> mendedFindings;  // the original program's findings that are gone
     std::vector<Finding> remaining;   // the mended program's findings, at their original lines
+    int passes = 1;                   // passes over the program that mended something (each proved on its own)
     bool changed() const { return joinLines(original) != joinLines(mended); }
 };
 

@@ -58,14 +58,16 @@ std::string mendInput(const std::uint8_t* data, std::size_t size) {
         kinds[note.line] |= kindOfNote(note.code);
         noted.insert(note.line);
     }
-    // The text is mended first and the moves on the text as mended; where
-    // no line has mends of both stages, one proof against the program as
-    // written holds them all.
+    // The text is mended first and the moves on the text as mended, and a
+    // pass that mended something is followed by another on its copy, each
+    // proved on its own. Where one pass did all and no line has mends of both
+    // stages, one proof against the program as written holds them all.
     constexpr unsigned kTextKinds = check::kCarriageReturnEnd | check::kLineFitted | check::kCommentLetter;
     bool stagesApart = std::none_of(kinds.begin(), kinds.end(),
                                     [](const auto& k) { return (k.second & kTextKinds) && (k.second & ~kTextKinds); });
     check::ProofJob job{&fix.original, &fix.mended, &kinds, machine, legacy};
-    if (stagesApart && !kinds.empty() && !check::unprovenMends(job).empty()) return "a kept mend does not hold its proof";
+    if (fix.passes == 1 && stagesApart && !kinds.empty() && !check::unprovenMends(job).empty())
+        return "a kept mend does not hold its proof";
     std::set<long> changed = changedLines(fix);
     for (long line : changed)
         if (noted.count(line) == 0) return "line " + std::to_string(line) + " changed without a note";
