@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     if (status >= 0) return status;
 
     MessageStream messages;
-    messages.encoding = kvadrix::consoleFor(stderr).encoding;
+    messages.encoding = kvadrix::companionConsoleFor(stderr).encoding;
     messages.progress = isatty(STDERR_FILENO) == 1;
 
     Plan plan = planBatch(options, messages.encoding);

@@ -22,7 +22,7 @@ int printed(std::FILE* stream) { return std::fflush(stream) == 0 && !std::ferror
 }  // namespace
 
 int usageError(const char* program, const std::string& text) {
-    Console err = consoleFor(stderr);
+    Console err = companionConsoleFor(stderr);
     std::string message = std::string(program) + ": " + text + "\nСправка: " + program + " --help\n";
     say(err, message.c_str());
     return kExitUsage;
@@ -37,12 +37,12 @@ int optionError(const char* program, int returned, char** argv) {
 }
 
 int printHelp(const char* help) {
-    say(consoleFor(stdout), help);
+    say(companionConsoleFor(stdout), help);
     return printed(stdout);
 }
 
 int printVersion(const char* program) {
-    Console out = consoleFor(stdout);
+    Console out = companionConsoleFor(stdout);
     say(out, (std::string(program) + " " + KVADRIX_VERSION + "\n").c_str());
     say(out, kLicence);
     return printed(stdout);

@@ -79,7 +79,7 @@ int usageError(const std::string& text) { return kvadrix::usageError(kProgram, t
 // "kvadrix-plot: FILE: TEXT" on standard error, FILE as it was named (left
 // out when empty), TEXT in UTF-8; returns kExitFileFailed.
 int failure(const std::string& file, const std::string& text) {
-    kvadrix::Console err = kvadrix::consoleFor(stderr);
+    kvadrix::Console err = kvadrix::companionConsoleFor(stderr);
     kvadrix::say(err, "kvadrix-plot: ");
     if (!file.empty()) {
         kvadrix::sayBytes(err, file.c_str());

@@ -162,7 +162,7 @@ TEST(BatchMessages, NameEachFileThatFailsInTheOrderGiven) {
                                 "/proc/version", "Z.UP"},
                                dir);
     EXPECT_EQ(3, run.status);
-    EXPECT_EQ(cp866("NOSUCH.UP: Входной файл не найден!\n"
+    EXPECT_EQ(std::string("NOSUCH.UP: Входной файл не найден!\n"
                     "D: Входной файл является каталогом!\n"
                     "MEM.UP: Ошибка чтения входного файла!\n"
                     "C.UP:2: warning: Окружность не разбита на четверти!!!\n"
@@ -195,7 +195,7 @@ TEST(BatchMessages, ExitStatusTellsCleanFailedAndRefusedArcs) {
         arguments.insert(arguments.end(), c.files.begin(), c.files.end());
         RunResult run = runCommand(kBatch, arguments, temp.path());
         EXPECT_EQ(c.status, run.status) << c.files[1];
-        EXPECT_EQ(cp866(c.errors), run.errors) << c.files[1];
+        EXPECT_EQ(std::string(c.errors), run.errors) << c.files[1];
     }
 }
 
@@ -205,7 +205,7 @@ TEST(BatchMessages, VerboseNamesEveryFileWritten) {
     fs::create_directory(temp.path() / "out");
     RunResult run = runCommand(kBatch, {"-v", "-m", "1", "-t", "T1", "-o", "out", "A.UP"}, temp.path());
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ(cp866("A.UP: Файл out/A_t.dat записан на диск!\n"), run.errors);
+    EXPECT_EQ(std::string("A.UP: Файл out/A_t.dat записан на диск!\n"), run.errors);
     EXPECT_TRUE(fs::exists(temp.path() / "out" / "A_t.dat"));
 }
 
@@ -214,7 +214,7 @@ TEST(BatchMessages, AnOutputFolderThatIsMissingConvertsNothing) {
     writeFile(temp.path() / "A.UP", kStraight);
     RunResult run = runCommand(kBatch, {"-m", "1", "-t", "T1", "-o", "missing", "A.UP"}, temp.path());
     EXPECT_EQ(3, run.status);
-    EXPECT_EQ(cp866("missing: Выходной каталог не найден!\n"), run.errors);
+    EXPECT_EQ(std::string("missing: Выходной каталог не найден!\n"), run.errors);
     EXPECT_EQ(1, std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()));
 }
 
@@ -239,7 +239,7 @@ TEST(BatchRefusals, FilesThatMeetAtOneOutputOrReadItBack) {
         arguments.insert(arguments.end(), c.files.begin(), c.files.end());
         RunResult run = runCommand(kBatch, arguments, temp.path());
         EXPECT_EQ(2, run.status) << c.errors;
-        EXPECT_EQ(cp866(c.errors), run.errors);
+        EXPECT_EQ(std::string(c.errors), run.errors);
         EXPECT_EQ(before, regularFiles(temp.path())) << c.errors;
         EXPECT_EQ(4, std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator())) << c.errors;
     }
@@ -275,7 +275,7 @@ TEST(BatchStandardInput, ConvertsToStandardOutput) {
     RunResult piped = runCommand(kBatch, {"-m", "1", "-t", "T1", "--", "-"}, temp.path(), kWholeCircle);
     EXPECT_EQ(1, piped.status);
     EXPECT_EQ(readFile(temp.path() / "A_t.dat"), piped.console);
-    EXPECT_EQ(cp866("-:2: warning: Окружность не разбита на четверти!!!\n-: Полученный файл использовать нельзя!!!\n"),
+    EXPECT_EQ(std::string("-:2: warning: Окружность не разбита на четверти!!!\n-: Полученный файл использовать нельзя!!!\n"),
               piped.errors);
 }
 

@@ -52,7 +52,7 @@ TEST_F(CheckProgram, WrongCommandLinesAreStatusTwo) {
     }
     RunResult help = check({"--help"});
     EXPECT_EQ(0, help.status) << help.errors;
-    EXPECT_NE(std::string::npos, help.console.find(cp866("Использование: kvadrix-check -m СТАНОК")))
+    EXPECT_NE(std::string::npos, help.console.find("Использование: kvadrix-check -m СТАНОК"))
         << help.console << help.errors;
 }
 

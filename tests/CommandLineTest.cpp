@@ -102,11 +102,11 @@ TEST_P(CompanionCommandLine, SameStatusesAndRussianMessages) {
         EXPECT_TRUE(hasCyrillic(result.errors)) << c.what << ": " << result.errors;
         EXPECT_EQ(std::string::npos, result.errors.find("No such file")) << c.what << ": " << result.errors;
         if (!c.message.empty()) {
-            EXPECT_NE(std::string::npos, result.errors.find(cp866(c.message))) << c.what;
+            EXPECT_NE(std::string::npos, result.errors.find(std::string(c.message))) << c.what;
         }
         if (c.status == 2) {
             EXPECT_EQ(0u, result.errors.rfind(program + ": ", 0)) << c.what << ": " << result.errors;
-            EXPECT_NE(std::string::npos, result.errors.find(cp866("Справка: " + program + " --help\n"))) << c.what;
+            EXPECT_NE(std::string::npos, result.errors.find(std::string("Справка: " + program + " --help\n"))) << c.what;
             EXPECT_EQ("", result.console) << c.what;
         }
     }
@@ -127,15 +127,15 @@ TEST_P(CompanionCommandLine, HelpAndVersion) {
     const std::string program = GetParam().name;
     RunResult help = run({"--help"});
     EXPECT_EQ(0, help.status) << help.errors;
-    EXPECT_EQ(0u, help.console.find(cp866("Использование: " + program + " "))) << help.console;
-    EXPECT_NE(std::string::npos, help.console.find(cp866("Код возврата: 0 "))) << help.console;
+    EXPECT_EQ(0u, help.console.find(std::string("Использование: " + program + " "))) << help.console;
+    EXPECT_NE(std::string::npos, help.console.find(std::string("Код возврата: 0 "))) << help.console;
     EXPECT_EQ(help.console, run({"-h"}).console);
 
     RunResult version = run({"--version"});
     EXPECT_EQ(0, version.status);
     EXPECT_EQ(0u, version.console.find(program + " " KVADRIX_VERSION "\nCopyright (c) 2026 The Kvadrix developers\n"))
         << version.console;
-    EXPECT_NE(std::string::npos, version.console.find(cp866("Лицензия MIT"))) << version.console;
+    EXPECT_NE(std::string::npos, version.console.find(std::string("Лицензия MIT"))) << version.console;
 }
 
 INSTANTIATE_TEST_SUITE_P(Companions, CompanionCommandLine, testing::ValuesIn(kCompanions),

@@ -257,9 +257,9 @@ TEST_F(Plot, DrawsAMillionPoints) {
 TEST_F(Plot, ExplainsItselfAndRefusesAWrongCommandLine) {
     RunResult help = plot({"--help"});
     EXPECT_EQ(0, help.status);
-    EXPECT_NE(std::string::npos, help.console.find(cp866("Использование: kvadrix-plot [-o РИСУНОК.svg] ФАЙЛ_t.dat")));
+    EXPECT_NE(std::string::npos, help.console.find(std::string("Использование: kvadrix-plot [-o РИСУНОК.svg] ФАЙЛ_t.dat")));
     EXPECT_NE(std::string::npos,
-              help.console.find(cp866("kvadrix-plot --html -m СТАНОК [--legacy] [--fix | --against КОПИЯ]\n")));
+              help.console.find(std::string("kvadrix-plot --html -m СТАНОК [--legacy] [--fix | --against КОПИЯ]\n")));
 
     struct Wrong {
         std::vector<std::string> arguments;
@@ -283,7 +283,7 @@ TEST_F(Plot, ExplainsItselfAndRefusesAWrongCommandLine) {
     for (const Wrong& wrong : wrongs) {
         RunResult run = plot(wrong.arguments);
         EXPECT_EQ(2, run.status) << wrong.message;
-        EXPECT_NE(std::string::npos, run.errors.find(cp866(wrong.message))) << run.errors;
+        EXPECT_NE(std::string::npos, run.errors.find(std::string(wrong.message))) << run.errors;
         EXPECT_NE(std::string::npos, run.errors.find("--help")) << run.errors;
         EXPECT_EQ("", run.console);
     }
@@ -323,15 +323,15 @@ TEST_F(Plot, RefusesWhatIsNotKvadrixCldataWithAClearMessage) {
     fs::create_directory(work / "folder_t.dat");
     RunResult folder = plot({"folder_t.dat"});
     EXPECT_EQ(3, folder.status);
-    EXPECT_NE(std::string::npos, folder.errors.find(cp866("folder_t.dat: это каталог"))) << folder.errors;
+    EXPECT_NE(std::string::npos, folder.errors.find(std::string("folder_t.dat: это каталог"))) << folder.errors;
     RunResult program = plot({"--html", "-m", "1", "-o", "never.html", "missing.up"});
     EXPECT_EQ(3, program.status);
-    EXPECT_NE(std::string::npos, program.errors.find(cp866("missing.up: не удалось прочитать: нет такого файла")))
+    EXPECT_NE(std::string::npos, program.errors.find(std::string("missing.up: не удалось прочитать: нет такого файла")))
         << program.errors;
     EXPECT_FALSE(fs::exists(work / "never.html"));
     RunResult missing = plot({"missing_t.dat"});
     EXPECT_EQ(3, missing.status);
-    EXPECT_NE(std::string::npos, missing.errors.find(cp866("missing_t.dat: не удалось открыть: нет такого файла")))
+    EXPECT_NE(std::string::npos, missing.errors.find(std::string("missing_t.dat: не удалось открыть: нет такого файла")))
         << missing.errors;
     EXPECT_EQ("", missing.console);
 }
@@ -340,10 +340,10 @@ TEST_F(Plot, ReportsAPictureThatCannotBeWritten) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     RunResult run = plot({"-o", "/dev/full", exampleOutput("vf11-bracket").string()});
     EXPECT_EQ(3, run.status);
-    EXPECT_NE(std::string::npos, run.errors.find(cp866("/dev/full: не удалось записать: нет места на диске"))) << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find(std::string("/dev/full: не удалось записать: нет места на диске"))) << run.errors;
     RunResult folder = plot({"-o", work.string(), exampleOutput("vf11-bracket").string()});
     EXPECT_EQ(3, folder.status);
-    EXPECT_NE(std::string::npos, folder.errors.find(cp866("не удалось создать: это каталог"))) << folder.errors;
+    EXPECT_NE(std::string::npos, folder.errors.find(std::string("не удалось создать: это каталог"))) << folder.errors;
 }
 
 }  // namespace
