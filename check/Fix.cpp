@@ -338,7 +338,7 @@ Mending mendStage(const Program& base, std::vector<Finding>& findings, int machi
             ProofJob job{&base, &mending.program, &mending.kinds, machineNumber, legacyEdition};
             failed = unprovenMends(job);
             if (failed.empty()) failed = unfinishedMends(mending, findings, baseFindings);
-            if (!failed.empty() && attempt == kMostProofs)
+            if (!failed.empty() && attempt >= kMostProofs)
                 for (const auto& [origin, kind] : mending.kinds) failed.insert(origin);
         }
         if (failed.empty()) {
