@@ -197,6 +197,12 @@ bool mendArcs(Mending& mending, const FindingsByLine& findings, int machineNumbe
             refuse(mending, findings, number, line.origin, "радиусы дуги в начале и в конце различаются: какой задуман, не ясно");
             return texts;
         }
+        // Beyond the machine's reach the arc is no path to cut, and its pieces
+        // would cost the proof millions of points.
+        if ((deviation != nullptr || carried != nullptr) && findingOf(findings, number, Code::kOutOfReach) != nullptr) {
+            refuse(mending, findings, number, line.origin, "дуга вне досягаемости станка (больше 10000): правка была бы догадкой");
+            return texts;
+        }
         // A whole circle from a block that does not name it is no circle to
         // write out, nor to name by writing its centre.
         const Finding* either = deviation != nullptr ? deviation : carried;
