@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
-#include <set>
+#include <map>
 
 #include "CommandLine.h"
 #include "Fix.h"
@@ -81,17 +81,17 @@ void tell(const Console& console, const std::string& name, const FixResult& fix)
         return ":" + std::to_string(note.line) + ": " + kind + text + " [" + codeName(note.code) + "]\n";
     };
     for (const MendNote& note : fix.mends) told.push_back({note.line, noteLine(note, "note: исправлено: ", note.text)});
-    std::set<std::pair<long, Code>> refused;
-    for (const MendNote& note : fix.refused) refused.insert({note.line, note.code});
+    // Each refused mend once, with the first of its line's findings of that code.
+    std::map<std::pair<long, Code>, const MendNote*> refused;
+    for (const MendNote& note : fix.refused) refused.emplace(std::pair(note.line, note.code), &note);
     for (const Finding& f : fix.remaining) {
-        if (refused.count({f.line, f.code}) == 0) {
+        auto found = refused.find({f.line, f.code});
+        if (found == refused.end()) {
             told.push_back({f.line, warningLine(f)});
             continue;
         }
-        for (const MendNote& note : fix.refused)
-            if (note.line == f.line && note.code == f.code)
-                told.push_back({f.line, noteLine(note, "warning: не исправлено: ", f.text + "; " + note.text)});
-        refused.erase({f.line, f.code});
+        told.push_back({f.line, noteLine(*found->second, "warning: не исправлено: ", f.text + "; " + found->second->text)});
+        refused.erase(found);
     }
     std::stable_sort(told.begin(), told.end(), [](const Told& a, const Told& b) { return a.line < b.line; });
     for (const Told& t : told) {
