@@ -39,7 +39,9 @@ for edition in kvadrix kvadrix-legacy; do
     echo "$edition: $runs inputs in $seconds s, no finding"
 done
 
-# The mender: slower per input (it converts each program several times).
+# The mender: slower per input (it converts each program several times; a
+# short program of arcs beyond reach and comment letters in many rounds takes
+# seconds, tens of them under the sanitizers), so only a hang is a finding.
 fuzzer=$out/fuzz/kvadrix-mend-fuzz
 log=$out/smoke-mend.log
 corpus=$out/smoke-corpus/mend
@@ -47,7 +49,7 @@ rm -rf "$corpus"
 mkdir -p "$corpus"
 if ! find "$out/fuzz/seeds" fuzz/mend-regressions -type f | sort | xargs "$fuzzer" -timeout=20 -rss_limit_mb=2048 \
         -artifact_prefix="$out/findings/mend-" >"$log" 2>&1 ||
-   ! "$fuzzer" -max_total_time="$((seconds / 2))" -timeout=20 -rss_limit_mb=2048 -max_len=1024 -dict=fuzz/kvadrix.dict \
+   ! "$fuzzer" -max_total_time="$((seconds / 2))" -timeout=300 -rss_limit_mb=2048 -max_len=1024 -dict=fuzz/kvadrix.dict \
         -artifact_prefix="$out/findings/mend-" -print_final_stats=1 \
         "$corpus" "$out/fuzz/seeds" fuzz/mend-regressions >>"$log" 2>&1; then
     tail -n 40 "$log"
