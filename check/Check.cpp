@@ -660,38 +660,16 @@ void Checker::blockStarting(const BlockReport& block) { state_->blockStarting(bl
 void Checker::blockConverted(const BlockReport& block) { state_->blockConverted(block); }
 CheckResult Checker::finish() { return state_->finish(); }
 
-namespace {
-
-// The conversion's output stream: every byte is dropped, without a system call.
-ssize_t dropBytes(void*, const char*, std::size_t size) { return static_cast<ssize_t>(size); }
-
-std::FILE* openSink() {
-    cookie_io_functions_t io{};
-    io.write = &dropBytes;
-    std::FILE* sink = fopencookie(nullptr, "w", io);
-    if (sink != nullptr) std::setvbuf(sink, nullptr, _IOFBF, 1 << 16);
-    return sink;
-}
-
-}  // namespace
-
 CheckResult checkProgram(const CheckJob& job) {
     Checker checker(job);
     ConversionJob conversion;
     conversion.input = job.input;
-    conversion.output = openSink();
     conversion.machineNumber = job.machineNumber;
     conversion.toolName = kTool;
     conversion.observer = &checker;
     conversion.arcPointBudget = job.arcPointBudget;
-    CheckResult result;
-    if (conversion.output == nullptr) {
-        result.readError = true;
-        return result;
-    }
     convert(conversion, job.legacyEdition);
-    std::fclose(conversion.output);
-    result = checker.finish();
+    CheckResult result = checker.finish();
     result.readError = std::ferror(job.input) != 0;
     return result;
 }

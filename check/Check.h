@@ -170,6 +170,7 @@ public:
     void typedRecordWritten(const Record& record) override;
     void blockStarting(const BlockReport& block) override;
     void blockConverted(const BlockReport& block) override;
+    bool wantsRecordText() const override { return false; }  // the numbers are all it reads
     // After the conversion.
     CheckResult finish();
 

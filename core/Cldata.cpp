@@ -43,6 +43,10 @@ char* Decoder::recordSpace() {
 // takes everything at once, as it took each record before.
 void Decoder::flushOutput() {
     constexpr std::size_t kFirstPiece = 512;
+    if (outputFile == nullptr) {  // no output: the observer has had every record
+        outputUsed_ = 0;
+        return;
+    }
     for (std::size_t at = 0; at < outputUsed_ && !ferror_unlocked(outputFile);) {
         std::size_t buffer = __fbufsize(outputFile);
         std::size_t piece = buffer == 0 ? kFirstPiece : buffer < kFirstPiece ? outputUsed_ : buffer;
@@ -68,6 +72,14 @@ void Decoder::emit(const char* end) {
     }
 }
 
+// A move's record without its text, for an observer that wants only the
+// numbers: nothing is composed, and no byte counts as written.
+void Decoder::emitNumbersOnly() {
+    typedRecord_.bytes = {};
+    observer->typedRecordWritten(typedRecord_);
+    typedRecord_.kind = Record::Kind::kText;
+}
+
 void Decoder::writeText(std::string_view text) { emit(append(recordSpace(), text)); }
 
 // TOOLNO/ and the tool's name, as one record.
@@ -81,6 +93,7 @@ void Decoder::writeFeed() {
     if (observer != nullptr) {
         typedRecord_.kind = Record::Kind::kFeed;
         typedRecord_.feed = writtenValue(thisBlock.feed, 1);
+        if (!composeText_) return emitNumbersOnly();
     }
     char* out = append(recordSpace(), "      FEDRAT/");
     out = writeFixed(out, thisBlock.feed, 1);
@@ -92,6 +105,11 @@ void Decoder::writeFeed() {
 // one fixed-size piece (the bytes past the record stay outside the output,
 // inside the record space).
 void Decoder::writePoint(PointKeyword keyword, double x, double y, double z) {
+    if (!composeText_) {
+        typedRecord_.kind = keyword == kFrom ? Record::Kind::kFrom : Record::Kind::kGoto;
+        typedRecord_.point = {writtenValue(x, 3), writtenValue(y, 3), writtenValue(z, 3)};
+        return emitNumbersOnly();
+    }
     // Both keywords have eleven characters; each is copied in one 16-byte piece.
     static constexpr char kKeywords[][16] = {"      FROM/", "      GOTO/"};
     char* out = recordSpace();
@@ -126,6 +144,7 @@ void Decoder::writeCircle(double centreX, double centreY, double radius) {
         typedRecord_.point = {writtenValue(centreX, 3), writtenValue(centreY, 3), writtenValue(curZ, 3)};
         typedRecord_.radius = writtenValue(radius, 3);
         typedRecord_.clockwise = motionMode == kClockwise;
+        if (!composeText_) return emitNumbersOnly();
     }
     char* out = append(recordSpace(), "      SURFACE/");
     out = writeFixed(out, centreX, 3);

@@ -104,6 +104,11 @@ public:
     // Before the block's records, with all but outputEnd and arcRefused known.
     virtual void blockStarting(const BlockReport& /*block*/) {}
     virtual void blockConverted(const BlockReport& block) = 0;
+    // Asked after blockStarting when the conversion has no output file:
+    // false, and the block's FEDRAT/, FROM/, GOTO/ and SURFACE/ records come
+    // with their numbers only (empty bytes, none counted as written), which
+    // spares composing text that nobody reads.
+    virtual bool wantsRecordText() const { return true; }
 
 protected:
     ~BlockObserver() = default;
@@ -122,6 +127,12 @@ public:
     void typedRecordWritten(const Record& record) override {
         for (int i = 0; i < count_; ++i) observers_[i]->typedRecordWritten(record);
     }
+    bool wantsRecordText() const override {
+        for (int i = 0; i < count_; ++i) {
+            if (observers_[i]->wantsRecordText()) return true;
+        }
+        return false;
+    }
     void blockStarting(const BlockReport& block) override {
         for (int i = 0; i < count_; ++i) observers_[i]->blockStarting(block);
     }
@@ -139,7 +150,7 @@ struct ConversionJob {
     // with _IONBF before any read), it is read straight into the conversion's
     // block; with a buffer, stdio allocates that buffer at the first read.
     std::FILE* input = nullptr;
-    std::FILE* output = nullptr;  // the CLDATA records are written here
+    std::FILE* output = nullptr;  // the CLDATA records are written here; none when null
     int machineNumber = 0;
     std::string_view toolName;    // cut to its first 39 characters, as the dialogue does
     const Console* warnings = nullptr;  // where arc warnings go; none when null

@@ -128,6 +128,7 @@ void Decoder::observeBlock() {
     }
     report.end = {curX, curY, curZ};
     observer->blockStarting(report);
+    composeText_ = outputFile != nullptr || observer->wantsRecordText();
     int refusedBefore = refusedArcs;
     skippedArcPoints = 0;
     dispatchMotion();

@@ -142,6 +142,7 @@ private:
     void writeCircle(double centreX, double centreY, double radius);
     char* recordSpace();
     void emit(const char* end);
+    void emitNumbersOnly();
 
     // Line numbers for the observer: lines ended so far, and the line each
     // block buffer starts on.
@@ -160,6 +161,9 @@ private:
     std::size_t outputUsed_ = 0;
     bool outputFailed_ = false;  // outputFile reported an error: nothing more is composed
     std::uint64_t bytesWritten_ = 0;  // counted only for the observer
+    // Whether the block's moves get their text: always with an output file,
+    // otherwise while the observer asks for it (see BlockObserver).
+    bool composeText_ = true;
 
     // ",Z" and the line end of the last point written, and that Z's bits.
     static constexpr std::size_t kShortTail = 16;

@@ -9,6 +9,7 @@
 #include "Number.h"
 
 #include <array>
+#include <charconv>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -121,9 +122,8 @@ constexpr char kDigitPairs[] =
     return out + 4;
 }
 
-// The shortcut's range and how close to a tie it gives up; see writeNearest.
+// The shortcut's range; see writeNearest.
 constexpr double kNearestLimit = 0x1p33;
-constexpr double kTieMargin = 0x1p-8;
 constexpr double kScale[4] = {1, 10, 100, 1000};
 
 // |v| < 2^33, so the 17 significant digits reach the seventh decimal at least.
@@ -287,6 +287,14 @@ char* writeFixed(char* out, double value, int decimals) {
         if (char* end = writeNearest(out, magnitude, std::signbit(value), decimals)) return end;
     }
     return writeDigits(out, value, decimals);
+}
+
+double readBackValue(double value, int decimals) {
+    char text[kMaxFixedLength];
+    char* end = writeFixed(text, value, decimals);
+    double read = 0;
+    std::from_chars(text, end, read);  // "inf", "-inf" and "nan" included
+    return read;
 }
 
 }  // namespace kvadrix

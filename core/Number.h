@@ -17,17 +17,32 @@ inline constexpr int kMaxFixedLength = 320;
 // give "inf", "-inf" and "nan".
 char* writeFixed(char* out, double value, int decimals);
 
-// The number writeFixed's text of `value` stands for, to within a unit of
-// its last place: `value` rounded to `decimals` places (1 or 3; a tie may go
-// either way) while it has fewer than 2^43 of them, as it is above (where
-// the text holds more digits than a double), infinities and NaN included.
+// How close to a tie between two texts a value may come before writeFixed
+// leaves its shortcut for the exact digits.
+inline constexpr double kTieMargin = 0x1p-8;
+
+// What a reader of the file gets back from writeFixed's text of `value`:
+// the double nearest to that text, infinities and NaN included. Out of line:
+// the text is written and read.
+double readBackValue(double value, int decimals);
+
+// The same, quickly for the values a part program holds: below 2^33 places
+// and clear of a tie the text is the nearest whole number of places, as
+// writeFixed finds it (adding and taking away 1.5 * 2^52 rounds to it; IEEE
+// arithmetic, never contracted or reassociated here). A negative value
+// written as "-0.000" reads back as negative zero.
 inline double writtenValue(double value, int decimals) {
-    double scaled = value * (decimals == 1 ? 10 : 1000);
-    if (!(scaled < 0x1p43 && scaled > -0x1p43)) return value;
-    // Adding and taking away 1.5 * 2^52 leaves the nearest whole number (IEEE
-    // arithmetic, never contracted or reassociated here).
-    constexpr double kRounder = 0x1.8p52;
-    return ((scaled + kRounder) - kRounder) * (decimals == 1 ? 0.1 : 0.001);
+    double scale = decimals == 1 ? 10 : 1000;
+    double scaled = value * scale;
+    if (scaled < 0x1p33 && scaled > -0x1p33) {
+        constexpr double kRounder = 0x1.8p52;
+        double nearest = (scaled + kRounder) - kRounder;
+        double fraction = scaled - nearest;
+        if (fraction < 0.5 - kTieMargin && fraction > kTieMargin - 0.5) {
+            return value < 0 && nearest == 0 ? -0.0 : nearest / scale;
+        }
+    }
+    return readBackValue(value, decimals);
 }
 
 }  // namespace kvadrix

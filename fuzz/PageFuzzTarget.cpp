@@ -81,17 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at = end + 1;
     }
     std::FILE* input = fmemopen(program.data(), program.size(), "rb");
-    std::FILE* sink = std::fopen("/dev/null", "wb");
-    if (input == nullptr || sink == nullptr) wrong("cannot open the streams");
+    if (input == nullptr) wrong("cannot open the program");
     kvadrix::ConversionJob job;
-    job.input = input;
-    job.output = sink;
+    job.input = input;  // no output, as kvadrix-plot converts
     job.machineNumber = machine;
     job.observer = &content.original.path;
     job.arcPointBudget = 200;
     kvadrix::convert(job, legacy);
     std::fclose(input);
-    std::fclose(sink);
     if (!kvadrix::plot::fitPage(content, std::size_t(16) << 10) && content.original.path.arcPointCount() > 0) {
         wrong("a page too large for its limit has arc points left");
     }

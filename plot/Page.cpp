@@ -1,9 +1,7 @@
 #include "Page.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 
 #include "Text.h"
 
@@ -14,46 +12,6 @@ namespace {
 constexpr std::string_view kRecordIndent = "      ";
 // The finest step of thinning: this share of the path's extent.
 constexpr double kThinningShare = 1.0 / 4096;
-
-// A number as the records write it, in fixed notation, read exactly: the
-// integer of its digits divided by a power of ten is rounded once, as
-// from_chars rounds. Anything else is left to from_chars.
-std::from_chars_result readFixed(const char* at, const char* end, double& value) {
-    static constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-    const char* p = at + (at < end && *at == '-');
-    std::uint64_t digits = 0;
-    int count = 0, decimals = -1;
-    for (; p < end; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            digits = digits * 10 + std::uint64_t(*p - '0');
-            ++count;
-            if (decimals >= 0) ++decimals;
-        } else if (*p == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            break;
-        }
-    }
-    if (count == 0 || count > 15 || decimals > 6) return std::from_chars(at, end, value);  // below 2^53: exact
-    value = double(digits) / kPowersOfTen[std::max(decimals, 0)];
-    if (*at == '-') value = -value;
-    return {p, std::errc()};
-}
-
-// The numbers after the keyword's slash, separated by commas.
-std::size_t readNumbers(std::string_view values, double* numbers, std::size_t capacity) {
-    std::size_t count = 0;
-    const char* at = values.data();
-    const char* end = values.data() + values.size();
-    while (at < end && count < capacity) {
-        auto result = readFixed(at, end, numbers[count]);
-        if (result.ec != std::errc()) break;
-        ++count;
-        at = result.ptr;
-        if (at < end && *at == ',') ++at; else break;
-    }
-    return count;
-}
 
 }  // namespace
 
@@ -127,48 +85,53 @@ void PathRecorder::dropRecordText() {
     recordTextFull_ = true;
 }
 
-void PathRecorder::recordWritten(std::string_view bytes) {
-    if (!bytes.starts_with(kRecordIndent)) return;  // the header and the tool name's parts
-    std::string_view record = bytes.substr(kRecordIndent.size());
-    while (!record.empty() && (record.back() == '\n' || record.back() == '\r')) record.remove_suffix(1);
-    std::size_t slash = record.find('/');
-    if (slash == std::string_view::npos) return;  // FINI
-    std::string_view keyword = record.substr(0, slash);
-    if (keyword == "TOOLNO") return;
+// The records' numbers come typed; their text is kept while the page has
+// room for it (the records' indent and line end left out).
+void PathRecorder::typedRecordWritten(const Record& record) {
+    if (record.kind == Record::Kind::kText) return;  // the header, TOOLNO/ and FINI
     if (flags.size() == lines.size()) {  // the first record of a new block
         flags.push_back(0);
         blockRecords_ = 0;
     }
     ++blockRecords_;
-    if (!recordTextFull_) {
-        if (recordText.size() + record.size() + 1 > limits_.recordBytes) {
-            recordTextFull_ = true;
-        } else {
-            recordText.append(record);
-            recordText += '\n';
-        }
+    if (!recordTextFull_) keepRecordText(record.bytes);
+    switch (record.kind) {
+        case Record::Kind::kFeed:
+            feed_ = record.feed;
+            break;
+        case Record::Kind::kSurface:
+            circleBlocks.push_back(std::int32_t(lines.size()));
+            circles.insert(circles.end(), {float(record.point.x), float(record.point.y), float(record.radius)});
+            inArc_ = true;
+            break;
+        case Record::Kind::kFrom:
+        case Record::Kind::kGoto:
+            ++pointRecords;
+            if (!inArc_) {
+                addPoint(record.point.x, record.point.y, record.point.z, kPointMove);
+                break;
+            }
+            // Every GOTO/ of an arc but its last is an approximation point.
+            if (pending_) addPoint(pendingX_, pendingY_, pendingZ_, kPointArc);
+            pending_ = true;
+            pendingX_ = record.point.x;
+            pendingY_ = record.point.y;
+            pendingZ_ = record.point.z;
+            break;
+        case Record::Kind::kText:
+            break;
     }
-    double numbers[7];
-    std::size_t count = readNumbers(record.substr(slash + 1), numbers, 7);
-    if (keyword == "FEDRAT" && count == 1) {
-        feed_ = numbers[0];
-    } else if (keyword == "SURFACE" && count == 7) {
-        circleBlocks.push_back(std::int32_t(lines.size()));
-        circles.insert(circles.end(), {float(numbers[0]), float(numbers[1]), float(numbers[6])});
-        inArc_ = true;
-    } else if ((keyword == "GOTO" || keyword == "FROM") && count == 3) {
-        ++pointRecords;
-        if (!inArc_) {
-            addPoint(numbers[0], numbers[1], numbers[2], kPointMove);
-            return;
-        }
-        // Every GOTO/ of an arc but its last is an approximation point.
-        if (pending_) addPoint(pendingX_, pendingY_, pendingZ_, kPointArc);
-        pending_ = true;
-        pendingX_ = numbers[0];
-        pendingY_ = numbers[1];
-        pendingZ_ = numbers[2];
+}
+
+void PathRecorder::keepRecordText(std::string_view bytes) {
+    std::string_view record = bytes.substr(std::min(bytes.size(), kRecordIndent.size()));
+    while (!record.empty() && (record.back() == '\n' || record.back() == '\r')) record.remove_suffix(1);
+    if (recordText.size() + record.size() + 1 > limits_.recordBytes) {
+        recordTextFull_ = true;
+        return;
     }
+    recordText.append(record);
+    recordText += '\n';
 }
 
 void PathRecorder::blockConverted(const BlockReport& block) {

@@ -45,8 +45,10 @@ class PathRecorder : public BlockObserver {
 public:
     explicit PathRecorder(PageLimits limits = {}) : limits_(limits) {}
 
-    void recordWritten(std::string_view bytes) override;
+    void typedRecordWritten(const Record& record) override;
     void blockConverted(const BlockReport& block) override;
+    // The records' text only while the page has room for it.
+    bool wantsRecordText() const override { return !recordTextFull_; }
 
     // Per block.
     std::vector<std::int32_t> lines;       // line of the part program
@@ -82,6 +84,7 @@ public:
 
 private:
     void addPoint(double x, double y, double z, std::uint8_t kind);
+    void keepRecordText(std::string_view bytes);
 
     PageLimits limits_;
     bool inArc_ = false;               // a SURFACE/ record opened the block in hand

@@ -256,13 +256,7 @@ std::FILE* openText(std::string& text) {
 void recordPath(std::string& program, const Options& options, kvadrix::plot::PathRecorder& path,
                 std::vector<kvadrix::plot::Finding>* findings = nullptr) {
     std::FILE* input = openText(program);
-    std::FILE* sink = std::fopen("/dev/null", "wb");
-    if (input == nullptr || sink == nullptr) {
-        std::string why = kvadrix::failureText(errno);
-        if (input != nullptr) std::fclose(input);
-        if (sink != nullptr) std::fclose(sink);
-        throw std::runtime_error("не удалось перевести программу: " + why);
-    }
+    if (input == nullptr) throw std::runtime_error("не удалось перевести программу: " + kvadrix::failureText(errno));
     kvadrix::check::CheckJob check;
     check.machineNumber = options.machine;
     check.legacyEdition = options.legacy;
@@ -273,8 +267,7 @@ void recordPath(std::string& program, const Options& options, kvadrix::plot::Pat
     if (findings != nullptr) checker.emplace(check);
     kvadrix::ObserverFanOut both{&path, checker ? &*checker : nullptr};
     kvadrix::ConversionJob job;
-    job.input = input;
-    job.output = sink;
+    job.input = input;  // no output: the observers take the records
     job.machineNumber = options.machine;
     job.observer = &both;
     static_assert(kvadrix::plot::kArcPointBudget == kvadrix::check::kPointsLimit, "the check and the page cut alike");
@@ -282,7 +275,6 @@ void recordPath(std::string& program, const Options& options, kvadrix::plot::Pat
     kvadrix::convert(job, options.legacy);
     if (checker) checker->finish();
     std::fclose(input);
-    std::fclose(sink);
 }
 
 // The lines of the original that the mended copy changed, with what was done

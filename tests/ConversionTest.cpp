@@ -213,6 +213,91 @@ TEST(Library, ObserverSeesWordsTakenAndBlockStart) {
     EXPECT_EQ(expected, watcher.log);
 }
 
+// A record's numbers as text, each to the last bit, only those its kind has.
+std::string describe(Record::Kind kind, Position point, double radius, bool clockwise, double feed) {
+    char line[200];
+    if (kind == Record::Kind::kFeed) {
+        std::snprintf(line, sizeof line, "FEDRAT %a\n", feed);
+    } else if (kind == Record::Kind::kSurface) {
+        std::snprintf(line, sizeof line, "SURFACE %a %a %a %a %d\n", point.x, point.y, point.z, radius, clockwise);
+    } else {
+        std::snprintf(line, sizeof line, "%d %a %a %a\n", int(kind), point.x, point.y, point.z);
+    }
+    return line;
+}
+
+// The numbers an observer gets with each record are the ones its text
+// says, and they are the same when the conversion has no output and the
+// observer wants no text: then the moves' records carry no bytes at all.
+TEST(Library, TypedRecordsAreTheirTextAndNeedNone) {
+    struct Typed final : BlockObserver {
+        bool text = true;
+        std::string output, numbers;
+        void typedRecordWritten(const Record& record) override {
+            output += record.bytes;
+            if (record.kind == Record::Kind::kText) return;
+            if (!text) {
+                EXPECT_TRUE(record.bytes.empty());
+            }
+            numbers += describe(record.kind, record.point, record.radius, record.clockwise, record.feed);
+        }
+        void blockConverted(const BlockReport&) override {}
+        bool wantsRecordText() const override { return text; }
+    };
+    // What the text of a move's record says, parsed as a reader of the file would.
+    auto fromText = [](const std::string& output) {
+        std::string numbers;
+        for (std::size_t at = 0, end; (end = output.find("\r\n", at)) != std::string::npos; at = end + 2) {
+            std::string record = output.substr(at, end - at);
+            double v[7] = {};
+            int kind = record.find("FEDRAT/") != std::string::npos    ? int(Record::Kind::kFeed)
+                       : record.find("FROM/") != std::string::npos    ? int(Record::Kind::kFrom)
+                       : record.find("GOTO/") != std::string::npos    ? int(Record::Kind::kGoto)
+                       : record.find("SURFACE/") != std::string::npos ? int(Record::Kind::kSurface)
+                                                                      : -1;
+            if (kind < 0) continue;  // the header, TOOLNO/ and FINI
+            const char* p = record.c_str() + record.find('/') + 1;
+            for (double& value : v) {
+                char* after = nullptr;
+                value = std::strtod(p, &after);
+                if (after == p || *after != ',') break;
+                p = after + 1;
+            }
+            Record::Kind typed = Record::Kind(kind);
+            bool surface = typed == Record::Kind::kSurface;
+            numbers += describe(typed, {v[0], v[1], v[2]}, surface ? v[6] : 0, surface && v[5] < 0, v[0]);
+        }
+        return numbers;
+    };
+    std::string program = "G1 X10 Y0 Z-1.0005 F100.25\nG2 X0 Y10 I0 J0\nG3 X-7.5 Y2.5 I-7.5 J10 F-3\n"
+                          "G0 X123456.7895 Y-0.0004\nG1 X0 Y0 Z0\nG2 X10 Y0 I5 J0 Z2\nG1 X1e30\n";
+    for (int machine : {1, 2, 3}) {
+        for (bool edition : {false, true}) {
+            SCOPED_TRACE(std::to_string(machine) + (edition ? " legacy" : " current"));
+            Typed written;
+            Result file = run(program, machine, edition, &written);
+            EXPECT_EQ(file.output, written.output);
+            EXPECT_EQ(fromText(file.output), written.numbers);
+
+            Typed numbersOnly;
+            numbersOnly.text = false;
+            Typed textOnly;
+            for (Typed* observer : {&numbersOnly, &textOnly}) {
+                std::FILE* input = fmemopen(program.data(), program.size(), "r");
+                ConversionJob job;
+                job.input = input;
+                job.machineNumber = machine;
+                job.toolName = "T1";
+                job.observer = observer;
+                convert(job, edition);
+                std::fclose(input);
+            }
+            EXPECT_EQ(written.numbers, numbersOnly.numbers);
+            EXPECT_EQ(file.output, textOnly.output);
+        }
+    }
+}
+
 // A program that only looks at the path can bound an arc's points: an arc
 // that calls for more gets its circle and its end point, and the report says
 // how many points it went without. Smaller arcs and the dialogue's

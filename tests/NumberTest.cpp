@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -342,6 +343,42 @@ TEST(WriteFixed, MatchesExactReferenceAtPowersAndExtremes) {
     std::uniform_real_distribution<double> decade(12, 18);
     for (int i = 0; i < 20000; ++i) values.push_back(std::pow(10.0, decade(random)));
     expectMatchesReference(values);
+}
+
+// The numbers an observer gets with each record: bit for bit what a reader
+// of the record's text gets back, ties, negative zero and huge values included.
+TEST(WrittenValue, IsWhatTheTextReadsBack) {
+    std::vector<double> values = {0.0, 1e-5, 0.0004, 0.0005, 0.0625, 100.25, 1.0005, 0x1p33, 0x1p43, 1e300,
+                                  INFINITY, NAN};
+    for (int n = 0; n < 3000; ++n) {
+        addNeighbours(values, (2.0 * n + 1) / 2000, 2);
+        addNeighbours(values, (2.0 * n + 1) / 20, 1);
+        addNeighbours(values, n + 0.0005, 1);
+    }
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> decade(-6, 18);
+    for (int i = 0; i < 50000; ++i) {
+        values.push_back(std::pow(10.0, decade(random)));
+        values.push_back(std::bit_cast<double>(random()));
+    }
+    int mismatches = 0;
+    for (double magnitude : values) {
+        for (double value : {magnitude, -magnitude}) {
+            for (int decimals : {1, 3}) {
+                std::string text = written(value, decimals);
+                double read = 0;
+                std::from_chars(text.data(), text.data() + text.size(), read);
+                double typed = writtenValue(value, decimals);
+                bool same = std::bit_cast<std::uint64_t>(typed) == std::bit_cast<std::uint64_t>(read) ||
+                            (std::isnan(typed) && std::isnan(read));
+                if (!same && ++mismatches <= 10) {
+                    ADD_FAILURE() << std::hexfloat << value << " with " << decimals << " decimals: the text " << text
+                                  << ", the number " << typed;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(0, mismatches) << "of " << values.size() * 4 << " comparisons";
 }
 
 }  // namespace
