@@ -5,8 +5,8 @@ so its time over the check's is what the page itself costs.
 Usage: bench/plot_vs_check.py BUILD_DIR BLOCKS [ROUNDS]   (e.g. build/default 1000000 5)
 
 Each round runs the check, then the page, one after the other, so that both
-meet the same load; the line printed gives the medians and the median of the
-rounds' ratios. The program is machine 1's arc-heavy one (kvadrix-generate 1 1
+meet the same load, and takes the processor time each used; the line printed
+gives the medians and the median of the rounds' ratios. The program is machine 1's arc-heavy one (kvadrix-generate 1 1
 BLOCKS), in a temporary folder with the page.
 """
 import os
@@ -14,13 +14,14 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 
 def timed(command):
-    began = time.monotonic()
-    subprocess.run(command, check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.monotonic() - began
+    """The processor time (user and system) the command took: on a shared
+    machine the wall clock also counts the time others held the processor."""
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, _, usage = os.wait4(child.pid, 0)
+    return usage.ru_utime + usage.ru_stime
 
 
 def main():

@@ -175,45 +175,51 @@ constexpr std::string_view kDataMarker = "/*KVADRIX-DATA*/";
 // remembered. Without a stream it only counts the bytes it would write.
 class DataOutput {
 public:
-    explicit DataOutput(std::FILE* out) : out_(out) {}
+    explicit DataOutput(std::FILE* out) : out_(out) {
+        if (out_ != nullptr) buffer_.reserve(kBufferSize);
+    }
     void put(std::string_view text) {
         bytes_ += text.size();
-        if (out_ != nullptr && std::fwrite(text.data(), 1, text.size(), out_) != text.size()) failed_ = true;
+        if (out_ == nullptr) return;
+        if (buffer_.size() + text.size() > kBufferSize) flush();
+        if (text.size() >= kBufferSize) {
+            write(text);
+        } else {
+            buffer_.append(text);
+        }
     }
-    bool finish() { return std::fflush(out_) == 0 && !failed_ && !std::ferror(out_); }
+    bool finish() {
+        flush();
+        return std::fflush(out_) == 0 && !failed_ && !std::ferror(out_);
+    }
     std::size_t bytes() const { return bytes_; }
 
     // UTF-8 text as a JSON string that is safe inside a script element.
     void string(std::string_view utf8) {
-        std::string text = "\"";
+        put("\"");
         for (std::size_t i = 0; i < utf8.size(); ++i) {
             std::size_t plain = i;
             while (plain < utf8.size() && isPlain(utf8[plain])) ++plain;
-            text.append(utf8.substr(i, plain - i));
+            put(utf8.substr(i, plain - i));
             if (plain == utf8.size()) break;
             i = plain;
             auto c = static_cast<unsigned char>(utf8[i]);
             if (c == '"' || c == '\\') {
-                text += '\\';
-                text += char(c);
+                put(c == '"' ? "\\\"" : "\\\\");
             } else if (c == '\n') {
-                text += "\\n";
+                put("\\n");
             } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
                 char escape[8];
                 std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                text += escape;
+                put(escape);
             } else if (c == 0xE2 && utf8.substr(i, 3) >= "\xE2\x80\xA8" && utf8.substr(i, 3) <= "\xE2\x80\xA9") {
-                text += utf8[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";  // line separators end a line in a script
+                put(utf8[i + 2] == '\xA8' ? "\\u2028" : "\\u2029");  // line separators end a line in a script
                 i += 2;
             } else {
-                text += char(c);
-            }
-            if (text.size() > 60000) {
-                put(text);
-                text.clear();
+                put(utf8.substr(i, 1));
             }
         }
-        put(text + "\"");
+        put("\"");
     }
 
     // Lines, each ended by '\n', as a JSON array of strings.
@@ -284,6 +290,16 @@ public:
     }
 
 private:
+    static constexpr std::size_t kBufferSize = 1 << 16;
+
+    void write(std::string_view text) {
+        if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) failed_ = true;
+    }
+    void flush() {
+        write(buffer_);
+        buffer_.clear();
+    }
+
     // A byte that goes into a JSON string as it is.
     static bool isPlain(char c) {
         auto byte = static_cast<unsigned char>(c);
@@ -291,6 +307,7 @@ private:
     }
 
     std::FILE* out_;
+    std::string buffer_;  // written in pieces of kBufferSize
     bool failed_ = false;
     std::size_t bytes_ = 0;
 };

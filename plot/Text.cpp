@@ -22,6 +22,14 @@ std::string cyrillic(unsigned char byte) {
 // becomes '?', or with `signs` a sign that shows which byte it was.
 void appendReadable(std::string& text, std::string_view bytes, std::string_view keep, bool utf8, bool signs) {
     for (std::size_t at = 0; at < bytes.size();) {
+        // Printable ASCII, most of any part program, goes in as a run.
+        std::size_t plain = at;
+        while (plain < bytes.size() && bytes[plain] >= 0x20 && bytes[plain] < 0x7F) ++plain;
+        if (plain > at) {
+            text.append(bytes.substr(at, plain - at));
+            at = plain;
+            continue;
+        }
         auto byte = static_cast<unsigned char>(bytes[at]);
         if (byte < 0x80) {
             bool control = (byte < 0x20 || byte == 0x7F) && keep.find(char(byte)) == std::string_view::npos;

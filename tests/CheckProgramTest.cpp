@@ -62,10 +62,10 @@ TEST_F(CheckProgram, FindingLinesStatusesAndUnreadableFiles) {
     const std::string circleLines =
         "circle.up:2:1: error: окружность целиком (конец совпадает с началом): kvadrix не выводит дугу G2 и "
         "предупреждает, что файл использовать нельзя; разбиение на четверти по осям исправляет это (--fix так и "
-        "делает) [arc-refused]\n"
+        "делает, если перевод копии это подтверждает) [arc-refused]\n"
         "circle.up:2:1: error: окружность целиком не выводится (конец совпадает с началом): путь отходит от "
         "запрограммированного на 20.000 (допустимо 0.021); разбиение на четверти по осям исправляет это (--fix так и "
-        "делает) [arc-deviation]\n";
+        "делает, если перевод копии это подтверждает) [arc-deviation]\n";
     EXPECT_EQ(circleLines + "-:1:4: warning: слово x5 строчной буквой пропускается [lower-case-word]\n", found.console);
 
     // Code page 866 only where the locale names it, on a pipe or a file alike.

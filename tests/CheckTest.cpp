@@ -184,7 +184,7 @@ TEST(Check, SeveritiesColumnsAndWhatIsTaken) {
          "центр дуги - I/J, перенесенные из строки 2"},
         {"G1 X10 Y0 F1\nG3 X0 Y-10 I0 J0\n", Code::kArcDeviation, Severity::kError, 0,
          "дуга G3 на 270.0° через оси +Y, -X: путь отходит от запрограммированного на 17.071"},
-        {"G1 X10 Y0 F1\nG3 X0 Y-10 I0 J0\n", Code::kArcDeviation, Severity::kError, 0, "(--fix так и делает)"},
+        {"G1 X10 Y0 F1\nG3 X0 Y-10 I0 J0\n", Code::kArcDeviation, Severity::kError, 0, "(--fix так и делает, если перевод копии это подтверждает)"},
         {"G1 X0 Y0 F100\nG3 X0 Y0 I0 J0\n", Code::kArcRefused, Severity::kError, 0, "файл использовать нельзя"},
         {"G1 X10 Y0 F1\nG3 X0 Y10 I0 J0 Z-2\n", Code::kHelix, Severity::kWarning, 17, "выводятся на Z-2.000"},
         {"G1 X10 Y0\nG1 X20\nF50\n", Code::kNoFeed, Severity::kWarning, 0, "нет ни одного слова F"},
