@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <strings.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -96,7 +97,17 @@ std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
 }
 
 bool isUtf8(std::string_view text) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
     for (std::size_t at = 0; at < text.size();) {
+        // Eight ASCII bytes at a time: most of any part program.
+        std::uint64_t eight = 0;
+        if (at + sizeof eight <= text.size()) {
+            std::memcpy(&eight, text.data() + at, sizeof eight);
+            if ((eight & kHighBits) == 0) {
+                at += sizeof eight;
+                continue;
+            }
+        }
         std::size_t length = utf8SequenceAt(text, at);
         if (length == 0) return false;
         at += length;

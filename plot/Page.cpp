@@ -1,6 +1,7 @@
 #include "Page.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Text.h"
@@ -32,7 +33,9 @@ void PathRecorder::addPoint(double x, double y, double z, std::uint8_t kind) {
             return;
         }
     }
-    pointXYZ.insert(pointXYZ.end(), {x, y, z});
+    pointXYZ.push_back(x);
+    pointXYZ.push_back(y);
+    pointXYZ.push_back(z);
     pointKinds.push_back(kind);
     if (pointKinds.size() > std::max(limits_.points, nextThinning_)) {
         thinTo(limits_.points * 3 / 4);
@@ -89,37 +92,31 @@ void PathRecorder::dropRecordText() {
 // room for it (the records' indent and line end left out).
 void PathRecorder::typedRecordWritten(const Record& record) {
     if (record.kind == Record::Kind::kText) return;  // the header, TOOLNO/ and FINI
-    if (flags.size() == lines.size()) {  // the first record of a new block
+    if (!blockOpen_) {  // the first record of a new block
         flags.push_back(0);
         blockRecords_ = 0;
+        blockOpen_ = true;
     }
     ++blockRecords_;
     if (!recordTextFull_) keepRecordText(record.bytes);
-    switch (record.kind) {
-        case Record::Kind::kFeed:
-            feed_ = record.feed;
-            break;
-        case Record::Kind::kSurface:
-            circleBlocks.push_back(std::int32_t(lines.size()));
-            circles.insert(circles.end(), {float(record.point.x), float(record.point.y), float(record.radius)});
-            inArc_ = true;
-            break;
-        case Record::Kind::kFrom:
-        case Record::Kind::kGoto:
-            ++pointRecords;
-            if (!inArc_) {
-                addPoint(record.point.x, record.point.y, record.point.z, kPointMove);
-                break;
-            }
-            // Every GOTO/ of an arc but its last is an approximation point.
-            if (pending_) addPoint(pendingX_, pendingY_, pendingZ_, kPointArc);
-            pending_ = true;
-            pendingX_ = record.point.x;
-            pendingY_ = record.point.y;
-            pendingZ_ = record.point.z;
-            break;
-        case Record::Kind::kText:
-            break;
+    if (record.kind == Record::Kind::kGoto || record.kind == Record::Kind::kFrom) {
+        ++pointRecords;
+        if (!inArc_) {
+            addPoint(record.point.x, record.point.y, record.point.z, kPointMove);
+            return;
+        }
+        // Every GOTO/ of an arc but its last is an approximation point.
+        if (pending_) addPoint(pendingX_, pendingY_, pendingZ_, kPointArc);
+        pending_ = true;
+        pendingX_ = record.point.x;
+        pendingY_ = record.point.y;
+        pendingZ_ = record.point.z;
+    } else if (record.kind == Record::Kind::kFeed) {
+        feed_ = record.feed;
+    } else {  // SURFACE/
+        circleBlocks.push_back(std::int32_t(lines.size()));
+        circles.insert(circles.end(), {float(record.point.x), float(record.point.y), float(record.radius)});
+        inArc_ = true;
     }
 }
 
@@ -135,10 +132,11 @@ void PathRecorder::keepRecordText(std::string_view bytes) {
 }
 
 void PathRecorder::blockConverted(const BlockReport& block) {
-    if (flags.size() == lines.size()) {  // a block without records
+    if (!blockOpen_) {  // a block without records
         flags.push_back(0);
         blockRecords_ = 0;
     }
+    blockOpen_ = false;
     if (pending_) addPoint(pendingX_, pendingY_, pendingZ_, kPointClosing);
     pending_ = false;
     inArc_ = false;
@@ -199,7 +197,7 @@ public:
         put("\"");
         for (std::size_t i = 0; i < utf8.size(); ++i) {
             std::size_t plain = i;
-            while (plain < utf8.size() && isPlain(utf8[plain])) ++plain;
+            while (plain < utf8.size() && kPlain[static_cast<unsigned char>(utf8[plain])]) ++plain;
             put(utf8.substr(i, plain - i));
             if (plain == utf8.size()) break;
             i = plain;
@@ -300,11 +298,12 @@ private:
         buffer_.clear();
     }
 
-    // A byte that goes into a JSON string as it is.
-    static bool isPlain(char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return byte >= 0x20 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&' && byte != 0xE2;
-    }
+    // The bytes that go into a JSON string as they are.
+    static constexpr std::array<bool, 256> kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0x20; c < 256; ++c) plain[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&' && c != 0xE2;
+        return plain;
+    }();
 
     std::FILE* out_;
     std::string buffer_;  // written in pieces of kBufferSize

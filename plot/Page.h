@@ -87,6 +87,7 @@ private:
     void keepRecordText(std::string_view bytes);
 
     PageLimits limits_;
+    bool blockOpen_ = false;           // the block in hand has had a record
     bool inArc_ = false;               // a SURFACE/ record opened the block in hand
     double feed_ = std::numeric_limits<double>::quiet_NaN();
     bool pending_ = false;             // the block's last GOTO/ so far, held until the next tells what it is
