@@ -33,6 +33,10 @@ void PathRecorder::addPoint(double x, double y, double z, std::uint8_t kind) {
             return;
         }
     }
+    keepPoint(x, y, z, kind);
+}
+
+void PathRecorder::keepPoint(double x, double y, double z, std::uint8_t kind) {
     pointXYZ.push_back(x);
     pointXYZ.push_back(y);
     pointXYZ.push_back(z);
@@ -92,32 +96,40 @@ void PathRecorder::dropRecordText() {
 // room for it (the records' indent and line end left out).
 void PathRecorder::typedRecordWritten(const Record& record) {
     if (record.kind == Record::Kind::kText) return;  // the header, TOOLNO/ and FINI
-    if (!blockOpen_) {  // the first record of a new block
-        flags.push_back(0);
-        blockRecords_ = 0;
-        blockOpen_ = true;
-    }
+    if (!blockOpen_) openBlock();  // the first record of a new block
     ++blockRecords_;
     if (!recordTextFull_) keepRecordText(record.bytes);
     if (record.kind == Record::Kind::kGoto || record.kind == Record::Kind::kFrom) {
         ++pointRecords;
-        if (!inArc_) {
-            addPoint(record.point.x, record.point.y, record.point.z, kPointMove);
-            return;
-        }
-        // Every GOTO/ of an arc but its last is an approximation point.
-        if (pending_) addPoint(pendingX_, pendingY_, pendingZ_, kPointArc);
+        if (!inArc_) return addPoint(record.point.x, record.point.y, record.point.z, kPointMove);
+        // Every GOTO/ of an arc but its last is an approximation point: the
+        // one before this is known to be one now.
+        bool before = pending_;
+        double x = pendingX_, y = pendingY_, z = pendingZ_;
         pending_ = true;
         pendingX_ = record.point.x;
         pendingY_ = record.point.y;
         pendingZ_ = record.point.z;
+        if (before) addPoint(x, y, z, kPointArc);
     } else if (record.kind == Record::Kind::kFeed) {
         feed_ = record.feed;
-    } else {  // SURFACE/
-        circleBlocks.push_back(std::int32_t(lines.size()));
-        circles.insert(circles.end(), {float(record.point.x), float(record.point.y), float(record.radius)});
-        inArc_ = true;
+    } else {
+        addCircle(record);
     }
+}
+
+void PathRecorder::openBlock() {
+    flags.push_back(0);
+    blockRecords_ = 0;
+    blockOpen_ = true;
+}
+
+void PathRecorder::addCircle(const Record& surface) {
+    circleBlocks.push_back(std::int32_t(lines.size()));
+    circles.push_back(float(surface.point.x));
+    circles.push_back(float(surface.point.y));
+    circles.push_back(float(surface.radius));
+    inArc_ = true;
 }
 
 void PathRecorder::keepRecordText(std::string_view bytes) {

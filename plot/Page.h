@@ -84,6 +84,10 @@ public:
 
 private:
     void addPoint(double x, double y, double z, std::uint8_t kind);
+    // Out of line, so that a point thinned away costs a few instructions.
+    [[gnu::noinline]] void keepPoint(double x, double y, double z, std::uint8_t kind);
+    [[gnu::noinline]] void openBlock();
+    [[gnu::noinline]] void addCircle(const Record& surface);
     void keepRecordText(std::string_view bytes);
 
     PageLimits limits_;
