@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "Text.h"
 
@@ -208,7 +209,7 @@ public:
     void string(std::string_view utf8) {
         put("\"");
         for (std::size_t i = 0; i < utf8.size(); ++i) {
-            std::size_t plain = i;
+            std::size_t plain = plainRunEnd<'"', '\\', '<', '>', '&'>(utf8, i);
             while (plain < utf8.size() && kPlain[static_cast<unsigned char>(utf8[plain])]) ++plain;
             put(utf8.substr(i, plain - i));
             if (plain == utf8.size()) break;
@@ -247,7 +248,6 @@ public:
     // Numbers as little-endian bytes in base 64, for a typed array of the page.
     template <typename T>
     void array(const std::vector<T>& values) {
-        static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());  // x86 and ARM: little-endian
         std::size_t size = values.size() * sizeof(T);
         if (out_ == nullptr) {
@@ -255,30 +255,27 @@ public:
             return;
         }
         put("\"");
+        // Three bytes make four digits, two from each half of their 24 bits.
         char text[1 << 16];
-        std::size_t used = 0, whole = size / 3 * 3;
-        for (std::size_t i = 0; i < whole; i += 3) {
-            unsigned group = unsigned(bytes[i]) << 16 | unsigned(bytes[i + 1]) << 8 | bytes[i + 2];
-            text[used] = kDigits[group >> 18];
-            text[used + 1] = kDigits[(group >> 12) & 63];
-            text[used + 2] = kDigits[(group >> 6) & 63];
-            text[used + 3] = kDigits[group & 63];
-            used += 4;
-            if (used == sizeof text) {
-                put({text, used});
-                used = 0;
+        constexpr std::size_t kGroupsAPiece = sizeof text / 4;
+        std::size_t whole = size / 3 * 3;
+        for (std::size_t piece = 0; piece < whole; piece += 3 * kGroupsAPiece) {
+            std::size_t end = std::min(whole, piece + 3 * kGroupsAPiece);
+            char* out = text;
+            for (std::size_t i = piece; i < end; i += 3, out += 4) {
+                unsigned group = unsigned(bytes[i]) << 16 | unsigned(bytes[i + 1]) << 8 | bytes[i + 2];
+                std::memcpy(out, kDigitPairs[group >> 12].data(), 2);
+                std::memcpy(out + 2, kDigitPairs[group & 0xFFF].data(), 2);
             }
+            put({text, std::size_t(out - text)});
         }
         if (whole < size) {
             unsigned group = unsigned(bytes[whole]) << 16;
             if (whole + 1 < size) group |= unsigned(bytes[whole + 1]) << 8;
-            text[used] = kDigits[group >> 18];
-            text[used + 1] = kDigits[(group >> 12) & 63];
-            text[used + 2] = whole + 1 < size ? kDigits[(group >> 6) & 63] : '=';
-            text[used + 3] = '=';
-            used += 4;
+            char last[4] = {kDigits[group >> 18], kDigits[(group >> 12) & 63],
+                            whole + 1 < size ? kDigits[(group >> 6) & 63] : '=', '='};
+            put({last, 4});
         }
-        put({text, used});
         put("\"");
     }
 
@@ -309,6 +306,14 @@ private:
         write(buffer_);
         buffer_.clear();
     }
+
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    // The two digits of every 12 bits.
+    static constexpr std::array<std::array<char, 2>, 4096> kDigitPairs = [] {
+        std::array<std::array<char, 2>, 4096> pairs{};
+        for (unsigned bits = 0; bits < 4096; ++bits) pairs[bits] = {kDigits[bits >> 6], kDigits[bits & 63]};
+        return pairs;
+    }();
 
     // The bytes that go into a JSON string as they are.
     static constexpr std::array<bool, 256> kPlain = [] {

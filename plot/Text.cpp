@@ -23,8 +23,7 @@ std::string cyrillic(unsigned char byte) {
 void appendReadable(std::string& text, std::string_view bytes, std::string_view keep, bool utf8, bool signs) {
     for (std::size_t at = 0; at < bytes.size();) {
         // Printable ASCII, most of any part program, goes in as a run.
-        std::size_t plain = at;
-        while (plain < bytes.size() && bytes[plain] >= 0x20 && bytes[plain] < 0x7F) ++plain;
+        std::size_t plain = plainRunEnd(bytes, at);
         if (plain > at) {
             text.append(bytes.substr(at, plain - at));
             at = plain;
