@@ -1,6 +1,8 @@
 // Fixed-point text of a double, the form every number takes in the CLDATA file.
 #pragma once
 
+#include <cmath>
+
 namespace kvadrix {
 
 // Longest text writeFixed can produce (sign, 309 integer digits, point, decimals), without terminator.
@@ -34,13 +36,12 @@ double readBackValue(double value, int decimals);
 inline double writtenValue(double value, int decimals) {
     double scale = decimals == 1 ? 10 : 1000;
     double scaled = value * scale;
-    if (scaled < 0x1p33 && scaled > -0x1p33) {
-        constexpr double kRounder = 0x1.8p52;
-        double nearest = (scaled + kRounder) - kRounder;
-        double fraction = scaled - nearest;
-        if (fraction < 0.5 - kTieMargin && fraction > kTieMargin - 0.5) {
-            return value < 0 && nearest == 0 ? -0.0 : nearest / scale;
-        }
+    constexpr double kRounder = 0x1.8p52;
+    double nearest = (scaled + kRounder) - kRounder;
+    if (std::fabs(scaled) < 0x1p33 && std::fabs(scaled - nearest) < 0.5 - kTieMargin) {
+        // The sign of the text: a negative value's, but zero itself (negative
+        // zero too) is "0.000", and adding zero makes a negative zero positive.
+        return std::copysign(nearest / scale, scaled + 0.0);
     }
     return readBackValue(value, decimals);
 }

@@ -235,11 +235,20 @@ public:
 
     // Lines, each ended by '\n', as a JSON array of strings.
     void lines(std::string_view text) {
+        // Most listings need no escape at all: their lines go in as they are.
+        bool plain = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return c == '\n' || kPlain[static_cast<unsigned char>(c)]; });
         put("[");
         for (bool first = true; !text.empty(); first = false) {
             std::size_t end = text.find('\n');
             if (!first) put(",");
-            string(text.substr(0, end));
+            if (plain) {
+                put("\"");
+                put(text.substr(0, end));
+                put("\"");
+            } else {
+                string(text.substr(0, end));
+            }
             text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         }
         put("]");
