@@ -6,7 +6,8 @@ Usage: bench/plot_vs_check.py BUILD_DIR BLOCKS [ROUNDS]   (e.g. build/default 10
 
 Each round runs the check, then the page, one after the other, so that both
 meet the same load, and takes the processor time each used; the line printed
-gives the medians and the median of the rounds' ratios. The program is machine 1's arc-heavy one (kvadrix-generate 1 1
+gives the medians and the median of the rounds' ratios, and the least times'
+ratio (the least time is the one least disturbed by others). The program is machine 1's arc-heavy one (kvadrix-generate 1 1
 BLOCKS), in a temporary folder with the page.
 """
 import os
@@ -42,9 +43,10 @@ def main():
             checks.append(timed(check))
             pages.append(timed(page))
             ratios.append(pages[-1] / checks[-1])
-    print(f"{blocks} blocks, {rounds} rounds: kvadrix-check {statistics.median(checks):.2f} s, "
-          f"kvadrix-plot --html {statistics.median(pages):.2f} s, "
-          f"plot_vs_check {statistics.median(ratios):.2f} (rounds {min(ratios):.2f} to {max(ratios):.2f})")
+    print(f"{blocks} blocks, {rounds} rounds: kvadrix-check {statistics.median(checks):.2f} s "
+          f"(least {min(checks):.2f}), kvadrix-plot --html {statistics.median(pages):.2f} s (least {min(pages):.2f}), "
+          f"plot_vs_check {statistics.median(ratios):.2f} (rounds {min(ratios):.2f} to {max(ratios):.2f}), "
+          f"least over least {min(pages) / min(checks):.2f}")
 
 
 if __name__ == "__main__":

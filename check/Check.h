@@ -22,7 +22,7 @@
 // path) checks it on the way, beside its own observer:
 //
 //     kvadrix::check::Checker checker(job);   // job.input is not used
-//     kvadrix::ObserverFanOut both{&checker, &page};
+//     kvadrix::ObserverFanOut both(&checker, &page);
 //     conversion.observer = &both;
 //     conversion.arcPointBudget = kvadrix::check::kPointsLimit;  // as checkProgram converts
 //     kvadrix::convert(conversion, legacy);

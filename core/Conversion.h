@@ -7,9 +7,9 @@
 #include <bitset>
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "Console.h"
 #include "Words.h"
@@ -114,35 +114,36 @@ protected:
     ~BlockObserver() = default;
 };
 
-// Several observers on one conversion, told in the order given (at most
-// kLimit of them; null entries are left out).
+// Several observers on one conversion, told in the order given (null ones
+// are left out). Their types are known here, so on the conversion's busiest
+// path, a record at a time, each is called directly (mark them final).
+template <typename... Observers>
 class ObserverFanOut final : public BlockObserver {
 public:
-    static constexpr int kLimit = 4;
-    ObserverFanOut(std::initializer_list<BlockObserver*> observers) {
-        for (BlockObserver* observer : observers) {
-            if (observer != nullptr && count_ < kLimit) observers_[count_++] = observer;
-        }
-    }
+    explicit ObserverFanOut(Observers*... observers) : observers_(observers...) {}
+
     void typedRecordWritten(const Record& record) override {
-        for (int i = 0; i < count_; ++i) observers_[i]->typedRecordWritten(record);
+        each([&](auto& observer) { observer.typedRecordWritten(record); });
     }
     bool wantsRecordText() const override {
-        for (int i = 0; i < count_; ++i) {
-            if (observers_[i]->wantsRecordText()) return true;
-        }
-        return false;
+        bool wanted = false;
+        each([&](const auto& observer) { wanted = wanted || observer.wantsRecordText(); });
+        return wanted;
     }
     void blockStarting(const BlockReport& block) override {
-        for (int i = 0; i < count_; ++i) observers_[i]->blockStarting(block);
+        each([&](auto& observer) { observer.blockStarting(block); });
     }
     void blockConverted(const BlockReport& block) override {
-        for (int i = 0; i < count_; ++i) observers_[i]->blockConverted(block);
+        each([&](auto& observer) { observer.blockConverted(block); });
     }
 
 private:
-    std::array<BlockObserver*, kLimit> observers_{};
-    int count_ = 0;
+    template <typename Call>
+    void each(Call call) const {
+        std::apply([&](auto*... observer) { ((observer != nullptr ? call(*observer) : void()), ...); }, observers_);
+    }
+
+    std::tuple<Observers*...> observers_;
 };
 
 struct ConversionJob {

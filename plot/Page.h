@@ -41,7 +41,7 @@ inline constexpr std::size_t kPageDataLimit = std::size_t(256) << 20;
 inline constexpr double kArcPointBudget = 1e6;
 
 // What the page shows, gathered block by block as the conversion runs.
-class PathRecorder : public BlockObserver {
+class PathRecorder final : public BlockObserver {
 public:
     explicit PathRecorder(PageLimits limits = {}) : limits_(limits) {}
 

@@ -265,7 +265,7 @@ void recordPath(std::string& program, const Options& options, kvadrix::plot::Pat
     };
     std::optional<kvadrix::check::Checker> checker;
     if (findings != nullptr) checker.emplace(check);
-    kvadrix::ObserverFanOut both{&path, checker ? &*checker : nullptr};
+    kvadrix::ObserverFanOut both(&path, checker ? &*checker : nullptr);
     kvadrix::ConversionJob job;
     job.input = input;  // no output: the observers take the records
     job.machineNumber = options.machine;
