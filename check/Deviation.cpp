@@ -92,8 +92,9 @@ void ArcDistance::begin(const ProgrammedArc& arc) {
     crossings_ = -1;
     throughCentre_ = false;
     truncated_ = false;
-    kept_.clear();
-    kept_.push_back(arc.start);
+    if (kept_.empty()) kept_.resize(kKeptPoints);  // once: adding a point never allocates
+    kept_[0] = arc.start;
+    keptCount_ = 1;
 }
 
 // Whether the direction `v` from the centre falls within the arc's angles.
@@ -140,8 +141,24 @@ double ArcDistance::farthestOnSegment(Point p, Point q) const {
     }
 }
 
+// Everything but the segment's distance first, so that the one call, for a
+// segment not wholly in the arc's range, is the last thing done.
 void ArcDistance::add(Point vertex) {
-    Point a = minus(last_, c_), b = minus(vertex, c_);
+    Point last = last_;
+    Point a = minus(last, c_), b = minus(vertex, c_);
+    if (r_ > 0) {
+        double ay = lastAcross_, by = dir_ * cross(us_, b), turn = dir_ * cross(a, b);
+        lastAcross_ = by;
+        if (ay <= 0 && by > 0 && turn > 0) ++crossings_;
+        if (by <= 0 && ay > 0 && turn < 0) --crossings_;
+        if (turn == 0 && dot(a, b) <= 0) throughCentre_ = true;
+    }
+    if (keptCount_ < kKeptPoints) {
+        kept_[keptCount_++] = vertex;
+    } else {
+        truncated_ = true;
+    }
+    last_ = vertex;
     bool lastInRange = lastInRange_;
     lastInRange_ = r_ > 0 && inRange(b);
     if (lastInRange && lastInRange_ && sweep_ <= std::numbers::pi) {
@@ -153,7 +170,7 @@ void ArcDistance::add(Point vertex) {
         // The foot lies at -dot(a, d) / |d|^2 along the segment, at the
         // squared distance cross(a, d)^2 / |d|^2 from the centre: compared
         // without the division, which is made only when that could count.
-        Point d = minus(vertex, last_);
+        Point d = minus(vertex, last);
         double squared = dot(d, d), along = -dot(a, d);
         if (along > 0 && along < squared) {
             double across = cross(a, d);
@@ -163,22 +180,13 @@ void ArcDistance::add(Point vertex) {
                 noteInRange(scaled / squared);
             }
         }
-    } else {
-        polylineToArc_ = std::max(polylineToArc_, farthestOnSegment(last_, vertex));
+        return;
     }
-    if (r_ > 0) {
-        double ay = lastAcross_, by = dir_ * cross(us_, b), turn = dir_ * cross(a, b);
-        lastAcross_ = by;
-        if (ay <= 0 && by > 0 && turn > 0) ++crossings_;
-        if (by <= 0 && ay > 0 && turn < 0) --crossings_;
-        if (turn == 0 && dot(a, b) <= 0) throughCentre_ = true;
-    }
-    if (kept_.size() < kKeptPoints) {
-        kept_.push_back(vertex);
-    } else {
-        truncated_ = true;
-    }
-    last_ = vertex;
+    noteSegment(last, vertex);
+}
+
+void ArcDistance::noteSegment(Point p, Point q) {
+    polylineToArc_ = std::max(polylineToArc_, farthestOnSegment(p, q));
 }
 
 // Whether the polyline's last vertex lies on the ray from the centre through
@@ -192,9 +200,9 @@ bool ArcDistance::endsOnEndRay() const {
 double ArcDistance::distanceToPolyline(double offset) const {
     double angle = startAngle_ + dir_ * offset;
     Point p{c_.x + r_ * std::cos(angle), c_.y + r_ * std::sin(angle)};
-    double nearest = length(minus(p, kept_.front()));
-    for (std::size_t i = 1; i < kept_.size(); ++i) nearest = std::min(nearest, distanceToSegment(p, kept_[i - 1], kept_[i]));
-    if (truncated_) nearest = std::min(nearest, distanceToSegment(p, kept_.back(), last_));
+    double nearest = length(minus(p, kept_[0]));
+    for (std::size_t i = 1; i < keptCount_; ++i) nearest = std::min(nearest, distanceToSegment(p, kept_[i - 1], kept_[i]));
+    if (truncated_) nearest = std::min(nearest, distanceToSegment(p, kept_[keptCount_ - 1], last_));
     return nearest;
 }
 
@@ -234,7 +242,7 @@ double ArcDistance::farthestOnArc(double from, double to) const {
         previous = atHi;
     }
     double tolerance = std::max(kTolerance, kRelativeTolerance * r_);
-    long limit = std::min(kEvaluationLimit, std::max(4L * kFirstPieces, kSegmentLimit / long(kept_.size())));
+    long limit = std::min(kEvaluationLimit, std::max(4L * kFirstPieces, kSegmentLimit / long(keptCount_)));
     for (long evaluations = kFirstPieces; !pieces.empty() && evaluations < limit; ++evaluations) {
         Piece top = pieces.top();
         if (top.bound <= best + tolerance) break;
@@ -256,7 +264,7 @@ double ArcDistance::finish(bool* exact) {
     double from = 0, to = sweep_;
     if (!throughCentre_ && !truncated_) {
         double angle = 0, least = 0, most = 0;
-        for (std::size_t i = 1; i < kept_.size(); ++i) {
+        for (std::size_t i = 1; i < keptCount_; ++i) {
             Point a = minus(kept_[i - 1], c_), b = minus(kept_[i], c_);
             angle += dir_ * std::atan2(cross(a, b), dot(a, b));
             least = std::min(least, angle);
@@ -268,7 +276,7 @@ double ArcDistance::finish(bool* exact) {
         *exact = false;
     }
     double farthest = polylineToArc_;
-    if (kept_.size() == 1 && !truncated_) return std::max(farthest, farthestFromPoint(kept_.front()));
+    if (keptCount_ == 1 && !truncated_) return std::max(farthest, farthestFromPoint(kept_[0]));
     if (from < to) farthest = std::max(farthest, farthestOnArc(from, to));
     return farthest;
 }

@@ -42,6 +42,7 @@ private:
     bool endsOnEndRay() const;
     double distanceToArc(Point p) const;
     double farthestOnSegment(Point p, Point q) const;
+    [[gnu::noinline]] void noteSegment(Point p, Point q);  // out of line: add calls nothing else
     void noteInRange(double squared);
     double distanceToPolyline(double offset) const;
     double farthestOnArc(double from, double to) const;
@@ -58,7 +59,8 @@ private:
     long crossings_ = 0;        // net crossings of the start ray in the direction of travel
     bool throughCentre_ = false;
     bool truncated_ = false;
-    std::vector<Point> kept_;
+    std::vector<Point> kept_;  // room for kKeptPoints, made at the first arc
+    std::size_t keptCount_ = 0;
 };
 
 }  // namespace kvadrix::check
