@@ -16,7 +16,8 @@
 // checked; nothing is kept once it returns, so memory does not grow with the
 // program. `onArc`, when set, is told the figures of every arc block, with
 // or without a finding (a mender or a review page can use them). The
-// conversion's output goes nowhere: the checker only watches it.
+// conversion writes no output and composes no record text: the checker
+// takes the records' numbers only.
 //
 // A program that runs a conversion of its own (a review page that draws the
 // path) checks it on the way, beside its own observer:

@@ -49,6 +49,7 @@ nlohmann::json writtenData(const plot::PageContent& content) {
     std::fclose(out);
     std::string text(page, size);
     std::free(page);
+    EXPECT_EQ(plot::pageDataBytes(content), plot::pageData(text).size()) << "the counted size, by which a page is fitted";
     return nlohmann::json::parse(plot::pageData(text));
 }
 
@@ -132,6 +133,7 @@ TEST(PageListing, EveryLineKeepsEveryByte) {
         {"UTF-8", "(\xd0\xa4\xe2\x82\xac)\n", {"(\xd0\xa4\xe2\x82\xac)"}},
         {"code page 866 and bytes no letter there", "(\x94\xb0\xff)\n", {"(\xd0\xa4\xef\xbf\xbd\xef\xbf\xbd)"}},
         {"a last line without its LF, empty lines", "\n\nM30", {"", "", "M30"}},
+        {"the signs JSON and a script escape", "(\"<&>\\ \xe2\x80\xa8)\n", {"(\"<&>\\ \xe2\x80\xa8)"}},
         {"nothing", "", {}},
     };
     for (const auto& c : cases) {
