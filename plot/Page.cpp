@@ -238,12 +238,6 @@ public:
         // Most listings need no escape at all: their lines go in as they are.
         bool plain = std::all_of(text.begin(), text.end(),
                                  [](char c) { return c == '\n' || kPlain[static_cast<unsigned char>(c)]; });
-        if (plain && out_ == nullptr) {  // counted: the brackets, the text, two quotes a line, a comma between
-            std::size_t ends = std::size_t(std::count(text.begin(), text.end(), '\n'));
-            std::size_t count = ends + (!text.empty() && text.back() != '\n' ? 1 : 0);
-            bytes_ += 2 + text.size() - ends + 2 * count + (count > 0 ? count - 1 : 0);
-            return;
-        }
         put("[");
         for (bool first = true; !text.empty(); first = false) {
             std::size_t end = text.find('\n');
