@@ -208,6 +208,16 @@ public:
     // UTF-8 text as a JSON string that is safe inside a script element.
     void string(std::string_view utf8) {
         put("\"");
+        // Most text (the records) needs no escape but its line ends.
+        if (plainButLineEnds(utf8)) {
+            for (std::size_t end; (end = utf8.find('\n')) != std::string_view::npos; utf8.remove_prefix(end + 1)) {
+                put(utf8.substr(0, end));
+                put("\\n");
+            }
+            put(utf8);
+            put("\"");
+            return;
+        }
         for (std::size_t i = 0; i < utf8.size(); ++i) {
             std::size_t plain = plainRunEnd<'"', '\\', '<', '>', '&'>(utf8, i);
             while (plain < utf8.size() && kPlain[static_cast<unsigned char>(utf8[plain])]) ++plain;
@@ -236,8 +246,7 @@ public:
     // Lines, each ended by '\n', as a JSON array of strings.
     void lines(std::string_view text) {
         // Most listings need no escape at all: their lines go in as they are.
-        bool plain = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return c == '\n' || kPlain[static_cast<unsigned char>(c)]; });
+        bool plain = plainButLineEnds(text);
         put("[");
         for (bool first = true; !text.empty(); first = false) {
             std::size_t end = text.find('\n');
@@ -330,6 +339,11 @@ private:
         for (int c = 0x20; c < 256; ++c) plain[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&' && c != 0xE2;
         return plain;
     }();
+
+    // Whether every byte but LF goes into a JSON string as it is.
+    static bool plainButLineEnds(std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c == '\n' || kPlain[static_cast<unsigned char>(c)]; });
+    }
 
     std::FILE* out_;
     std::string buffer_;  // written in pieces of kBufferSize

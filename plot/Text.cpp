@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include <algorithm>
+
 #include "Encoding.h"
 
 namespace kvadrix::plot {
@@ -56,6 +58,10 @@ void appendReadable(std::string& text, std::string_view bytes, std::string_view 
 }  // namespace
 
 std::string readableText(std::string_view bytes, std::string_view keep) {
+    bool printable = std::all_of(bytes.begin(), bytes.end(), [&](char c) {
+        return (c >= 0x20 && c < 0x7F) || keep.find(c) != std::string_view::npos;
+    });
+    if (printable) return std::string(bytes);  // records, codes, most names
     std::string text;
     text.reserve(bytes.size());
     appendReadable(text, bytes, keep, isUtf8(bytes), false);
