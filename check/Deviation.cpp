@@ -84,7 +84,9 @@ void ArcDistance::begin(const ProgrammedArc& arc) {
     a1_ = sweep_ >= kTwoPi ? a0_ : Point{c_.x + r_ * ue_.x, c_.y + r_ * ue_.y};
 
     last_ = arc.start;
-    lastAcross_ = dir_ * cross(us_, minus(arc.start, c_));
+    sus_ = {dir_ * us_.x, dir_ * us_.y};
+    sue_ = {dir_ * ue_.x, dir_ * ue_.y};
+    lastAcross_ = cross(sus_, minus(arc.start, c_));
     lastInRange_ = r_ > 0 && inRange(minus(arc.start, c_));
     polylineToArc_ = 0;
     // The start point lies on the start ray; counted as just short of a
@@ -98,13 +100,16 @@ void ArcDistance::begin(const ProgrammedArc& arc) {
 }
 
 // Whether the direction `v` from the centre falls within the arc's angles.
-[[gnu::always_inline]] inline bool ArcDistance::inRange(Point v) const {
+// `across` is cross(sus_, v), its side of the start ray in the direction of
+// travel. The signed directions make each side a cross product alone: with
+// dir_ = -1 the products only change sign, exactly.
+[[gnu::always_inline]] inline bool ArcDistance::inRange(Point v, double across) const {
     if (sweep_ >= kTwoPi) return true;
-    if (sweep_ <= std::numbers::pi) {
-        return dir_ * cross(us_, v) >= 0 && dir_ * cross(v, ue_) >= 0 && dot(v, um_) >= 0;
-    }
-    return !(dir_ * cross(ue_, v) > 0 && dir_ * cross(v, us_) > 0);
+    if (sweep_ <= std::numbers::pi) return across >= 0 && cross(v, sue_) >= 0 && dot(v, um_) >= 0;
+    return !(cross(sue_, v) > 0 && -across > 0);
 }
+
+[[gnu::always_inline]] inline bool ArcDistance::inRange(Point v) const { return inRange(v, cross(sus_, v)); }
 
 double ArcDistance::distanceToArc(Point p) const {
     Point v = minus(p, c_);
@@ -146,8 +151,9 @@ double ArcDistance::farthestOnSegment(Point p, Point q) const {
 void ArcDistance::add(Point vertex) {
     Point last = last_;
     Point a = minus(last, c_), b = minus(vertex, c_);
+    double by = cross(sus_, b);
     if (r_ > 0) {
-        double ay = lastAcross_, by = dir_ * cross(us_, b), turn = dir_ * cross(a, b);
+        double ay = lastAcross_, turn = dir_ * cross(a, b);
         lastAcross_ = by;
         if (ay <= 0 && by > 0 && turn > 0) ++crossings_;
         if (by <= 0 && ay > 0 && turn < 0) --crossings_;
@@ -160,7 +166,7 @@ void ArcDistance::add(Point vertex) {
     }
     last_ = vertex;
     bool lastInRange = lastInRange_;
-    lastInRange_ = r_ > 0 && inRange(b);
+    lastInRange_ = r_ > 0 && inRange(b, by);
     if (lastInRange && lastInRange_ && sweep_ <= std::numbers::pi) {
         // Within an arc of at most half a turn, its angular range is convex: a
         // segment whose ends both lie in it lies in it whole, and only the

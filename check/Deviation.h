@@ -39,6 +39,7 @@ public:
 
 private:
     bool inRange(Point v) const;
+    bool inRange(Point v, double across) const;
     bool endsOnEndRay() const;
     double distanceToArc(Point p) const;
     double farthestOnSegment(Point p, Point q) const;
@@ -50,6 +51,7 @@ private:
 
     // The arc: centre, end points, start, end and middle directions, radius, sweep.
     Point c_, a0_, a1_, us_, ue_, um_;
+    Point sus_, sue_;  // the start and end directions times dir_
     double r_ = 0, startAngle_ = 0, sweep_ = 0, dir_ = 1;
     // The polyline so far.
     Point last_;

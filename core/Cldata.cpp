@@ -106,8 +106,14 @@ void Decoder::writeFeed() {
 // inside the record space).
 void Decoder::writePoint(PointKeyword keyword, double x, double y, double z) {
     if (!composeText_) {
+        // Every point of an arc has the same Z: its number is found once.
+        if (std::bit_cast<std::uint64_t>(z) != numbersZ_ || !numbersZKnown_) {
+            numbersZ_ = std::bit_cast<std::uint64_t>(z);
+            numbersWrittenZ_ = writtenValue(z, 3);
+            numbersZKnown_ = true;
+        }
         typedRecord_.kind = keyword == kFrom ? Record::Kind::kFrom : Record::Kind::kGoto;
-        typedRecord_.point = {writtenValue(x, 3), writtenValue(y, 3), writtenValue(z, 3)};
+        typedRecord_.point = {writtenValue(x, 3), writtenValue(y, 3), numbersWrittenZ_};
         return emitNumbersOnly();
     }
     // Both keywords have eleven characters; each is copied in one 16-byte piece.

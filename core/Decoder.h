@@ -171,6 +171,10 @@ private:
     std::size_t pointTailSize_ = 0;
     std::uint64_t pointTailZ_ = 0;
     double pointTailWrittenZ_ = 0;  // that Z as its text stands, kept only for the observer
+    // The same for points written as numbers only: the last Z's bits and its number.
+    std::uint64_t numbersZ_ = 0;
+    bool numbersZKnown_ = false;
+    double numbersWrittenZ_ = 0;
     decltype(BlockReport::wordsTaken) wordsTaken_;  // the block's words, noted only for the observer
     int wordsReadAt_[std::tuple_size_v<decltype(BlockReport::wordsRead)>] = {};  // where X ... F were read; -1 none
     Record typedRecord_;  // the numbers of the record being composed, only for the observer
