@@ -4,11 +4,12 @@
 # more under valgrind), its Debian package unpacked and used, the same suites
 # under AddressSanitizer and UndefinedBehaviorSanitizer (Clang), the tests of
 # what runs on several threads under ThreadSanitizer (Clang), then a
-# two-minute fuzz run of both editions. Each step's output goes to its log in
-# build/logs/; a step that passes prints one line and the tests it skipped, a
-# step that fails the end of its log. One skip is expected:
-# valgrind.hostile.HostileRace.OutputNameSwappedDuringRuns, a race that wants
-# the programs at full speed (it runs without valgrind in the same step).
+# three-minute fuzz run of both editions, the mender and the checker. Each
+# step's output goes to its log in build/logs/; a step that passes prints one
+# line and the tests it skipped, a step that fails the end of its log. One
+# skip is expected: valgrind.hostile.HostileRace.OutputNameSwappedDuringRuns,
+# a race that wants the programs at full speed (it runs without valgrind in
+# the same step).
 set -eu
 cd "$(dirname "$0")/.."
 mkdir -p build/logs
@@ -36,4 +37,4 @@ step package scripts/package-check.sh
 step sanitize cmake --workflow --preset sanitize
 step tsan cmake --workflow --preset tsan
 step fuzz fuzz/smoke.sh
-echo "Every step passed; the logs are in build/logs/ (default, package, sanitize, fuzz)."
+echo "Every step passed; the logs are in build/logs/ (one a step)."
