@@ -9,9 +9,9 @@
 #include "Number.h"
 
 #include <array>
-#include <charconv>
 #include <bit>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
