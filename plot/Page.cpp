@@ -219,7 +219,7 @@ public:
             return;
         }
         for (std::size_t i = 0; i < utf8.size(); ++i) {
-            std::size_t plain = plainRunEnd<'"', '\\', '<', '>', '&'>(utf8, i);
+            std::size_t plain = i;
             while (plain < utf8.size() && kPlain[static_cast<unsigned char>(utf8[plain])]) ++plain;
             put(utf8.substr(i, plain - i));
             if (plain == utf8.size()) break;

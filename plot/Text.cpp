@@ -1,6 +1,8 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "Encoding.h"
 
@@ -9,6 +11,20 @@ namespace kvadrix::plot {
 namespace {
 
 using encoding::isUtf8;
+
+// Where the run of printable ASCII (0x20 to 0x7E) from `at` ends, looked at
+// eight bytes at a time: a word is all printable when no byte is below 0x20
+// (taking 0x20 away borrows) and none is 0x7F or above (adding 1 reaches the
+// high bit).
+std::size_t printableRunEnd(std::string_view text, std::size_t at) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+    for (std::uint64_t word; at + sizeof word <= text.size(); at += sizeof word) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if ((((word - 0x20 * kOnes) | (word + kOnes) | word) & kHigh) != 0) break;
+    }
+    while (at < text.size() && text[at] >= 0x20 && text[at] < 0x7F) ++at;
+    return at;
+}
 
 // Code page 866 letters as UTF-8, or nothing for any other byte.
 std::string cyrillic(unsigned char byte) {
@@ -25,7 +41,7 @@ std::string cyrillic(unsigned char byte) {
 void appendReadable(std::string& text, std::string_view bytes, std::string_view keep, bool utf8, bool signs) {
     for (std::size_t at = 0; at < bytes.size();) {
         // Printable ASCII, most of any part program, goes in as a run.
-        std::size_t plain = plainRunEnd(bytes, at);
+        std::size_t plain = printableRunEnd(bytes, at);
         if (plain > at) {
             text.append(bytes.substr(at, plain - at));
             at = plain;
