@@ -1,40 +1,19 @@
 #include "FixCommand.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <map>
 
 #include "CommandLine.h"
 #include "Fix.h"
+#include "InputFile.h"
 #include "OutputFile.h"
 #include "Report.h"
 
 namespace kvadrix::check {
 
 namespace {
-
-
-bool readAll(const std::string& name, std::string& text) {
-    std::FILE* input = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
-    if (input == nullptr) return false;
-    struct stat status;
-    if (fstat(fileno(input), &status) == 0 && S_ISDIR(status.st_mode)) {
-        std::fclose(input);
-        errno = EISDIR;
-        return false;
-    }
-    char buffer[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, input)) > 0) text.append(buffer, got);
-    bool failed = std::ferror(input) != 0;
-    int error = errno;
-    if (input != stdin) std::fclose(input);
-    errno = error;
-    return !failed;
-}
 
 // The files the run reads: every FILE named, and standard input's file when
 // one of them is '-'.
@@ -119,7 +98,7 @@ bool copiesClearOfInputs(const FixCommand& command, const std::vector<FileIdenti
 int fixFile(const FixCommand& command, const std::string& name, const std::vector<FileIdentity>& inputs,
             const Console& out, const Console& err) {
     std::string text;
-    if (!readAll(name, text)) {
+    if (!readWholeFile(name, text)) {
         fail(err, name, "не удалось прочитать");
         return kExitFileFailed;
     }

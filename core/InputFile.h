@@ -13,4 +13,9 @@ namespace kvadrix {
 // errno set, when the file cannot be opened.
 std::FILE* openPartProgram(const std::string& name);
 
+// Appends the whole file `name` ("-": standard input) to `text`, for the
+// companions that hold a program whole. False, errno set, when it cannot be
+// read (a folder: EISDIR).
+bool readWholeFile(const std::string& name, std::string& text);
+
 }  // namespace kvadrix

@@ -18,26 +18,24 @@ constexpr double kThinningShare = 1.0 / 4096;
 }  // namespace
 
 void PathRecorder::addPoint(double x, double y, double z, std::uint8_t kind) {
-    if (pointKinds.empty()) {
+    bool first = pointKinds.empty();
+    if (first) {
         minX_ = maxX_ = x;
         minY_ = maxY_ = y;
     } else {
-        minX_ = std::min(minX_, x);
-        maxX_ = std::max(maxX_, x);
-        minY_ = std::min(minY_, y);
-        maxY_ = std::max(maxY_, y);
+        extendBy(x, y);
     }
-    if (kind == kPointArc && thinningStep > 0 && !pointKinds.empty()) {
-        double dx = x - pointXYZ[pointXYZ.size() - 3], dy = y - pointXYZ[pointXYZ.size() - 2];
-        if (dx * dx + dy * dy < thinningStep * thinningStep) {
-            flags.back() |= kBlockThinned;
-            return;
-        }
-    }
+    if (kind == kPointArc && !first && thinnedAway(x, y)) return;
     keepPoint(x, y, z, kind);
 }
 
 void PathRecorder::keepPoint(double x, double y, double z, std::uint8_t kind) {
+    // Room for as many points as are kept between two thinnings, made once:
+    // pages touch only what they fill, and growing would copy every point.
+    if (pointKinds.empty()) {
+        pointXYZ.reserve(3 * 2 * limits_.points);
+        pointKinds.reserve(2 * limits_.points);
+    }
     pointXYZ.push_back(x);
     pointXYZ.push_back(y);
     pointXYZ.push_back(z);
@@ -95,7 +93,7 @@ void PathRecorder::dropRecordText() {
 
 // The records' numbers come typed; their text is kept while the page has
 // room for it (the records' indent and line end left out).
-void PathRecorder::typedRecordWritten(const Record& record) {
+void PathRecorder::otherRecord(const Record& record) {
     if (record.kind == Record::Kind::kText) return;  // the header, TOOLNO/ and FINI
     if (!blockOpen_) openBlock();  // the first record of a new block
     ++blockRecords_;
@@ -112,6 +110,8 @@ void PathRecorder::typedRecordWritten(const Record& record) {
         pendingY_ = record.point.y;
         pendingZ_ = record.point.z;
         if (before) addPoint(x, y, z, kPointArc);
+        // From here on, while the block lasts, the arc's points take the short way.
+        arcFlowing_ = before && recordTextFull_;
     } else if (record.kind == Record::Kind::kFeed) {
         feed_ = record.feed;
     } else {
@@ -153,6 +153,7 @@ void PathRecorder::blockConverted(const BlockReport& block) {
     if (pending_) addPoint(pendingX_, pendingY_, pendingZ_, kPointClosing);
     pending_ = false;
     inArc_ = false;
+    arcFlowing_ = false;
     std::uint8_t& blockFlags = flags.back();
     if (block.moved) blockFlags |= kBlockMoved;
     if (block.arc) blockFlags |= kBlockArc;

@@ -4,6 +4,7 @@
 // and its data are all inline, so it opens from disk with no network.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -45,7 +46,12 @@ class PathRecorder final : public BlockObserver {
 public:
     explicit PathRecorder(PageLimits limits = {}) : limits_(limits) {}
 
-    void typedRecordWritten(const Record& record) override;
+    // A point inside an arc, the record of nearly every call, is taken here
+    // so that the fan-out inlines it; any other goes out of line.
+    void typedRecordWritten(const Record& record) override {
+        if (record.kind == Record::Kind::kGoto && arcFlowing_) [[likely]] return arcGoto(record.point);
+        otherRecord(record);
+    }
     void blockConverted(const BlockReport& block) override;
     // The records' text only while the page has room for it.
     bool wantsRecordText() const override { return !recordTextFull_; }
@@ -83,6 +89,34 @@ public:
     std::size_t arcPointCount() const;
 
 private:
+    void otherRecord(const Record& record);
+    // The arc's GOTO/ before this one is an arc point; this one waits.
+    void arcGoto(const Position& point) {
+        ++blockRecords_;
+        ++pointRecords;
+        double x = pendingX_, y = pendingY_, z = pendingZ_;
+        pendingX_ = point.x;
+        pendingY_ = point.y;
+        pendingZ_ = point.z;
+        extendBy(x, y);
+        if (thinnedAway(x, y)) return;
+        keepPoint(x, y, z, kPointArc);
+    }
+    void extendBy(double x, double y) {
+        minX_ = std::min(minX_, x);
+        maxX_ = std::max(maxX_, x);
+        minY_ = std::min(minY_, y);
+        maxY_ = std::max(maxY_, y);
+    }
+    // An arc point closer than the step to the last point kept (there is one).
+    bool thinnedAway(double x, double y) {
+        if (!(thinningStep > 0)) return false;
+        const double* last = pointXYZ.data() + pointXYZ.size() - 3;
+        double dx = x - last[0], dy = y - last[1];
+        if (!(dx * dx + dy * dy < thinningStep * thinningStep)) return false;
+        flags.back() |= kBlockThinned;
+        return true;
+    }
     void addPoint(double x, double y, double z, std::uint8_t kind);
     // Out of line, so that a point thinned away costs a few instructions.
     [[gnu::noinline]] void keepPoint(double x, double y, double z, std::uint8_t kind);
@@ -95,6 +129,7 @@ private:
     bool inArc_ = false;               // a SURFACE/ record opened the block in hand
     double feed_ = std::numeric_limits<double>::quiet_NaN();
     bool pending_ = false;             // the block's last GOTO/ so far, held until the next tells what it is
+    bool arcFlowing_ = false;          // in an arc, a point pending and kept before it, no more text wanted
     double pendingX_ = 0, pendingY_ = 0, pendingZ_ = 0;
     std::size_t nextThinning_ = 0;
     std::int32_t blockRecords_ = 0;

@@ -1,8 +1,6 @@
 // kvadrix-plot: draws the cutter path of a CLDATA file written by Kvadrix
 // as an SVG picture and lists the arcs that deserve a second look.
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include "CommandLine.h"
 #include "Console.h"
 #include "Fix.h"
+#include "InputFile.h"
 #include "LineDiff.h"
 #include "OutputFile.h"
 #include "Cldata.h"
@@ -230,22 +229,6 @@ int drawPicture(const Options& options) {
     });
 }
 
-// The whole part program; false with errno set when it cannot be read.
-bool readProgram(const std::string& path, std::string& text) {
-    bool standardInput = path == "-";
-    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    char piece[1 << 16];
-    std::size_t got;
-    errno = 0;
-    while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) text.append(piece, got);
-    bool failed = std::ferror(file) != 0;
-    int error = errno;
-    if (!standardInput) std::fclose(file);
-    errno = error != 0 ? error : EIO;
-    return !failed;
-}
-
 // The program's text as a stream to read, once per pass over it.
 std::FILE* openText(std::string& text) {
     return text.empty() ? std::fopen("/dev/null", "rb") : fmemopen(text.data(), text.size(), "rb");
@@ -349,7 +332,7 @@ void addMendedCopy(kvadrix::plot::PageContent& content, const std::string& progr
 // and writes the page.
 int writePage(const Options& options) {
     std::string program;
-    if (!readProgram(options.input, program)) {
+    if (!kvadrix::readWholeFile(options.input, program)) {
         return failure(options.input, "не удалось прочитать: " + kvadrix::failureText(errno));
     }
     kvadrix::plot::PageContent content;
@@ -360,7 +343,7 @@ int writePage(const Options& options) {
     if (options.fix) addMendedCopy(content, program, options);
     if (!options.against.empty()) {
         std::string copy;
-        if (!readProgram(options.against, copy)) {
+        if (!kvadrix::readWholeFile(options.against, copy)) {
             return failure(options.against, "не удалось прочитать: " + kvadrix::failureText(errno));
         }
         addCopy(content, copy, options.against, options);
