@@ -29,6 +29,13 @@ void PathRecorder::addPoint(double x, double y, double z, std::uint8_t kind) {
     keepPoint(x, y, z, kind);
 }
 
+void PathRecorder::expectBlocks(std::size_t blocks) {
+    for (auto* perBlock : {&lines, &pointEnds, &recordEnds, &recordCounts}) perBlock->reserve(blocks);
+    flags.reserve(blocks);
+    endZ.reserve(blocks);
+    feeds.reserve(blocks);
+}
+
 void PathRecorder::keepPoint(double x, double y, double z, std::uint8_t kind) {
     // Room for as many points as are kept between two thinnings, made once:
     // pages touch only what they fill, and growing would copy every point.
@@ -56,29 +63,41 @@ bool PathRecorder::thinTo(std::size_t target) {
         double step = std::max(thinningStep * 2, finest);
         if (!(step > 0) || !std::isfinite(step)) break;
         thinningStep = step;
-        std::size_t kept = 0, block = 0, before = pointKinds.size(), arcPoints = 0;
-        // The block in hand has no entry in pointEnds yet: it runs to the end.
-        for (std::size_t i = 0; i < before; ++i) {
-            while (block < pointEnds.size() && std::size_t(pointEnds[block]) <= i) pointEnds[block++] = std::int32_t(kept);
-            bool drop = false;
-            if (pointKinds[i] == kPointArc && kept > 0) {
-                double dx = pointXYZ[3 * i] - pointXYZ[3 * kept - 3], dy = pointXYZ[3 * i + 1] - pointXYZ[3 * kept - 2];
-                drop = dx * dx + dy * dy < thinningStep * thinningStep;
-            }
-            if (drop) {
-                flags[block] |= kBlockThinned;
-                continue;
-            }
-            std::copy_n(&pointXYZ[3 * i], 3, &pointXYZ[3 * kept]);
-            arcPoints += pointKinds[i] == kPointArc;
-            pointKinds[kept++] = pointKinds[i];
-        }
-        for (; block < pointEnds.size(); ++block) pointEnds[block] = std::int32_t(kept);
-        pointXYZ.resize(3 * kept);
-        pointKinds.resize(kept);
-        if (arcPoints == 0) break;  // what is left are moves and closing points
+        if (thinOnce() == 0) break;  // what is left are moves and closing points
     }
     return pointKinds.size() < first;
+}
+
+// One pass at the step, block by block; returns the arc points kept.
+std::size_t PathRecorder::thinOnce() {
+    double* xyz = pointXYZ.data();
+    std::uint8_t* kinds = pointKinds.data();
+    double reach = thinningStep * thinningStep, lastX = 0, lastY = 0;
+    std::size_t kept = 0, arcPoints = 0, i = 0, count = pointKinds.size();
+    // The block in hand has no entry in pointEnds yet: it runs to the end.
+    for (std::size_t block = 0; block <= pointEnds.size(); ++block) {
+        std::size_t end = block < pointEnds.size() ? std::max(i, std::size_t(pointEnds[block])) : count;
+        bool thinned = false;
+        for (; i < end; ++i) {
+            double x = xyz[3 * i], y = xyz[3 * i + 1];
+            if (kinds[i] == kPointArc && kept > 0 && (x - lastX) * (x - lastX) + (y - lastY) * (y - lastY) < reach) {
+                thinned = true;
+                continue;
+            }
+            xyz[3 * kept] = x;
+            xyz[3 * kept + 1] = y;
+            xyz[3 * kept + 2] = xyz[3 * i + 2];
+            arcPoints += kinds[i] == kPointArc;
+            kinds[kept++] = kinds[i];
+            lastX = x;
+            lastY = y;
+        }
+        if (thinned) flags[block] |= kBlockThinned;
+        if (block < pointEnds.size()) pointEnds[block] = std::int32_t(kept);
+    }
+    pointXYZ.resize(3 * kept);
+    pointKinds.resize(kept);
+    return arcPoints;
 }
 
 std::size_t PathRecorder::arcPointCount() const {
@@ -246,22 +265,32 @@ public:
 
     // Lines, each ended by '\n', as a JSON array of strings.
     void lines(std::string_view text) {
-        // Most listings need no escape at all: their lines go in as they are.
-        bool plain = plainButLineEnds(text);
-        put("[");
-        for (bool first = true; !text.empty(); first = false) {
-            std::size_t end = text.find('\n');
-            if (!first) put(",");
-            if (plain) {
-                put("\"");
-                put(text.substr(0, end));
-                put("\"");
-            } else {
+        // Most listings need no escape at all: their lines go in as they are,
+        // each line end becoming the quotes and comma between two strings.
+        if (!plainButLineEnds(text)) {
+            put("[");
+            for (bool first = true; !text.empty(); first = false) {
+                std::size_t end = text.find('\n');
+                if (!first) put(",");
                 string(text.substr(0, end));
+                text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
             }
-            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+            put("]");
+            return;
         }
-        put("]");
+        if (text.empty()) return put("[]");
+        if (out_ == nullptr) {  // the quotes of each line, the commas, the brackets
+            std::size_t ends = lineEnds(text), lines = ends + (text.back() != '\n');
+            bytes_ += text.size() - ends + 2 * lines + (lines - 1) + 2;
+            return;
+        }
+        put("[\"");
+        while (!text.empty()) {
+            std::size_t end = text.find('\n');
+            put(text.substr(0, end));
+            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+            put(text.empty() ? "\"]" : "\",\"");
+        }
     }
 
     // Numbers as little-endian bytes in base 64, for a typed array of the page.
@@ -274,18 +303,26 @@ public:
             return;
         }
         put("\"");
-        // Three bytes make four digits, two from each half of their 24 bits.
+        // Three bytes make four digits, two from each half of their 24 bits;
+        // six bytes are read at a time, as the first of eight read at once.
         char text[1 << 16];
         constexpr std::size_t kGroupsAPiece = sizeof text / 4;
         std::size_t whole = size / 3 * 3;
         for (std::size_t piece = 0; piece < whole; piece += 3 * kGroupsAPiece) {
-            std::size_t end = std::min(whole, piece + 3 * kGroupsAPiece);
+            std::size_t end = std::min(whole, piece + 3 * kGroupsAPiece), i = piece;
             char* out = text;
-            for (std::size_t i = piece; i < end; i += 3, out += 4) {
-                unsigned group = unsigned(bytes[i]) << 16 | unsigned(bytes[i + 1]) << 8 | bytes[i + 2];
+            auto digits = [&](unsigned group) {
                 std::memcpy(out, kDigitPairs[group >> 12].data(), 2);
                 std::memcpy(out + 2, kDigitPairs[group & 0xFFF].data(), 2);
+                out += 4;
+            };
+            for (std::uint64_t eight; i + 8 <= end; i += 6) {
+                std::memcpy(&eight, bytes + i, 8);
+                eight = __builtin_bswap64(eight);  // the first byte on top
+                digits(unsigned(eight >> 40));
+                digits(unsigned(eight >> 16) & 0xFFFFFF);
             }
+            for (; i < end; i += 3) digits(unsigned(bytes[i]) << 16 | unsigned(bytes[i + 1]) << 8 | bytes[i + 2]);
             put({text, std::size_t(out - text)});
         }
         if (whole < size) {
@@ -341,9 +378,21 @@ private:
         return plain;
     }();
 
-    // Whether every byte but LF goes into a JSON string as it is.
+    // Whether every byte but LF goes into a JSON string as it is. A page's
+    // listing runs to megabytes: it is looked at sixteen bytes at a time.
     static bool plainButLineEnds(std::string_view text) {
-        return std::all_of(text.begin(), text.end(), [](char c) { return c == '\n' || kPlain[static_cast<unsigned char>(c)]; });
+        using Bytes = unsigned char __attribute__((vector_size(16)));
+        std::size_t at = 0;
+        for (Bytes b; at + sizeof b <= text.size(); at += sizeof b) {
+            std::memcpy(&b, text.data() + at, sizeof b);
+            auto escaped = ((b < 0x20) & (b != '\n')) | (b == '"') | (b == '\\') | (b == '<') | (b == '>') | (b == '&') |
+                           (b == 0xE2);
+            std::uint64_t halves[2];
+            std::memcpy(halves, &escaped, sizeof halves);
+            if ((halves[0] | halves[1]) != 0) return false;
+        }
+        return std::all_of(text.begin() + long(at), text.end(),
+                           [](char c) { return c == '\n' || kPlain[static_cast<unsigned char>(c)]; });
     }
 
     std::FILE* out_;

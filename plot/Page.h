@@ -81,6 +81,8 @@ public:
                                   kBlockThinned = 16, kBlockUncut = 32;
     static constexpr std::uint8_t kPointMove = 0, kPointArc = 1, kPointClosing = 2;
 
+    // Makes room for the blocks of a program at once (about one a line).
+    void expectBlocks(std::size_t blocks);
     // Thins the arc points, the step doubling, until at most `target`
     // points are left or no arc point is; false when none was left out.
     bool thinTo(std::size_t target);
@@ -118,6 +120,7 @@ private:
         return true;
     }
     void addPoint(double x, double y, double z, std::uint8_t kind);
+    std::size_t thinOnce();
     // Out of line, so that a point thinned away costs a few instructions.
     [[gnu::noinline]] void keepPoint(double x, double y, double z, std::uint8_t kind);
     [[gnu::noinline]] void openBlock();

@@ -71,7 +71,24 @@ void appendReadable(std::string& text, std::string_view bytes, std::string_view 
     }
 }
 
+// Whether the file is its listing as it stands: lines of printable text,
+// tabs and (in a UTF-8 file) letters, each ended by LF.
+bool isOwnListing(std::string_view bytes, bool utf8) {
+    if (!bytes.empty() && bytes.back() != '\n') return false;
+    for (std::size_t at = printableRunEnd(bytes, 0); at < bytes.size(); at = printableRunEnd(bytes, at + 1)) {
+        auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte != '\n' && byte != '\t' && !(utf8 && byte >= 0x80)) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::size_t lineEnds(std::string_view text) {
+    std::size_t ends = 0;
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string_view::npos; ++at) ++ends;
+    return ends;
+}
 
 std::string readableText(std::string_view bytes, std::string_view keep) {
     bool printable = std::all_of(bytes.begin(), bytes.end(), [&](char c) {
@@ -84,14 +101,15 @@ std::string readableText(std::string_view bytes, std::string_view keep) {
     return text;
 }
 
-std::string listingText(std::string_view bytes) {
+std::string listingText(std::string bytes) {
     bool utf8 = isUtf8(bytes);
+    if (isOwnListing(bytes, utf8)) return bytes;
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 8);
-    while (!bytes.empty()) {
-        std::size_t end = bytes.find('\n');
-        std::string_view line = bytes.substr(0, end);
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    for (std::string_view rest = bytes; !rest.empty();) {
+        std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
         appendReadable(text, line, "\t", utf8, true);
         text += '\n';

@@ -8,6 +8,9 @@
 
 namespace kvadrix::plot {
 
+// The line feeds in the text.
+std::size_t lineEnds(std::string_view text);
+
 // `keep` lists the control characters that stay as they are (e.g. "\n\t").
 std::string readableText(std::string_view bytes, std::string_view keep = "");
 
@@ -16,6 +19,7 @@ std::string readableText(std::string_view bytes, std::string_view keep = "");
 // control byte shows as its sign (NUL as U+2400, CR as U+240D, DEL as U+2421;
 // a tab stays), a byte that is no letter of code page 866 in a file that is
 // not UTF-8 as U+FFFD. So the listing has the file's lines, each in its place.
-std::string listingText(std::string_view bytes);
+// Most files are their own listing: given by move, such a file comes back as it is.
+std::string listingText(std::string bytes);
 
 }  // namespace kvadrix::plot

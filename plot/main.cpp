@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Arcs.h"
 #include "Check.h"
@@ -249,6 +250,7 @@ void recordPath(std::string& program, const Options& options, kvadrix::plot::Pat
     std::optional<kvadrix::check::Checker> checker;
     if (findings != nullptr) checker.emplace(check);
     kvadrix::ObserverFanOut both(&path, checker ? &*checker : nullptr);
+    path.expectBlocks(kvadrix::plot::lineEnds(program) + 1);
     kvadrix::ConversionJob job;
     job.input = input;  // no output: the observers take the records
     job.machineNumber = options.machine;
@@ -338,7 +340,6 @@ int writePage(const Options& options) {
     kvadrix::plot::PageContent content;
     content.heading = {baseName(options.input), options.machine, options.legacy};
     // One conversion draws the path and checks it.
-    content.original.listing = kvadrix::plot::listingText(program);
     recordPath(program, options, content.original.path, &content.original.findings);
     if (options.fix) addMendedCopy(content, program, options);
     if (!options.against.empty()) {
@@ -349,6 +350,7 @@ int writePage(const Options& options) {
         addCopy(content, copy, options.against, options);
         content.changes = changedLines(program, copy);
     }
+    content.original.listing = kvadrix::plot::listingText(std::move(program));  // the program's last use
     if (!kvadrix::plot::fitPage(content)) {
         char sizes[192];
         std::snprintf(sizes, sizeof sizes, "её данные без точек дуг занимают %zu МиБ, страница вмещает %zu МиБ",

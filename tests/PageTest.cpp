@@ -49,8 +49,12 @@ nlohmann::json writtenData(const plot::PageContent& content) {
     std::fclose(out);
     std::string text(page, size);
     std::free(page);
-    EXPECT_EQ(plot::pageDataBytes(content), plot::pageData(text).size()) << "the counted size, by which a page is fitted";
-    return nlohmann::json::parse(plot::pageData(text));
+    std::string_view data = plot::pageData(text);
+    EXPECT_EQ(plot::pageDataBytes(content), data.size()) << "the counted size, by which a page is fitted";
+    for (std::string_view raw : {"<", ">", "&", "\xe2\x80\xa8", "\xe2\x80\xa9"}) {
+        EXPECT_EQ(std::string_view::npos, data.find(raw)) << "'" << raw << "' would end or break the script";
+    }
+    return nlohmann::json::parse(data);
 }
 
 std::size_t kind(const PathRecorder& path, std::uint8_t which) {
@@ -130,6 +134,7 @@ TEST(PageListing, EveryLineKeepsEveryByte) {
         {"CR LF line ends", "G1 X1\r\nG1 X2\r\n", {"G1 X1", "G1 X2"}},
         {"a lone CR and a CR CR LF", "G1 X1\rG1 X2\r\r\n", {"G1 X1\u240dG1 X2\u240d"}},
         {"DEL, ESC and a tab", "G1\x7fX1\x1b\tY2\n", {"G1\u2421X1\u241b\tY2"}},
+        {"a file that is its own listing, tabs in it", "G1\tX1\n\nG1 X2\n", {"G1\tX1", "", "G1 X2"}},
         {"UTF-8", "(\xd0\xa4\xe2\x82\xac)\n", {"(\xd0\xa4\xe2\x82\xac)"}},
         {"code page 866 and bytes no letter there", "(\x94\xb0\xff)\n", {"(\xd0\xa4\xef\xbf\xbd\xef\xbf\xbd)"}},
         {"a last line without its LF, empty lines", "\n\nM30", {"", "", "M30"}},
@@ -141,6 +146,19 @@ TEST(PageListing, EveryLineKeepsEveryByte) {
         for (const std::string& line : c.lines) expected += line + "\n";
         EXPECT_EQ(expected, plot::listingText(c.file)) << c.what;
         EXPECT_EQ(c.lines, writtenData(pageOf(c.file))["original"]["listing"].get<std::vector<std::string>>()) << c.what;
+    }
+}
+
+// A byte to escape is found wherever it stands in a long line, one alone.
+TEST(PageListing, EveryByteToEscapeIsFoundInALongLine) {
+    for (std::string sign : {"\"", "\\", "<", ">", "&", "\t", "\xe2\x80\xa8", "\xd0\xa4"}) {
+        for (std::size_t at : {0, 15, 16, 17, 31, 38}) {
+            std::string line = "G1 X1 Y2 Z3 F100 (A LONG COMMENT LINE)";
+            line.insert(at, sign);
+            EXPECT_EQ(std::vector<std::string>{line},
+                      writtenData(pageOf(line + "\n"))["original"]["listing"].get<std::vector<std::string>>())
+                << sign << " at " << at;
+        }
     }
 }
 
