@@ -29,13 +29,6 @@ void PathRecorder::addPoint(double x, double y, double z, std::uint8_t kind) {
     keepPoint(x, y, z, kind);
 }
 
-void PathRecorder::expectBlocks(std::size_t blocks) {
-    for (auto* perBlock : {&lines, &pointEnds, &recordEnds, &recordCounts}) perBlock->reserve(blocks);
-    flags.reserve(blocks);
-    endZ.reserve(blocks);
-    feeds.reserve(blocks);
-}
-
 void PathRecorder::keepPoint(double x, double y, double z, std::uint8_t kind) {
     // Room for as many points as are kept between two thinnings, made once:
     // pages touch only what they fill, and growing would copy every point.
@@ -280,7 +273,9 @@ public:
         }
         if (text.empty()) return put("[]");
         if (out_ == nullptr) {  // the quotes of each line, the commas, the brackets
-            std::size_t ends = lineEnds(text), lines = ends + (text.back() != '\n');
+            std::size_t ends = 0;
+            for (std::size_t at = 0; (at = text.find('\n', at)) != std::string_view::npos; ++at) ++ends;
+            std::size_t lines = ends + (text.back() != '\n');
             bytes_ += text.size() - ends + 2 * lines + (lines - 1) + 2;
             return;
         }

@@ -81,8 +81,6 @@ public:
                                   kBlockThinned = 16, kBlockUncut = 32;
     static constexpr std::uint8_t kPointMove = 0, kPointArc = 1, kPointClosing = 2;
 
-    // Makes room for the blocks of a program at once (about one a line).
-    void expectBlocks(std::size_t blocks);
     // Thins the arc points, the step doubling, until at most `target`
     // points are left or no arc point is; false when none was left out.
     bool thinTo(std::size_t target);

@@ -84,12 +84,6 @@ bool isOwnListing(std::string_view bytes, bool utf8) {
 
 }  // namespace
 
-std::size_t lineEnds(std::string_view text) {
-    std::size_t ends = 0;
-    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string_view::npos; ++at) ++ends;
-    return ends;
-}
-
 std::string readableText(std::string_view bytes, std::string_view keep) {
     bool printable = std::all_of(bytes.begin(), bytes.end(), [&](char c) {
         return (c >= 0x20 && c < 0x7F) || keep.find(c) != std::string_view::npos;

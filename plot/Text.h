@@ -8,9 +8,6 @@
 
 namespace kvadrix::plot {
 
-// The line feeds in the text.
-std::size_t lineEnds(std::string_view text);
-
 // `keep` lists the control characters that stay as they are (e.g. "\n\t").
 std::string readableText(std::string_view bytes, std::string_view keep = "");
 

@@ -250,7 +250,6 @@ void recordPath(std::string& program, const Options& options, kvadrix::plot::Pat
     std::optional<kvadrix::check::Checker> checker;
     if (findings != nullptr) checker.emplace(check);
     kvadrix::ObserverFanOut both(&path, checker ? &*checker : nullptr);
-    path.expectBlocks(kvadrix::plot::lineEnds(program) + 1);
     kvadrix::ConversionJob job;
     job.input = input;  // no output: the observers take the records
     job.machineNumber = options.machine;
