@@ -401,7 +401,7 @@ void writeProgram(DataOutput& output, const PageProgram& program) {
     output.put("{\n\"listing\": ");
     output.lines(program.listing);
     output.name("records");
-    output.string(readableText(path.recordText, "\n"));
+    output.string(path.recordText);  // FEDRAT/, FROM/, GOTO/ and SURFACE/ records: ASCII as the core writes them
     output.number("pointRecords", double(path.pointRecords));
     output.number("step", path.thinningStep);
     output.field("lines", path.lines);

@@ -209,8 +209,9 @@ int writeOutput(const Options& options, const std::function<bool(std::FILE*)>& w
     kvadrix::OutputFile file;
     file.keepClear(inputsOf(options));
     if (!file.create(name)) return failed("не удалось создать");
-    static char buffer[1 << 16];
-    std::setvbuf(file.stream(), buffer, _IOFBF, sizeof buffer);
+    // The picture and the page hand over large pieces, gathered by their
+    // writers: a stream buffer would only copy them once more.
+    std::setvbuf(file.stream(), nullptr, _IONBF, 0);
     if (!write(file.stream())) {
         int error = errno;
         file.discard();
