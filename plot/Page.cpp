@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view kRecordIndent = "      ";
 // The finest step of thinning: this share of the path's extent.
 constexpr double kThinningShare = 1.0 / 4096;
+constexpr std::size_t kLongPath = 1 << 16;  // points
 
 }  // namespace
 
@@ -30,9 +31,10 @@ void PathRecorder::addPoint(double x, double y, double z, std::uint8_t kind) {
 }
 
 void PathRecorder::keepPoint(double x, double y, double z, std::uint8_t kind) {
-    // Room for as many points as are kept between two thinnings, made once:
-    // pages touch only what they fill, and growing would copy every point.
-    if (pointKinds.empty()) {
+    // A long path gets room at once for as many points as are kept between
+    // two thinnings: growing would copy them all, and the room is touched
+    // only as it fills.
+    if (pointKinds.size() == kLongPath) {
         pointXYZ.reserve(3 * 2 * limits_.points);
         pointKinds.reserve(2 * limits_.points);
     }
@@ -56,6 +58,7 @@ bool PathRecorder::thinTo(std::size_t target) {
         double step = std::max(thinningStep * 2, finest);
         if (!(step > 0) || !std::isfinite(step)) break;
         thinningStep = step;
+        stepSquared_ = step * step;
         if (thinOnce() == 0) break;  // what is left are moves and closing points
     }
     return pointKinds.size() < first;
@@ -65,7 +68,7 @@ bool PathRecorder::thinTo(std::size_t target) {
 std::size_t PathRecorder::thinOnce() {
     double* xyz = pointXYZ.data();
     std::uint8_t* kinds = pointKinds.data();
-    double reach = thinningStep * thinningStep, lastX = 0, lastY = 0;
+    double reach = stepSquared_, lastX = 0, lastY = 0;
     std::size_t kept = 0, arcPoints = 0, i = 0, count = pointKinds.size();
     // The block in hand has no entry in pointEnds yet: it runs to the end.
     for (std::size_t block = 0; block <= pointEnds.size(); ++block) {

@@ -110,10 +110,9 @@ private:
     }
     // An arc point closer than the step to the last point kept (there is one).
     bool thinnedAway(double x, double y) {
-        if (!(thinningStep > 0)) return false;
         const double* last = pointXYZ.data() + pointXYZ.size() - 3;
         double dx = x - last[0], dy = y - last[1];
-        if (!(dx * dx + dy * dy < thinningStep * thinningStep)) return false;
+        if (!(dx * dx + dy * dy < stepSquared_)) return false;
         flags.back() |= kBlockThinned;
         return true;
     }
@@ -135,7 +134,8 @@ private:
     std::size_t nextThinning_ = 0;
     std::int32_t blockRecords_ = 0;
     bool recordTextFull_ = false;
-    double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;
+    double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;  // of every point, kept or not
+    double stepSquared_ = 0;     // of thinningStep: 0 leaves no point out
 };
 
 struct PageHeading {

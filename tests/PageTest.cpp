@@ -2,8 +2,10 @@
 // the points of its records, and a large program thinned to its limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -120,6 +122,100 @@ TEST(PageData, ALargeProgramIsThinnedToItsLimits) {
     EXPECT_LE(thin.recordText.size(), limits.recordBytes);
     EXPECT_EQ(full.recordText.substr(0, thin.recordText.size()), thin.recordText);
     EXPECT_EQ(full.recordCounts, thin.recordCounts);
+}
+
+// The points a page keeps, read plainly from the records: every point widens
+// the extents, an arc point nearer than the step to the last one kept is
+// left out, and past the limit all of them are thinned, pass after pass.
+class PlainThinning final : public BlockObserver {
+public:
+    explicit PlainThinning(std::size_t limit) : limit_(limit) {}
+    void typedRecordWritten(const Record& record) override {
+        if (record.kind == Record::Kind::kSurface) inArc_ = true;
+        if (record.kind != Record::Kind::kGoto && record.kind != Record::Kind::kFrom) return;
+        if (!inArc_) return add(record.point, PathRecorder::kPointMove);
+        if (pending_) add(*pending_, PathRecorder::kPointArc);
+        pending_ = record.point;
+    }
+    void blockConverted(const BlockReport&) override {
+        if (pending_) add(*pending_, PathRecorder::kPointClosing);
+        pending_.reset();
+        inArc_ = false;
+    }
+
+    std::vector<Position> points;
+    std::vector<std::uint8_t> kinds;
+    double step = 0;
+
+private:
+    static bool near(const Position& a, const Position& b, double step) {
+        return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) < step * step;
+    }
+    void add(const Position& point, std::uint8_t kind) {
+        low_ = {points.empty() ? point.x : std::min(low_.x, point.x), points.empty() ? point.y : std::min(low_.y, point.y), 0};
+        high_ = {points.empty() ? point.x : std::max(high_.x, point.x), points.empty() ? point.y : std::max(high_.y, point.y), 0};
+        if (kind == PathRecorder::kPointArc && step > 0 && !points.empty() && near(point, points.back(), step)) return;
+        points.push_back(point);
+        kinds.push_back(kind);
+        if (points.size() > std::max(limit_, next_)) {
+            thin(limit_ * 3 / 4);
+            next_ = 2 * points.size();
+        }
+    }
+    void thin(std::size_t target) {
+        double finest = std::max(high_.x - low_.x, high_.y - low_.y) / 4096;
+        while (points.size() > target && std::max(step * 2, finest) > 0) {
+            step = std::max(step * 2, finest);
+            std::vector<Position> keptPoints;
+            std::vector<std::uint8_t> keptKinds;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                bool arc = kinds[i] == PathRecorder::kPointArc;
+                if (arc && !keptPoints.empty() && near(points[i], keptPoints.back(), step)) continue;
+                keptPoints.push_back(points[i]);
+                keptKinds.push_back(kinds[i]);
+            }
+            points.swap(keptPoints);
+            kinds.swap(keptKinds);
+            if (std::count(kinds.begin(), kinds.end(), PathRecorder::kPointArc) == 0) break;
+        }
+    }
+
+    std::size_t limit_, next_ = 0;
+    bool inArc_ = false;
+    std::optional<Position> pending_;
+    Position low_, high_;
+};
+
+// The recorder's short ways (an arc's points taken inline, a pass over the
+// points a block at a time) keep what the plain reading keeps, the step too.
+TEST(PageData, ThinsAsAPlainReadingOfTheRecords) {
+    // Quarter arcs, each higher and wider, that end nearer the centre than
+    // they start: the path's extent is set by arc points, kept or not.
+    std::string widening, rows;
+    for (double y = 0, radius = 10; y < 1e6; y += 2 * radius, radius *= 1.25) {
+        char arc[160];
+        std::snprintf(arc, sizeof arc, "G1 X%.3f Y%.3f\nG2 X0 Y%.3f I0 J%.3f\n", -radius, y, y + radius / 2, y);
+        widening += arc;
+    }
+    for (int i = 0; i < 200; ++i) {
+        rows += "G1 X0 Y" + std::to_string(i * 10) + "\nG3 X-400 Y" + std::to_string(i * 10 + 400) + " I-400 J" +
+                std::to_string(i * 10) + "\n";
+    }
+    for (const std::string* program : {&widening, &rows}) {
+        for (std::size_t limit : {300, 2000}) {
+            PathRecorder path = record(*program, 1, {limit, 4096});
+            PlainThinning plain(limit);
+            convertForObserver(*program, 1, false, plain);
+            ASSERT_EQ(plain.kinds, path.pointKinds) << limit;
+            for (std::size_t i = 0; i < plain.points.size(); ++i) {
+                ASSERT_EQ(plain.points[i].x, path.pointXYZ[3 * i]) << i;
+                ASSERT_EQ(plain.points[i].y, path.pointXYZ[3 * i + 1]) << i;
+                ASSERT_EQ(plain.points[i].z, path.pointXYZ[3 * i + 2]) << i;
+            }
+            EXPECT_EQ(plain.step, path.thinningStep);
+            EXPECT_GT(path.thinningStep, 0);
+        }
+    }
 }
 
 // The listing holds every byte of every line: a line is cut at LF only, and
