@@ -155,6 +155,7 @@ void PathRecorder::keepRecordText(std::string_view bytes) {
         recordTextFull_ = true;
         return;
     }
+    if (recordText.empty()) recordText.reserve(limits_.recordBytes);  // touched only as it fills
     recordText.append(record);
     recordText += '\n';
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "Encoding.h"
 
@@ -72,12 +73,17 @@ void appendReadable(std::string& text, std::string_view bytes, std::string_view 
 }
 
 // Whether the file is its listing as it stands: lines of printable text,
-// tabs and (in a UTF-8 file) letters, each ended by LF.
-bool isOwnListing(std::string_view bytes, bool utf8) {
+// tabs and (in a UTF-8 file) letters, each ended by LF. Whether it is UTF-8
+// is asked only of a file with a letter in it.
+bool isOwnListing(std::string_view bytes) {
     if (!bytes.empty() && bytes.back() != '\n') return false;
+    std::optional<bool> utf8;
     for (std::size_t at = printableRunEnd(bytes, 0); at < bytes.size(); at = printableRunEnd(bytes, at + 1)) {
         auto byte = static_cast<unsigned char>(bytes[at]);
-        if (byte != '\n' && byte != '\t' && !(utf8 && byte >= 0x80)) return false;
+        if (byte == '\n' || byte == '\t') continue;
+        if (byte < 0x80) return false;
+        if (!utf8) utf8 = isUtf8(bytes);
+        if (!*utf8) return false;
     }
     return true;
 }
@@ -96,8 +102,8 @@ std::string readableText(std::string_view bytes, std::string_view keep) {
 }
 
 std::string listingText(std::string bytes) {
+    if (isOwnListing(bytes)) return bytes;
     bool utf8 = isUtf8(bytes);
-    if (isOwnListing(bytes, utf8)) return bytes;
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 8);
     for (std::string_view rest = bytes; !rest.empty();) {
