@@ -21,8 +21,7 @@ constexpr std::size_t kLongPath = 1 << 16;  // points
 void PathRecorder::addPoint(double x, double y, double z, std::uint8_t kind) {
     bool first = pointKinds.empty();
     if (first) {
-        minX_ = maxX_ = x;
-        minY_ = maxY_ = y;
+        low_ = high_ = XY{x, y};
     } else {
         extendBy(x, y);
     }
@@ -52,7 +51,8 @@ void PathRecorder::keepPoint(double x, double y, double z, std::uint8_t kind) {
 // closer than it to the point kept before them, until the points fit or no
 // arc point is left to leave out.
 bool PathRecorder::thinTo(std::size_t target) {
-    double finest = std::max(maxX_ - minX_, maxY_ - minY_) * kThinningShare;
+    XY extent = high_ - low_;
+    double finest = std::max(extent[0], extent[1]) * kThinningShare;
     std::size_t first = pointKinds.size();
     while (pointKinds.size() > target) {
         double step = std::max(thinningStep * 2, finest);

@@ -4,7 +4,6 @@
 // and its data are all inline, so it opens from disk with no network.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -102,11 +101,11 @@ private:
         if (thinnedAway(x, y)) return;
         keepPoint(x, y, z, kPointArc);
     }
+    // std::min and std::max of X and of Y, the two axes at once.
     void extendBy(double x, double y) {
-        minX_ = std::min(minX_, x);
-        maxX_ = std::max(maxX_, x);
-        minY_ = std::min(minY_, y);
-        maxY_ = std::max(maxY_, y);
+        XY point{x, y};
+        low_ = point < low_ ? point : low_;
+        high_ = high_ < point ? point : high_;
     }
     // An arc point closer than the step to the last point kept (there is one).
     bool thinnedAway(double x, double y) {
@@ -134,7 +133,8 @@ private:
     std::size_t nextThinning_ = 0;
     std::int32_t blockRecords_ = 0;
     bool recordTextFull_ = false;
-    double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;  // of every point, kept or not
+    using XY = double __attribute__((vector_size(16)));
+    XY low_{}, high_{};          // the extents of every point, kept or not
     double stepSquared_ = 0;     // of thinningStep: 0 leaves no point out
 };
 
