@@ -152,8 +152,9 @@ private:
         return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) < step * step;
     }
     void add(const Position& point, std::uint8_t kind) {
-        low_ = {points.empty() ? point.x : std::min(low_.x, point.x), points.empty() ? point.y : std::min(low_.y, point.y), 0};
-        high_ = {points.empty() ? point.x : std::max(high_.x, point.x), points.empty() ? point.y : std::max(high_.y, point.y), 0};
+        if (points.empty()) low_ = high_ = point;
+        low_ = {std::min(low_.x, point.x), std::min(low_.y, point.y), 0};
+        high_ = {std::max(high_.x, point.x), std::max(high_.y, point.y), 0};
         if (kind == PathRecorder::kPointArc && step > 0 && !points.empty() && near(point, points.back(), step)) return;
         points.push_back(point);
         kinds.push_back(kind);
