@@ -11,7 +11,7 @@
 #include "Conversion.h"
 #include "InputFile.h"
 #include "OutputFile.h"
-#include "Terminal.h"
+#include "Platform.h"
 #include "Texts.h"
 
 namespace kvadrix {
@@ -63,7 +63,7 @@ int failOutput(int status) {
 
 }  // namespace
 
-int AnswerReader::get() { return pendingCount_ > 0 ? pending_[--pendingCount_] : std::getc(input_); }
+int AnswerReader::get() { return pendingCount_ > 0 ? pending_[--pendingCount_] : platform::readAnswerByte(input_); }
 
 void AnswerReader::unget(int c) {
     if (c != EOF) pending_[pendingCount_++] = c;
@@ -118,7 +118,7 @@ namespace {
 bool consoleWritten() { return std::fflush(console.stream) == 0 && !std::ferror(console.stream); }
 
 int converse(std::FILE* answers) {
-    console.encoding = terminalIsUtf8() ? ConsoleEncoding::kUtf8 : ConsoleEncoding::kCodePage866;
+    console = consoleFor(stdout);
     AnswerReader reader(answers);
 
     // 1. The file name; the input is opened before anything else is asked.
@@ -126,7 +126,7 @@ int converse(std::FILE* answers) {
     say(kLegacyEdition ? kLegacyFilePrompt : kFilePrompt);
     flushConsole();
     std::string inputName = reader.readToken();
-    std::FILE* input = openPartProgram(inputName);
+    std::FILE* input = openPartProgram(platform::typedFileName(inputName));
     if (input == nullptr) return fail(" ", kInputNotFound, kInputFailed);
 
     // 2. The output is created before the machine and the tool are asked
@@ -134,7 +134,7 @@ int converse(std::FILE* answers) {
     // as it was until the conversion is complete.
     std::string resultName = outputName(inputName);
     OutputFile output;
-    if (!output.create(resultName, Writing::kBehind)) {
+    if (!output.create(platform::typedFileName(resultName), Writing::kBehind)) {
         std::fclose(input);
         return failOutput(kOutputFailed);
     }
@@ -153,6 +153,7 @@ int converse(std::FILE* answers) {
     ConversionJob job;
     job.input = input;
     job.output = output.stream();
+    job.sink = output.sink();
     job.machineNumber = machineNumber;
     job.toolName = tool;
     job.warnings = &console;
@@ -173,7 +174,7 @@ int converse(std::FILE* answers) {
     say("\n");
     say(kAnyKey);
     flushConsole();
-    int key = waitForKey();
+    int key = platform::waitForKey();
     if (outcome.refusedArcs > 0) return kArcRefused;
     return kLegacyEdition ? key : 0;
 }

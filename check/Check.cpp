@@ -667,13 +667,14 @@ CheckResult checkProgram(const CheckJob& job) {
     Checker checker(job);
     ConversionJob conversion;
     conversion.input = job.input;
+    conversion.inputText = job.inputText;
     conversion.machineNumber = job.machineNumber;
     conversion.toolName = kTool;
     conversion.observer = &checker;
     conversion.arcPointBudget = job.arcPointBudget;
     convert(conversion, job.legacyEdition);
     CheckResult result = checker.finish();
-    result.readError = std::ferror(job.input) != 0;
+    result.readError = job.input != nullptr && std::ferror(job.input) != 0;
     return result;
 }
 

@@ -148,6 +148,7 @@ struct CheckResult {
 
 struct CheckJob {
     std::FILE* input = nullptr;
+    std::string_view inputText;  // the program held whole, read when input is null
     int machineNumber = 1;
     bool legacyEdition = false;
     std::function<void(const Finding&)> onFinding;  // required

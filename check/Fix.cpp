@@ -310,15 +310,12 @@ std::string hunkRange(std::size_t start, std::size_t count) {
 std::vector<Finding> findingsOf(std::string_view program, int machineNumber, bool legacyEdition) {
     std::vector<Finding> findings;
     if (program.empty()) return findings;
-    std::FILE* input = fmemopen(const_cast<char*>(program.data()), program.size(), "r");
-    if (input == nullptr) return findings;
     CheckJob job;
-    job.input = input;
+    job.inputText = program;
     job.machineNumber = machineNumber;
     job.legacyEdition = legacyEdition;
     job.onFinding = [&findings](const Finding& f) { findings.push_back(f); };
     checkProgram(job);
-    std::fclose(input);
     return findings;
 }
 

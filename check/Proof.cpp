@@ -165,19 +165,17 @@ private:
 void convertTraced(const Program& program, const ProofJob& job, Tracer& tracer) {
     std::string text = joinLines(program);
     if (!text.empty()) {
-        std::FILE* input = fmemopen(text.data(), text.size(), "r");
-        std::FILE* output = std::fopen("/dev/null", "w");
-        if (input != nullptr && output != nullptr) {
-            ConversionJob conversion;
-            conversion.input = input;
-            conversion.output = output;
-            conversion.machineNumber = job.machineNumber;
-            conversion.observer = &tracer;
-            conversion.arcPointBudget = double(kPointsLimit);
-            convert(conversion, job.legacyEdition);
-        }
-        if (input != nullptr) std::fclose(input);
-        if (output != nullptr) std::fclose(output);
+        // The records are composed as for a file, and dropped.
+        struct Discarded final : ByteSink {
+            bool write(const char*, std::size_t) override { return true; }
+        } discarded;
+        ConversionJob conversion;
+        conversion.inputText = text;
+        conversion.sink = &discarded;
+        conversion.machineNumber = job.machineNumber;
+        conversion.observer = &tracer;
+        conversion.arcPointBudget = double(kPointsLimit);
+        convert(conversion, job.legacyEdition);
     }
     tracer.finish();
 }

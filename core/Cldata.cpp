@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
-#include <stdio_ext.h>
-
 #include "Decoder.h"
 #include "Number.h"
+#include "Platform.h"
 
 namespace kvadrix::KVADRIX_EDITION {
 
@@ -36,26 +36,25 @@ char* Decoder::recordSpace() {
     return output_ + outputUsed_;
 }
 
-// The buffer goes out in pieces no larger than the stream's own buffer: glibc
-// writes a larger piece around its buffer, and on that path it mishandles a
-// cookie stream's failed write (it reads past the piece). A stream whose
-// buffer is not there yet gets one on its first write; an unbuffered stream
-// takes everything at once, as it took each record before.
+// The buffer goes out to the sink, or to the stream in pieces no larger than
+// its own buffer (platform::writePieceLimit).
 void Decoder::flushOutput() {
-    constexpr std::size_t kFirstPiece = 512;
+    if (outputSink != nullptr) {
+        outputFailed_ = outputUsed_ > 0 && !outputSink->write(output_, outputUsed_);
+        outputUsed_ = 0;
+        return;
+    }
     if (outputFile == nullptr) {  // no output: the observer has had every record
         outputUsed_ = 0;
         return;
     }
-    for (std::size_t at = 0; at < outputUsed_ && !ferror_unlocked(outputFile);) {
-        std::size_t buffer = __fbufsize(outputFile);
-        std::size_t piece = buffer == 0 ? kFirstPiece : buffer < kFirstPiece ? outputUsed_ : buffer;
-        std::size_t size = std::min(piece, outputUsed_ - at);
-        fwrite_unlocked(output_ + at, 1, size, outputFile);
+    for (std::size_t at = 0; at < outputUsed_ && !std::ferror(outputFile);) {
+        std::size_t size = std::min(platform::writePieceLimit(outputFile), outputUsed_ - at);
+        std::fwrite(output_ + at, 1, size, outputFile);
         at += size;
     }
     outputUsed_ = 0;
-    outputFailed_ = ferror_unlocked(outputFile) != 0;
+    outputFailed_ = std::ferror(outputFile) != 0;
 }
 
 // Every byte of the output is committed here, the record that recordSpace

@@ -1,11 +1,10 @@
 #include "Console.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <string_view>
 
 #include "Encoding.h"
+#include "Platform.h"
 
 namespace kvadrix {
 
@@ -24,61 +23,84 @@ char toCodePage866(const char*& text) {
 }
 
 void say(const Console& console, const char* text) {
-    if (console.encoding == ConsoleEncoding::kUtf8) {
+    if (console.encoding == ConsoleEncoding::kUnicode) {
+        platform::writeConsoleText(console.stream, text);
+    } else if (console.encoding == ConsoleEncoding::kUtf8) {
         std::fputs(text, console.stream);
-        return;
+    } else {
+        while (*text != '\0') std::putc(toCodePage866(text), console.stream);
     }
-    while (*text != '\0') std::putc(toCodePage866(text), console.stream);
 }
 
-void sayBytes(const Console& console, const char* bytes) { std::fputs(bytes, console.stream); }
+void sayBytes(const Console& console, const char* bytes) {
+    if (console.encoding == ConsoleEncoding::kUnicode) {
+        platform::writeConsoleText(console.stream, encoding::toUtf8(bytes));
+    } else {
+        std::fputs(bytes, console.stream);
+    }
+}
 
 namespace {
 
-// True when `bytes` (at least `left` of them) start with a bidirectional
-// embedding, override or isolate control, U+202A to U+202E or U+2066 to U+2069
-// in UTF-8: it would reorder what the operator reads after it.
-bool startsWithBidiControl(const unsigned char* bytes, std::size_t left) {
-    if (left < 3 || bytes[0] != 0xE2) return false;
-    return (bytes[1] == 0x80 && bytes[2] >= 0xAA && bytes[2] <= 0xAE) ||
-           (bytes[1] == 0x81 && bytes[2] >= 0xA6 && bytes[2] <= 0xA9);
+// The length of a bidirectional control at `bytes` (at least `left` of them)
+// in UTF-8, or 0: an embedding, override or isolate (U+202A to U+202E,
+// U+2066 to U+2069), a mark (U+200E, U+200F, U+061C) or a line or paragraph
+// separator (U+2028, U+2029). Each would reorder or break what the operator
+// reads after it.
+std::size_t bidiControlAt(const unsigned char* bytes, std::size_t left) {
+    if (left >= 2 && bytes[0] == 0xD8 && bytes[1] == 0x9C) return 2;  // U+061C
+    if (left < 3 || bytes[0] != 0xE2) return 0;
+    unsigned second = bytes[1], third = bytes[2];
+    bool control = (second == 0x80 && ((third >= 0xAA && third <= 0xAE) || third == 0x8E || third == 0x8F ||
+                                       third == 0xA8 || third == 0xA9)) ||
+                   (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+    return control ? 3 : 0;
 }
 
 }  // namespace
 
+// The shown block is composed in a fixed buffer: a conversion allocates nothing.
 void sayBlock(const Console& console, const char* block) {
     std::size_t lineEnd = std::strlen(block);
     if (lineEnd > 0 && block[lineEnd - 1] == '\n') {
         --lineEnd;
         if (lineEnd > 0 && block[lineEnd - 1] == '\r') --lineEnd;
     }
-    bool utf8 = console.encoding == ConsoleEncoding::kUtf8;
-    for (std::size_t i = 0; i < lineEnd; ++i) {
+    bool utf8 = console.encoding != ConsoleEncoding::kCodePage866;
+    char shown[4 * kShownBlockLimit + 4];
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < lineEnd && used < 4 * kShownBlockLimit; ++i) {
         auto c = static_cast<unsigned char>(block[i]);
         auto next = static_cast<unsigned char>(block[i + 1]);  // the terminator at worst
+        std::size_t bidi = utf8 ? bidiControlAt(reinterpret_cast<const unsigned char*>(block + i), lineEnd - i) : 0;
         if (utf8 && c == 0xC2 && i + 1 < lineEnd && next >= 0x80 && next <= 0x9F) {
             ++i;  // a C1 control: both of its bytes are one '?'
             c = '?';
-        } else if (utf8 && startsWithBidiControl(reinterpret_cast<const unsigned char*>(block + i), lineEnd - i)) {
-            i += 2;  // all three bytes are one '?'
+        } else if (bidi > 0) {
+            i += bidi - 1;  // all its bytes are one '?'
             c = '?';
         } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
             c = '?';
         }
-        std::putc(c, console.stream);
+        shown[used++] = static_cast<char>(c);
     }
-    std::fputs(block + lineEnd, console.stream);
+    std::size_t endLength = std::strlen(block + lineEnd);
+    std::memcpy(shown + used, block + lineEnd, endLength < 3 ? endLength : 3);
+    shown[used + (endLength < 3 ? endLength : 3)] = '\0';
+    sayBytes(console, shown);
 }
 
-bool isUtf8Terminal(int fd) {
-    return isatty(fd) && !encoding::localeIsCodePage866();
+bool isUtf8Terminal(std::FILE* stream) {
+    return platform::isConsole(stream) && !encoding::localeIsCodePage866();
 }
 
 Console consoleFor(std::FILE* stream) {
-    return {stream, isUtf8Terminal(fileno(stream)) ? ConsoleEncoding::kUtf8 : ConsoleEncoding::kCodePage866};
+    if (platform::takesUnicodeText(stream)) return {stream, ConsoleEncoding::kUnicode};
+    return {stream, isUtf8Terminal(stream) ? ConsoleEncoding::kUtf8 : ConsoleEncoding::kCodePage866};
 }
 
 Console companionConsoleFor(std::FILE* stream) {
+    if (platform::takesUnicodeText(stream)) return {stream, ConsoleEncoding::kUnicode};
     return {stream, encoding::localeIsCodePage866() ? ConsoleEncoding::kCodePage866 : ConsoleEncoding::kUtf8};
 }
 

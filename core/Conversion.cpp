@@ -10,7 +10,9 @@ namespace kvadrix::KVADRIX_EDITION {
 ConversionOutcome convert(const ConversionJob& job) {
     Decoder decoder;
     decoder.inputFile = job.input;
+    decoder.inputText = job.inputText;
     decoder.outputFile = job.output;
+    decoder.outputSink = job.sink;
     decoder.machineNumber = job.machineNumber;
     std::size_t toolLength = std::min<std::size_t>(job.toolName.size(), kToolNameLimit);
     std::copy_n(job.toolName.data(), toolLength, decoder.toolName);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "ByteSink.h"
 #include "Console.h"
 #include "Words.h"
 
@@ -151,7 +152,9 @@ struct ConversionJob {
     // with _IONBF before any read), it is read straight into the conversion's
     // block; with a buffer, stdio allocates that buffer at the first read.
     std::FILE* input = nullptr;
+    std::string_view inputText;   // the part program held whole, read when input is null
     std::FILE* output = nullptr;  // the CLDATA records are written here; none when null
+    ByteSink* sink = nullptr;     // or here, in place of output
     int machineNumber = 0;
     std::string_view toolName;    // cut to its first 39 characters, as the dialogue does
     const Console* warnings = nullptr;  // where arc warnings go; none when null

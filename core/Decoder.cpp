@@ -1,5 +1,6 @@
 // The conversion loop: one block per line, with one line of look-ahead that
 // only tells whether the block in hand is the last.
+#include <algorithm>
 #include <cstring>
 
 #include "Decoder.h"
@@ -12,7 +13,14 @@ void Decoder::fillInput() {
     std::memmove(input_, input_ + inputAt_, unread);
     inputAt_ = 0;
     inputEnd_ = unread;
-    std::size_t read = std::fread(input_ + unread, 1, kInputChunkSize - unread, inputFile);
+    std::size_t read = 0;
+    if (inputFile != nullptr) {
+        read = std::fread(input_ + unread, 1, kInputChunkSize - unread, inputFile);
+    } else {
+        read = std::min(inputText.size(), kInputChunkSize - unread);
+        std::memcpy(input_ + unread, inputText.data(), read);
+        inputText.remove_prefix(read);
+    }
     inputEnd_ += read;
     inputEnded_ = read == 0;
 }
@@ -128,7 +136,7 @@ void Decoder::observeBlock() {
     }
     report.end = {curX, curY, curZ};
     observer->blockStarting(report);
-    composeText_ = outputFile != nullptr || observer->wantsRecordText();
+    composeText_ = outputFile != nullptr || outputSink != nullptr || observer->wantsRecordText();
     int refusedBefore = refusedArcs;
     skippedArcPoints = 0;
     dispatchMotion();

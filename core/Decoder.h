@@ -58,7 +58,9 @@ public:
 
     // --- inputs: set by the caller before run; the streams stay the caller's
     std::FILE* inputFile = nullptr;
+    std::string_view inputText;          // read instead when inputFile is null; what is left of it
     std::FILE* outputFile = nullptr;
+    ByteSink* outputSink = nullptr;      // written instead of outputFile when set
     char toolName[kToolNameLimit + 1] = {};  // as typed, written into TOOLNO/
     int machineNumber = 0;  // as typed: 1, 2, 3 (above); any other value takes absolute centres and no
                             // scale like 1, but its G0/G90 moves to the origin are not passed over
@@ -102,7 +104,7 @@ public:
 
     // Conversion loop: header, TOOLNO/, every block, FINI, and the output flushed.
     void run();
-    // Hands the records composed so far to outputFile. Whoever writes records
+    // Hands the records composed so far to outputSink or outputFile. Whoever writes records
     // without run (the arc routines alone, say) calls it before reading the file.
     void flushOutput();
     void clearBlockState();
@@ -156,10 +158,10 @@ private:
     std::size_t inputEnd_ = 0;
     bool inputEnded_ = false;  // a read brought nothing: the end, or a read error
 
-    // Records composed and not yet handed to outputFile: output_[0, outputUsed_).
+    // Records composed and not yet handed to the output: output_[0, outputUsed_).
     char output_[kOutputChunkSize];
     std::size_t outputUsed_ = 0;
-    bool outputFailed_ = false;  // outputFile reported an error: nothing more is composed
+    bool outputFailed_ = false;  // the output reported an error: nothing more is composed
     std::uint64_t bytesWritten_ = 0;  // counted only for the observer
     // Whether the block's moves get their text: always with an output file,
     // otherwise while the observer asks for it (see BlockObserver).

@@ -1,13 +1,9 @@
 #include "Encoding.h"
 
-#include <langinfo.h>
-#include <locale.h>
-#include <strings.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+
+#include "Platform.h"
 
 namespace kvadrix::encoding {
 
@@ -35,17 +31,16 @@ constexpr char16_t kCodePage866[128] = {
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-bool namesCodePage866(const char* codeset) {
-    return codeset != nullptr && (strcasecmp(codeset, "CP866") == 0 || strcasecmp(codeset, "IBM866") == 0);
-}
-
-// The locale name the C library would pick for character types.
-const char* localeName() {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') return value;
-    }
-    return "";
+// CP866 or IBM866, in any case.
+bool namesCodePage866(std::string_view codeSet) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    auto is = [&](std::string_view name) {
+        if (codeSet.size() != name.size()) return false;
+        for (std::size_t k = 0; k < name.size(); ++k)
+            if (lower(codeSet[k]) != name[k]) return false;
+        return true;
+    };
+    return is("cp866") || is("ibm866");
 }
 
 }  // namespace
@@ -142,19 +137,6 @@ std::string toCodePage866(std::string_view utf8) {
     return out;
 }
 
-bool localeIsCodePage866() {
-    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (locale != static_cast<locale_t>(0)) {
-        bool codePage866 = namesCodePage866(nl_langinfo_l(CODESET, locale));
-        freelocale(locale);
-        return codePage866;
-    }
-    const char* dot = std::strchr(localeName(), '.');
-    if (dot == nullptr) return false;
-    char codeset[16] = {};
-    std::strncpy(codeset, dot + 1, sizeof codeset - 1);
-    codeset[std::strcspn(codeset, "@")] = '\0';
-    return namesCodePage866(codeset);
-}
+bool localeIsCodePage866() { return namesCodePage866(platform::localeCodeSet()); }
 
 }  // namespace kvadrix::encoding

@@ -1,28 +1,17 @@
 #include "InputFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+
+#include "Platform.h"
 
 namespace kvadrix {
 
 std::FILE* openPartProgram(const std::string& name) {
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat status;
-    int error = 0;
-    if (fstat(fd, &status) != 0) {
-        error = errno;
-    } else if (S_ISDIR(status.st_mode)) {
-        error = EISDIR;
-    }
-    std::FILE* file = error == 0 ? fdopen(fd, "r") : nullptr;
-    if (file == nullptr) {
-        if (error == 0) error = errno;
-        close(fd);
-        errno = error;
+    std::FILE* file = platform::openForReading(name);
+    if (file == nullptr) return nullptr;
+    if (platform::kindOf(file) == platform::FileKind::kFolder) {
+        std::fclose(file);
+        errno = EISDIR;
         return nullptr;
     }
     std::setvbuf(file, nullptr, _IONBF, 0);
@@ -33,13 +22,10 @@ bool readWholeFile(const std::string& name, std::string& text) {
     bool standardInput = name == "-";
     std::FILE* file = standardInput ? stdin : openPartProgram(name);
     if (file == nullptr) return false;
-    struct stat status;
     int error = 0;
-    if (fstat(fileno(file), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) error = EISDIR;
-        // A file of known size is read into room made once.
-        if (S_ISREG(status.st_mode)) text.reserve(text.size() + std::size_t(status.st_size));
-    }
+    if (platform::kindOf(file) == platform::FileKind::kFolder) error = EISDIR;
+    // A file of known size is read into room made once.
+    if (std::optional<std::uint64_t> size = platform::regularFileSize(file)) text.reserve(text.size() + std::size_t(*size));
     char piece[1 << 16];
     std::size_t got;
     errno = 0;

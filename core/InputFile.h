@@ -9,7 +9,7 @@ namespace kvadrix {
 
 // Opens the part program `name` for reading, unbuffered: a buffered stream
 // would have stdio allocate its buffer at the conversion's first read. A
-// folder opens on Linux but is no part program: refused with EISDIR. Null,
+// folder may open but is no part program: refused with EISDIR. Null,
 // errno set, when the file cannot be opened.
 std::FILE* openPartProgram(const std::string& name);
 

@@ -9,24 +9,19 @@
 // never replaced. No output ever replaces a file the run reads (keepClear).
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform.h"
 #include "WriteBehind.h"
 
 namespace kvadrix {
 
 // Which file a name or a stream is: its device and inode.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
+using platform::FileIdentity;
 std::optional<FileIdentity> fileIdentity(const std::string& name);  // the file a link leads to
 std::optional<FileIdentity> streamIdentity(std::FILE* stream);
 
@@ -61,13 +56,14 @@ public:
     // rename, and nothing to take back once written.
     bool direct() const { return direct_; }
 
-    // Where the records go. Written inline, give it a buffer with setvbuf
-    // before writing if the default one is too small; written behind, it
-    // needs none.
+    // Where the records go when written inline: give it a buffer with
+    // setvbuf before writing if the default one is too small. Null when they
+    // are written behind: then sink() takes them.
     std::FILE* stream() const { return stream_; }
+    ByteSink* sink() const { return behind_.get(); }
 
-    // Flushes the records, has them on the disk (fsync), closes the file and
-    // renames it onto the name. False, errno set, when anything of this
+    // Flushes the records, has them on the disk, closes the file and puts
+    // it in the place of the name. False, errno set, when anything of this
     // failed (a full disk, a file-size limit): the temporary file is removed
     // and an earlier file of the name stays as it was.
     bool commit();
@@ -83,7 +79,7 @@ private:
 
     std::FILE* stream_ = nullptr;
     std::unique_ptr<WriteBehind> behind_;  // the writer of stream_, when written behind
-    int fd_ = -1;
+    int fd_ = -1;  // the temporary file's, while written behind
     std::string finalName_;
     std::string tempName_;
     int slot_ = -1;  // the pending-file slot that names the temporary file
@@ -92,18 +88,13 @@ private:
     std::vector<FileIdentity> keptClear_;
 };
 
-// Installs, once per process, the handling of the signals that end a program
-// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE and the like): every
-// pending temporary file is removed and the action set by onEndingSignal is
-// done, then the signal ends the program as it would have. Signals ignored
-// at the start stay ignored.
-// SIGXFSZ is ignored, so a file-size limit fails the write (EFBIG) like a
-// full disk instead of killing the program.
+// Installs, once per process, the handling of the events that end a program
+// (on Linux SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE and the like;
+// on Windows Ctrl+C, Ctrl+Break, closing the console): every pending
+// temporary file is removed, a console lent to the key wait gets its
+// settings back, then the event ends the program as it would have. Signals
+// ignored at the start stay ignored. A file-size limit fails the write
+// (EFBIG) like a full disk instead of killing the program.
 void cleanUpOnEndingSignals();
-
-// What a program also needs done should a signal end it (the dialogue gives
-// back its terminal's settings); nullptr for nothing. The action runs in the
-// signal handler: it may only call async-signal-safe functions.
-void onEndingSignal(void (*action)());
 
 }  // namespace kvadrix

@@ -1,55 +1,37 @@
 #include "WriteBehind.h"
 
-#include <signal.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <system_error>
-#include <utility>
+
+#include "Platform.h"
 
 namespace kvadrix {
 
 WriteBehind::~WriteBehind() { finish(); }
 
 bool WriteBehind::start(int fd) {
-    cookie_io_functions_t io{};
-    io.write = &WriteBehind::take;
-    stream_ = fopencookie(this, "w", io);
-    if (stream_ == nullptr) return false;
-    std::setvbuf(stream_, nullptr, _IONBF, 0);
     fd_ = fd;
     // The thread takes no signal: handlers run where the dialogue runs.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
+    platform::EndingEventsHeld held(platform::EndingEventsHeld::kAll);
     try {
         thread_ = std::thread(&WriteBehind::writeOut, this);
     } catch (const std::system_error& failure) {
         errno = failure.code().value();
+        return false;
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (thread_.joinable()) return true;
-    int error = errno;
-    std::fclose(std::exchange(stream_, nullptr));
-    errno = error;
-    return false;
+    return true;
 }
 
-// The stream's write: copies into the buffer being filled, handing each full
-// one to the thread. A failed write to the file is told as nothing taken (the
-// stream then sets its error flag) with errno set: a cookie stream that
-// reports -1 sends glibc past the end of the bytes it was given.
-ssize_t WriteBehind::take(void* self, const char* data, std::size_t size) {
-    auto& behind = *static_cast<WriteBehind*>(self);
-    std::unique_lock lock(behind.mutex_);
+bool WriteBehind::write(const char* data, std::size_t size) {
+    std::unique_lock lock(mutex_);
     for (std::size_t left = size; left > 0;) {
-        if (behind.error_ != 0) {
-            errno = behind.error_;
-            return 0;
+        if (error_ != 0) {
+            errno = error_;
+            return false;
         }
-        Buffer& buffer = behind.buffers_[behind.handedOver_ % kBuffers];
+        Buffer& buffer = buffers_[handedOver_ % kBuffers];
         std::size_t piece = std::min(left, kBufferSize - buffer.used);
         lock.unlock();  // this buffer is not the thread's until it is handed over
         std::memcpy(buffer.bytes + buffer.used, data, piece);
@@ -57,9 +39,9 @@ ssize_t WriteBehind::take(void* self, const char* data, std::size_t size) {
         buffer.used += piece;
         data += piece;
         left -= piece;
-        if (buffer.used == kBufferSize) behind.handOver(lock);
+        if (buffer.used == kBufferSize) handOver(lock);
     }
-    return ssize_t(size);
+    return true;
 }
 
 // Hands the buffer being filled to the thread, then waits until the next one is free.
@@ -78,7 +60,7 @@ void WriteBehind::writeOut() {
         Buffer& buffer = buffers_[written_ % kBuffers];
         bool failed = error_ != 0;  // after a failure the rest is dropped
         lock.unlock();
-        int error = failed || writeAll(buffer.bytes, buffer.used) ? 0 : errno;
+        int error = failed || platform::writeAll(fd_, buffer.bytes, buffer.used) ? 0 : errno;
         lock.lock();
         if (error_ == 0) error_ = error;
         ++written_;
@@ -86,23 +68,8 @@ void WriteBehind::writeOut() {
     }
 }
 
-bool WriteBehind::writeAll(const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = write(fd_, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        data += written;
-        size -= std::size_t(written);
-    }
-    return true;
-}
-
 bool WriteBehind::finish() {
-    if (stream_ == nullptr) return true;
-    std::fflush(stream_);
+    if (!thread_.joinable()) return error_ == 0;
     {
         std::unique_lock lock(mutex_);
         if (buffers_[handedOver_ % kBuffers].used > 0) ++handedOver_;
@@ -110,7 +77,6 @@ bool WriteBehind::finish() {
         changed_.notify_all();
     }
     thread_.join();
-    std::fclose(std::exchange(stream_, nullptr));
     errno = error_;
     return error_ == 0;
 }

@@ -1,4 +1,4 @@
-// Output written behind the conversion: a stream whose bytes a thread of its
+// Output written behind the conversion: a sink whose bytes a thread of its
 // own writes to a file descriptor, so that composing the next records and
 // the kernel's copy of the last ones into the file overlap. The bytes wait in
 // a few fixed buffers, handed to the thread in order; once started nothing
@@ -7,13 +7,14 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
+#include "ByteSink.h"
+
 namespace kvadrix {
 
-class WriteBehind {
+class WriteBehind final : public ByteSink {
 public:
     WriteBehind() = default;
     ~WriteBehind();  // finishes, the outcome unheard
@@ -21,25 +22,23 @@ public:
     WriteBehind& operator=(const WriteBehind&) = delete;
 
     // Starts the writing thread for `fd`, which stays the caller's. False,
-    // errno set, when the stream or the thread could not be made.
+    // errno set, when the thread could not be made.
     bool start(int fd);
 
-    // Where the bytes go; unbuffered, each write lands in the buffers at once.
-    // Once a write to the file failed, writes to it fail with that error.
-    std::FILE* stream() const { return stream_; }
+    // Copies the bytes into the buffers, handing each full one to the
+    // thread. Once a write to the file failed, writes fail with that error.
+    bool write(const char* data, std::size_t size) override;
 
-    // Writes out what is left, stops the thread and closes the stream. False,
-    // errno set, when any write to the file failed.
+    // Writes out what is left and stops the thread. False, errno set, when
+    // any write to the file failed.
     bool finish();
 
 private:
     static constexpr std::size_t kBufferSize = std::size_t(1) << 17;
     static constexpr std::size_t kBuffers = 4;
 
-    static ssize_t take(void* self, const char* data, std::size_t size);
     void handOver(std::unique_lock<std::mutex>& lock);
     void writeOut();
-    bool writeAll(const char* data, std::size_t size);
 
     struct Buffer {
         char bytes[kBufferSize];
@@ -55,7 +54,6 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::thread thread_;
-    std::FILE* stream_ = nullptr;
     int fd_ = -1;
 };
 

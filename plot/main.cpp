@@ -231,17 +231,10 @@ int drawPicture(const Options& options) {
     });
 }
 
-// The program's text as a stream to read, once per pass over it.
-std::FILE* openText(std::string& text) {
-    return text.empty() ? std::fopen("/dev/null", "rb") : fmemopen(text.data(), text.size(), "rb");
-}
-
 // The path of the part program, its conversion watched block by block; with
 // `findings`, checked by the same conversion.
 void recordPath(std::string& program, const Options& options, kvadrix::plot::PathRecorder& path,
                 std::vector<kvadrix::plot::Finding>* findings = nullptr) {
-    std::FILE* input = openText(program);
-    if (input == nullptr) throw std::runtime_error("не удалось перевести программу: " + kvadrix::failureText(errno));
     kvadrix::check::CheckJob check;
     check.machineNumber = options.machine;
     check.legacyEdition = options.legacy;
@@ -252,14 +245,13 @@ void recordPath(std::string& program, const Options& options, kvadrix::plot::Pat
     if (findings != nullptr) checker.emplace(check);
     kvadrix::ObserverFanOut both(&path, checker ? &*checker : nullptr);
     kvadrix::ConversionJob job;
-    job.input = input;  // no output: the observers take the records
+    job.inputText = program;  // no output: the observers take the records
     job.machineNumber = options.machine;
     job.observer = &both;
     static_assert(kvadrix::plot::kArcPointBudget == kvadrix::check::kPointsLimit, "the check and the page cut alike");
     job.arcPointBudget = kvadrix::plot::kArcPointBudget;
     kvadrix::convert(job, options.legacy);
     if (checker) checker->finish();
-    std::fclose(input);
 }
 
 // The lines of the original that the mended copy changed, with what was done

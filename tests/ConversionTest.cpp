@@ -100,7 +100,7 @@ TEST(Library, ConversionAllocatesNothing) {
         WriteBehind behind;
         ASSERT_TRUE(behind.start(fileno(file)));
         // The current edition writes behind, the earlier one through the stream's buffer.
-        std::FILE* output = legacy ? file : behind.stream();
+        std::FILE* output = legacy ? file : nullptr;
         std::FILE* input = std::tmpfile();
         std::fwrite(program.data(), 1, program.size(), input);
         std::fflush(input);
@@ -110,6 +110,7 @@ TEST(Library, ConversionAllocatesNothing) {
         ConversionJob job;
         job.input = reopened;
         job.output = output;
+        job.sink = legacy ? nullptr : &behind;
         job.machineNumber = 1;
         job.toolName = "T1";
         std::size_t before = mallinfo2().uordblks;

@@ -287,7 +287,8 @@ std::string pressEnterAtTheEnd(const PseudoTerminal& tty, pid_t child) {
 
 // A terminal gets UTF-8 unless its locale names code page 866; there a
 // refused block's C1 controls (U+0080 to U+009F) and bidirectional controls
-// (U+202A to U+202E, U+2066 to U+2069) show as '?', their neighbours as they are.
+// (U+202A to U+202E, U+2066 to U+2069, the marks U+200E, U+200F, U+061C, the
+// separators U+2028, U+2029) show as '?', their neighbours as they are.
 TEST(ConsoleEncoding, FollowsTheTerminalsLocale) {
     const std::string utf8 = "Введите имя инструмента:";
     const std::string codePage866 = "\x82\xa2\xa5\xa4\xa8\xe2\xa5 \xa8\xac\xef \xa8\xad\xe1\xe2\xe0\xe3\xac\xa5\xad\xe2\xa0:";
@@ -296,8 +297,8 @@ TEST(ConsoleEncoding, FollowsTheTerminalsLocale) {
                                                                 {"POSIX", &utf8},
                                                                 {"ru_RU.CP866", &codePage866},
                                                                 {"ru_RU.IBM866", &codePage866}};
-    // U+2029, U+202A, U+202E, U+202F, U+2066, U+2069, U+206A.
-    const std::string bidi = "\u2029\u202a\u202e\u202f \u2066\u2069\u206a";
+    // U+2028, U+2029, U+202A, U+202E, U+202F; U+200E, U+200F, U+061C; U+2066, U+2069, U+206A.
+    const std::string bidi = "\u2028\u2029\u202a\u202e\u202f \u200e\u200f\u061c \u2066\u2069\u206a";
     for (const auto& [locale, expected] : cases) {
         SCOPED_TRACE(locale);
         PseudoTerminal tty;
@@ -309,7 +310,7 @@ TEST(ConsoleEncoding, FollowsTheTerminalsLocale) {
         std::string shown = pressEnterAtTheEnd(tty, startOnTerminal(KVADRIX_PROGRAM, work.path(), tty, run));
         EXPECT_NE(std::string::npos, shown.find(*expected)) << shown;
         EXPECT_NE(std::string::npos, shown.find(" P_t.dat ")) << "the output name goes out as typed";
-        std::string block = expected == &utf8 ? "G2 X1 I0 J0 (?2J? \u2029??\u202f ??\u206a)\r\n"
+        std::string block = expected == &utf8 ? "G2 X1 I0 J0 (?2J? ????\u202f ??? ??\u206a)\r\n"
                                               : "G2 X1 I0 J0 (\xc2\x9b" "2J\xc2\x85 " + bidi + ")\r\n";
         EXPECT_NE(std::string::npos, shown.find(block)) << shown;
     }

@@ -31,7 +31,7 @@ TEST(WriteBehind, EveryByteArrivesInOrder) {
     for (std::size_t size : {1, 7, 4096, 65536, 131071, 131073, 700000, 3, 262144, 99}) {
         std::string piece;
         for (std::size_t i = 0; i < size; ++i) piece += char('a' + (expected.size() + i) % 23);
-        ASSERT_EQ(size, std::fwrite(piece.data(), 1, size, behind.stream()));
+        ASSERT_TRUE(behind.write(piece.data(), size));
         expected += piece;
     }
     EXPECT_TRUE(behind.finish());
@@ -39,8 +39,8 @@ TEST(WriteBehind, EveryByteArrivesInOrder) {
     std::fclose(file);
 }
 
-// A full device: the error reaches the stream once the thread has met it,
-// and finish reports it, also when it was met only at the end.
+// A full device: a write fails once the thread has met the error, and
+// finish reports it, also when it was met only at the end.
 TEST(WriteBehind, AFailedWriteIsReported) {
     for (std::size_t size : {std::size_t(10), std::size_t(4) << 20}) {
         int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
@@ -48,10 +48,9 @@ TEST(WriteBehind, AFailedWriteIsReported) {
         WriteBehind behind;
         ASSERT_TRUE(behind.start(fd));
         std::string bytes(size, 'x');
-        for (int round = 0; round < 2 && !std::ferror(behind.stream()); ++round) {
-            std::fwrite(bytes.data(), 1, bytes.size(), behind.stream());
-        }
-        EXPECT_EQ(size > 1000, std::ferror(behind.stream()) != 0) << size;
+        bool failed = false;
+        for (int round = 0; round < 2 && !failed; ++round) failed = !behind.write(bytes.data(), bytes.size());
+        EXPECT_EQ(size > 1000, failed) << size;
         EXPECT_FALSE(behind.finish()) << size;
         EXPECT_EQ(ENOSPC, errno) << size;
         close(fd);
