@@ -1,6 +1,5 @@
 #include "Batch.h"
 
-#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -21,6 +20,7 @@
 #include "Conversion.h"
 #include "InputFile.h"
 #include "OutputFile.h"
+#include "Platform.h"
 #include "Texts.h"
 
 namespace kvadrix::batch {
@@ -218,9 +218,10 @@ Batch::Batch(const BatchOptions& options, const std::vector<PlannedFile>& files,
     window_ = 4 * std::max<std::size_t>(threads, 1);
     for (std::size_t i = 0; i < threads; ++i) workers_.push_back(std::make_unique<Worker>(*this));
     for (const PlannedFile& file : files) {
-        struct stat status;
-        if (file.input != "-" && stat(file.input.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-            inputBytes_ += static_cast<std::uint64_t>(status.st_size);
+        if (file.input == "-" || platform::kindOf(file.input) != platform::FileKind::kRegular) continue;
+        if (std::FILE* input = platform::openForReading(file.input)) {
+            inputBytes_ += platform::regularFileSize(input).value_or(0);
+            std::fclose(input);
         }
     }
 }
@@ -359,19 +360,18 @@ void Batch::tellOutputFailure(std::size_t file, int error) {
     const std::string folder = planned.folder.empty() ? "." : planned.folder;
     const char* message = kOutputFailure;
     std::string_view name = planned.output;
-    struct stat status;
-    bool folderExists = stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    bool folderExists = platform::kindOf(folder) == platform::FileKind::kFolder;
     if ((error == ENOENT || error == ENOTDIR) && !folderExists) {
         message = kFolderMissing;
         name = folder;
     } else if (error == ENOENT || error == EACCES || error == EPERM || error == EROFS) {
         // A folder such as /proc says ENOENT for a file it cannot hold.
-        bool exists = lstat(planned.output.c_str(), &status) == 0;
+        bool exists = platform::kindOf(planned.output, false) != platform::FileKind::kMissing;
         message = exists ? kOutputNotPermitted : kFolderNotPermitted;
         if (!exists) name = folder;
     } else if (error == EISDIR) {
         message = kOutputIsFolder;
-    } else if (error == ENOSPC || error == EDQUOT) {
+    } else if (platform::isDiskFull(error)) {
         message = kDiskFull;
     } else if (error == EFBIG) {
         message = kOutputTooLarge;

@@ -1,8 +1,6 @@
 // kvadrix-batch: converts part programs named on the command line, several
 // at once, each to the bytes the dialogue writes for it.
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "Batch.h"
 #include "CommandLine.h"
 #include "OutputFile.h"
+#include "Platform.h"
 
 namespace {
 
@@ -73,8 +72,7 @@ int parseCommandLine(int argc, char** argv, BatchOptions& options) {
         {nullptr, 0, nullptr, 0},
     };
     bool haveMachine = false, haveTool = false;
-    long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    options.jobs = cores > 0 ? static_cast<int>(std::min<long>(cores, kMostJobs)) : 1;
+    options.jobs = static_cast<int>(std::min<unsigned>(kvadrix::platform::usableProcessors(), kMostJobs));
     opterr = 0;
     int option;
     while ((option = getopt_long(argc, argv, ":m:t:o:j:vh", longOptions, nullptr)) != -1) {
@@ -120,11 +118,10 @@ int parseCommandLine(int argc, char** argv, BatchOptions& options) {
 // Every file would fail alike when -o names no folder that takes files, so
 // it is said once.
 bool outputDirUsable(const std::string& folder, kvadrix::ConsoleEncoding encoding) {
-    struct stat status;
     const char* message = nullptr;
-    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    if (kvadrix::platform::kindOf(folder) != kvadrix::platform::FileKind::kFolder) {
         message = "Выходной каталог не найден!";
-    } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    } else if (!kvadrix::platform::mayWrite(folder)) {
         message = "Нет прав на запись в выходной каталог!";
     }
     if (message == nullptr) return true;
@@ -139,13 +136,14 @@ bool outputDirUsable(const std::string& folder, kvadrix::ConsoleEncoding encodin
 }  // namespace
 
 int main(int argc, char** argv) {
+    kvadrix::platform::Arguments arguments(argc, argv);
     BatchOptions options;
-    int status = parseCommandLine(argc, argv, options);
+    int status = parseCommandLine(arguments.count(), arguments.values(), options);
     if (status >= 0) return status;
 
     MessageStream messages;
     messages.encoding = kvadrix::companionConsoleFor(stderr).encoding;
-    messages.progress = isatty(STDERR_FILENO) == 1;
+    messages.progress = kvadrix::platform::isConsole(stderr);
 
     Plan plan = planBatch(options, messages.encoding);
     if (!plan.refusals.empty()) {

@@ -1,7 +1,6 @@
 // kvadrix-check: names every block of a part program whose path will not be
 // what it means, with its line, before the program is converted.
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "Encoding.h"
 #include "FixCommand.h"
 #include "InputFile.h"
+#include "Platform.h"
 #include "Report.h"
 
 namespace {
@@ -145,8 +145,7 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
     bool standardInput = name == "-";
     // A folder is refused with EISDIR, as a named file or as standard input.
     std::FILE* input = standardInput ? stdin : kvadrix::openPartProgram(name);
-    struct stat status;
-    if (standardInput && fstat(fileno(stdin), &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (standardInput && kvadrix::platform::kindOf(stdin) == kvadrix::platform::FileKind::kFolder) {
         input = nullptr;
         errno = EISDIR;
     }
@@ -183,8 +182,9 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
 int main(int argc, char** argv) {
     out = kvadrix::companionConsoleFor(stdout);
     err = kvadrix::companionConsoleFor(stderr);
+    kvadrix::platform::Arguments arguments(argc, argv);
     Options options;
-    int parsed = parseOptions(argc, argv, options);
+    int parsed = parseOptions(arguments.count(), arguments.values(), options);
     if (parsed >= 0) return parsed;
     if (options.fix) {
         return kvadrix::check::runFix({options.machine, options.legacy, options.diff, options.output, options.files}, out, err);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Console.h"
+#include "Platform.h"
 
 namespace kvadrix {
 
@@ -58,13 +59,13 @@ bool readMachine(const char* program, const char* text, int& machine) {
 }
 
 std::string failureText(int error) {
+    if (platform::isDiskFull(error)) return "нет места на диске";
     switch (error) {
         case ENOENT: return "нет такого файла";
         case EACCES:
         case EPERM: return "нет доступа";
         case EISDIR: return "это каталог";
-        case ENOSPC:
-        case EDQUOT: return "нет места на диске";
+        case EBUSY: return "файл занят другой программой";
         case EFBIG: return "файл слишком велик";
         case EROFS: return "файловая система только для чтения";
         case ENOMEM: return "не хватает памяти";

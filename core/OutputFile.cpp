@@ -224,7 +224,8 @@ int OutputFile::finishInline() {
     int error = 0;
     if (std::fflush(stream) != 0 || std::ferror(stream)) {
         error = errno != 0 ? errno : EIO;
-    } else if (!platform::syncToDisk(platform::descriptorOf(stream))) {
+    } else if (!platform::syncToDisk(platform::descriptorOf(stream)) ||
+               !platform::keepWhenClosed(platform::descriptorOf(stream))) {
         error = errno;
     }
     if (std::fclose(stream) != 0 && error == 0) error = errno;
@@ -235,7 +236,7 @@ int OutputFile::finishInline() {
 int OutputFile::finishBehind() {
     int error = behind_->finish() ? 0 : errno;
     behind_.reset();
-    if (error == 0 && !platform::syncToDisk(fd_)) error = errno;
+    if (error == 0 && (!platform::syncToDisk(fd_) || !platform::keepWhenClosed(fd_))) error = errno;
     if (!platform::closeFile(std::exchange(fd_, -1)) && error == 0) error = errno;
     return error;
 }

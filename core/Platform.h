@@ -55,8 +55,6 @@ bool mayWrite(const std::string& name);
 // Opens `name` for reading, binary and not inherited by child processes.
 // Null, errno set, when it cannot be opened.
 std::FILE* openForReading(const std::string& name);
-// Opens `name` ("wb", "ab") the same way.
-std::FILE* openForWriting(const std::string& name, const char* mode);
 
 // A name that is no place for a file (kDevice) opened for writing in place:
 // a device, a FIFO, a standard stream. Null, errno set, when it cannot be.
@@ -80,6 +78,10 @@ int createExclusive(const std::string& name);
 bool writeAll(int fd, const char* data, std::size_t size);
 // Has what was written to `fd` on the disk. False, errno set, on failure.
 bool syncToDisk(int fd);
+// Until this is called, a file of createExclusive goes when it is closed or
+// when the program ends, however it ends (where the system can do that:
+// Windows); afterwards it stays. False, errno set, on failure.
+bool keepWhenClosed(int fd);
 bool closeFile(int fd);
 // Wraps `fd` in a stream for writing ("wb"); the stream then owns it.
 std::FILE* streamOf(int fd);
@@ -89,6 +91,8 @@ int descriptorOf(std::FILE* stream);
 // file, a link), in one step and written through to the disk. False, errno
 // set (EACCES, EBUSY: the output is held open by another program).
 bool replaceFile(const std::string& temporary, const std::string& name);
+// Whether an errno says the disk is full or the user's quota is used up.
+bool isDiskFull(int error);
 // Removes a file; safe to call from an ending event's handler.
 void removeFile(const char* name);
 
@@ -167,6 +171,9 @@ private:
     std::vector<std::string> texts_;
     std::vector<char*> pointers_;
 };
+
+// The next byte of a stream only this thread reads, without taking its lock.
+int nextByte(std::FILE* stream);
 
 // How far `write` into a stream may go at once (glibc mishandles a failed
 // write of a piece larger than the stream's buffer).

@@ -109,14 +109,6 @@ std::FILE* openForReading(const std::string& name) {
     return file != nullptr ? file : failClosing(fd);
 }
 
-std::FILE* openForWriting(const std::string& name, const char* mode) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
-    int fd = open(name.c_str(), flags, 0666);
-    if (fd < 0) return nullptr;
-    std::FILE* file = fdopen(fd, mode[0] == 'a' ? "a" : "w");
-    return file != nullptr ? file : failClosing(fd);
-}
-
 std::FILE* openDevice(const std::string& name) {
     int stream = standardStreamOf(name);
     int fd = stream >= 0 ? fcntl(stream, F_DUPFD_CLOEXEC, 3) : open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -168,6 +160,9 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 // A file that takes no sync (EINVAL: a pipe, some special files) is as synced as it gets.
 bool syncToDisk(int fd) { return fsync(fd) == 0 || errno == EINVAL; }
 
+// A file here stays until it is removed: the ending event's handler removes it.
+bool keepWhenClosed(int) { return true; }
+
 bool closeFile(int fd) { return close(fd) == 0; }
 
 std::FILE* streamOf(int fd) { return fdopen(fd, "w"); }
@@ -177,6 +172,8 @@ int descriptorOf(std::FILE* stream) { return fileno(stream); }
 bool replaceFile(const std::string& temporary, const std::string& name) {
     return rename(temporary.c_str(), name.c_str()) == 0;
 }
+
+bool isDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
 void removeFile(const char* name) { unlink(name); }
 
@@ -412,6 +409,8 @@ Arguments::Arguments(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) pointers_.push_back(argv[i]);
     pointers_.push_back(nullptr);
 }
+
+int nextByte(std::FILE* stream) { return getc_unlocked(stream); }
 
 // A stream whose buffer is not there yet gets one on its first write; an
 // unbuffered stream takes everything at once.

@@ -1,6 +1,5 @@
 #include "Cldata.h"
 
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <charconv>
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "CommandLine.h"
+#include "Platform.h"
 
 namespace kvadrix::plot {
 
@@ -61,7 +61,7 @@ public:
     bool next(std::string_view& line) override {
         std::size_t length = 0;
         int c = 0;
-        while (length <= kMaxLineLength + 1 && (c = getc_unlocked(file_)) != EOF) {
+        while (length <= kMaxLineLength + 1 && (c = platform::nextByte(file_)) != EOF) {
             buffer_[length++] = char(c);
             if (c == '\n') break;
         }
@@ -251,11 +251,11 @@ void readCldata(std::string_view text, RecordSink& sink) {
 void readCldataFile(const std::string& path, RecordSink& sink) {
     bool standardInput = path == "-";
     if (!standardInput) {
-        struct stat status;
-        if (stat(path.c_str(), &status) != 0) throw std::runtime_error(systemError("не удалось открыть", path));
-        if (S_ISDIR(status.st_mode)) throw std::runtime_error(path + ": это каталог, а не файл CLDATA");
+        platform::FileKind kind = platform::kindOf(path);
+        if (kind == platform::FileKind::kMissing) throw std::runtime_error(systemError("не удалось открыть", path));
+        if (kind == platform::FileKind::kFolder) throw std::runtime_error(path + ": это каталог, а не файл CLDATA");
     }
-    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+    std::FILE* file = standardInput ? stdin : platform::openForReading(path);
     if (file == nullptr) throw std::runtime_error(systemError("не удалось открыть", path));
     auto close = [&] {
         if (!standardInput) std::fclose(file);

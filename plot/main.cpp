@@ -360,8 +360,9 @@ int writePage(const Options& options) {
 
 int main(int argc, char** argv) {
     kvadrix::cleanUpOnEndingSignals();
+    kvadrix::platform::Arguments arguments(argc, argv);
     Options options;
-    if (int status = parseOptions(argc, argv, options); status >= 0) return status;
+    if (int status = parseOptions(arguments.count(), arguments.values(), options); status >= 0) return status;
     const std::string& input = options.input;
     try {
         return options.html ? writePage(options) : drawPicture(options);
