@@ -13,6 +13,7 @@
 #include "Batch.h"
 #include "CommandLine.h"
 #include "OutputFile.h"
+#include "Texts.h"
 
 namespace {
 
@@ -123,9 +124,9 @@ bool outputDirUsable(const std::string& folder, kvadrix::ConsoleEncoding encodin
     struct stat status;
     const char* message = nullptr;
     if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        message = "Выходной каталог не найден!";
+        message = kvadrix::texts::kOutputDirMissing;
     } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        message = "Нет прав на запись в выходной каталог!";
+        message = kvadrix::texts::kOutputDirNotPermitted;
     }
     if (message == nullptr) return true;
     kvadrix::Console console{stderr, encoding};

@@ -1,9 +1,10 @@
-// The console texts of the dialogue, one catalogue: what the dialogue and
-// the conversion say, and what the companion programs quote of it. UTF-8;
-// Console.h says them in the console's encoding. A sentence that others
-// quote stands alone, without the blanks and line ends the dialogue says
-// around it; %s marks where a file's name goes (the dialogue's message of an
-// output it cannot write names none).
+// The console texts, one catalogue: what the dialogue and the conversion
+// say, what the companion programs quote of it, and the companions' own
+// texts, a section per program. UTF-8; Console.h says them in the console's
+// encoding. A sentence that others quote stands alone, without the blanks
+// and line ends the dialogue says around it; %s marks where a file's name or
+// a value goes, in order (the dialogue's message of an output it cannot
+// write names none).
 #pragma once
 
 namespace kvadrix::texts {
@@ -39,5 +40,32 @@ inline constexpr char kAnyKey[] = "Для продолжения нажмите 
 inline constexpr char kAttention[] = "Внимание!!!";
 inline constexpr char kArcNotInQuarters[] = "Окружность не разбита на четверти!!!";
 inline constexpr char kFileUnusable[] = "Полученный файл использовать нельзя!!!";
+
+// --- kvadrix-batch: a file not converted, or converted, after "FILE: "; %s
+// is a file's or folder's name as it was given
+inline constexpr char kInputIsFolder[] = "Входной файл является каталогом!";
+inline constexpr char kInputNotPermitted[] = "Нет прав на чтение входного файла!";
+inline constexpr char kFolderMissing[] = "Выходной каталог %s не найден!";
+inline constexpr char kFolderNotPermitted[] = "Нет прав на запись в выходной каталог %s!";
+inline constexpr char kOutputIsFolder[] = "Выходной файл %s является каталогом!";
+inline constexpr char kOutputNotPermitted[] = "Нет прав на запись выходного файла %s!";
+inline constexpr char kDiskFull[] = "Нет места на диске для выходного файла %s!";
+inline constexpr char kOutputTooLarge[] = "Выходной файл %s больше допустимого размера!";
+inline constexpr char kStandardOutputFailure[] = "Не может записать стандартный вывод!";
+inline constexpr char kWrittenToStandardOutput[] = "Файл записан на стандартный вывод!";
+
+// --- kvadrix-batch: files that cannot be converted together, after "FILE: "
+inline constexpr char kSameOutput[] = "Выходной файл %s уже записывается для %s!";
+inline constexpr char kReplacesInput[] = "Выходной файл %s заменил бы входной файл %s!";
+inline constexpr char kStandardInputTwice[] = "Стандартный ввод назван дважды!";
+
+// --- kvadrix-batch: the folder of -o when it takes no files, after "FOLDER: "
+inline constexpr char kOutputDirMissing[] = "Выходной каталог не найден!";
+inline constexpr char kOutputDirNotPermitted[] = "Нет прав на запись в выходной каталог!";
+
+// --- kvadrix-batch: the progress line on a terminal: files done, files,
+// megabytes written, time so far; then the time left
+inline constexpr char kBatchProgress[] = "Готово %s из %s файлов, записано %s МБ, прошло %s";
+inline constexpr char kBatchTimeLeft[] = ", осталось %s";
 
 }  // namespace kvadrix::texts
