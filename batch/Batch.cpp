@@ -27,25 +27,9 @@ namespace kvadrix::batch {
 
 namespace {
 
-// The texts of its own beside the dialogue's (Texts.h); %s stands for a file
-// or folder name, written as it was given.
-using texts::kArcNotInQuarters, texts::kFileUnusable, texts::kInputNotFound, texts::kInputUnreadable,
-    texts::kOutputFailure, texts::kWritten;
-constexpr char kInputIsFolder[] = "Входной файл является каталогом!";
-constexpr char kInputNotPermitted[] = "Нет прав на чтение входного файла!";
-constexpr char kFolderMissing[] = "Выходной каталог %s не найден!";
-constexpr char kFolderNotPermitted[] = "Нет прав на запись в выходной каталог %s!";
-constexpr char kOutputIsFolder[] = "Выходной файл %s является каталогом!";
-constexpr char kOutputNotPermitted[] = "Нет прав на запись выходного файла %s!";
-constexpr char kDiskFull[] = "Нет места на диске для выходного файла %s!";
-constexpr char kOutputTooLarge[] = "Выходной файл %s больше допустимого размера!";
-constexpr char kStandardOutputFailure[] = "Не может записать стандартный вывод!";
-constexpr char kWrittenToStandardOutput[] = "Файл записан на стандартный вывод!";
-constexpr char kSameOutput[] = "Выходной файл %s уже записывается для %s!";
-constexpr char kReplacesInput[] = "Выходной файл %s заменил бы входной файл %s!";
-constexpr char kStandardInputTwice[] = "Стандартный ввод назван дважды!";
-constexpr char kProgress[] = "Готово %s из %s файлов, записано %s МБ, прошло %s";
-constexpr char kTimeLeft[] = ", осталось %s";
+// Its texts are the catalogue's (Texts.h), the dialogue's among them; %s
+// stands for a file or folder name, written as it was given.
+using namespace texts;
 
 constexpr std::size_t kOutputBufferSize = 1 << 18;  // the dialogue's output buffer
 // Messages of a file kept back while earlier files convert; beyond this its
@@ -325,9 +309,9 @@ void Batch::showProgress() {
     char megabytes[32];
     std::snprintf(megabytes, sizeof megabytes, "%.1f", static_cast<double>(written) / 1e6);
     std::string line = "\r";
-    line += text(kProgress, {std::to_string(done_), std::to_string(files_.size()), megabytes, clockText(elapsed)});
+    line += text(kBatchProgress, {std::to_string(done_), std::to_string(files_.size()), megabytes, clockText(elapsed)});
     if (read > 0 && inputBytes_ > read) {
-        line += text(kTimeLeft, {clockText(elapsed * static_cast<double>(inputBytes_ - read) / static_cast<double>(read))});
+        line += text(kBatchTimeLeft, {clockText(elapsed * static_cast<double>(inputBytes_ - read) / static_cast<double>(read))});
     }
     line += "\033[K";
     std::fwrite(line.data(), 1, line.size(), messages_.stream);

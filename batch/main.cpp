@@ -12,6 +12,7 @@
 #include "CommandLine.h"
 #include "OutputFile.h"
 #include "Platform.h"
+#include "Texts.h"
 
 namespace {
 
@@ -120,9 +121,9 @@ int parseCommandLine(int argc, char** argv, BatchOptions& options) {
 bool outputDirUsable(const std::string& folder, kvadrix::ConsoleEncoding encoding) {
     const char* message = nullptr;
     if (kvadrix::platform::kindOf(folder) != kvadrix::platform::FileKind::kFolder) {
-        message = "Выходной каталог не найден!";
+        message = kvadrix::texts::kOutputDirMissing;
     } else if (!kvadrix::platform::mayWrite(folder)) {
-        message = "Нет прав на запись в выходной каталог!";
+        message = kvadrix::texts::kOutputDirNotPermitted;
     }
     if (message == nullptr) return true;
     kvadrix::Console console{stderr, encoding};

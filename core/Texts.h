@@ -1,9 +1,10 @@
-// The console texts of the dialogue, one catalogue: what the dialogue and
-// the conversion say, and what the companion programs quote of it. UTF-8;
-// Console.h says them in the console's encoding. A sentence that others
-// quote stands alone, without the blanks and line ends the dialogue says
-// around it; %s marks where a file's name goes (the dialogue's message of an
-// output it cannot write names none).
+// The console texts, one catalogue: what the dialogue and the conversion
+// say, what the companion programs quote of it, and the companions' own
+// texts, a section per program. UTF-8; Console.h says them in the console's
+// encoding. A sentence that others quote stands alone, without the blanks
+// and line ends the dialogue says around it; %s marks where a file's name or
+// a value goes, in order (the dialogue's message of an output it cannot
+// write names none).
 #pragma once
 
 namespace kvadrix::texts {
@@ -39,5 +40,77 @@ inline constexpr char kAnyKey[] = "Для продолжения нажмите 
 inline constexpr char kAttention[] = "Внимание!!!";
 inline constexpr char kArcNotInQuarters[] = "Окружность не разбита на четверти!!!";
 inline constexpr char kFileUnusable[] = "Полученный файл использовать нельзя!!!";
+
+// --- kvadrix-batch: a file not converted, or converted, after "FILE: "; %s
+// is a file's or folder's name as it was given
+inline constexpr char kInputIsFolder[] = "Входной файл является каталогом!";
+inline constexpr char kInputNotPermitted[] = "Нет прав на чтение входного файла!";
+inline constexpr char kFolderMissing[] = "Выходной каталог %s не найден!";
+inline constexpr char kFolderNotPermitted[] = "Нет прав на запись в выходной каталог %s!";
+inline constexpr char kOutputIsFolder[] = "Выходной файл %s является каталогом!";
+inline constexpr char kOutputNotPermitted[] = "Нет прав на запись выходного файла %s!";
+inline constexpr char kDiskFull[] = "Нет места на диске для выходного файла %s!";
+inline constexpr char kOutputTooLarge[] = "Выходной файл %s больше допустимого размера!";
+inline constexpr char kStandardOutputFailure[] = "Не может записать стандартный вывод!";
+inline constexpr char kWrittenToStandardOutput[] = "Файл записан на стандартный вывод!";
+
+// --- kvadrix-batch: files that cannot be converted together, after "FILE: "
+inline constexpr char kSameOutput[] = "Выходной файл %s уже записывается для %s!";
+inline constexpr char kReplacesInput[] = "Выходной файл %s заменил бы входной файл %s!";
+inline constexpr char kStandardInputTwice[] = "Стандартный ввод назван дважды!";
+
+// --- kvadrix-batch: the folder of -o when it takes no files, after "FOLDER: "
+inline constexpr char kOutputDirMissing[] = "Выходной каталог не найден!";
+inline constexpr char kOutputDirNotPermitted[] = "Нет прав на запись в выходной каталог!";
+
+// --- kvadrix-batch: the progress line on a terminal: files done, files,
+// megabytes written, time so far; then the time left
+inline constexpr char kBatchProgress[] = "Готово %s из %s файлов, записано %s МБ, прошло %s";
+inline constexpr char kBatchTimeLeft[] = ", осталось %s";
+
+// --- kvadrix-plot: why a file is not a CLDATA file of Kvadrix's, after
+// "FILE:LINE: " (or "FILE: " for the file as a whole); %s is a keyword, a
+// number or a quoted text of the file. kPlotNotCldata follows the empty
+// file's, the first line's and a long line's text, after ": ".
+inline constexpr char kPlotNotCldata[] = "это не файл CLDATA, записанный Kvadrix";
+inline constexpr char kPlotEmptyFile[] = "файл пуст";
+inline constexpr char kPlotFileTooLarge[] = "файл больше %s МиБ: слишком велик, чтобы его рисовать";
+inline constexpr char kPlotFirstLine[] = "первая строка %s, а не \"3 3##\"";
+inline constexpr char kPlotSecondLine[] = "второй строкой должна быть запись TOOLNO/, а не %s";
+inline constexpr char kPlotSecondTool[] = "вторая запись TOOLNO/";
+inline constexpr char kPlotTextAfterFini[] = "после FINI есть текст: %s";
+inline constexpr char kPlotNoFini[] = "файл кончается без FINI: он обрезан или записан не Kvadrix";
+inline constexpr char kPlotLongLine[] = "строка длиннее любой записи Kvadrix (больше %s символов)";
+inline constexpr char kPlotArcWithoutPoints[] = "за записью SURFACE/ не идут записи GOTO/ ее дуги (следом идет %s)";
+inline constexpr char kPlotUnknownRecord[] = "Kvadrix не пишет такой записи: %s";
+inline constexpr char kPlotSurfaceAxis[] = "ось окружности SURFACE/ должна быть 0,0,1 или 0,0,-1";
+inline constexpr char kPlotNegativeRadius[] = "радиус окружности SURFACE/ отрицательный";
+inline constexpr char kPlotMoreNumbers[] = "в записи %s/ через запятую должно быть чисел: %s, а здесь больше";
+inline constexpr char kPlotFewerNumbers[] = "в записи %s/ через запятую должно быть чисел: %s, а здесь %s";
+inline constexpr char kPlotNotANumber[] = "в записи %s/ %s - не число в том виде, в каком его пишет Kvadrix";
+inline constexpr char kPlotOutOfRange[] = "в записи %s/ число %s за пределами чисел, которые пишет Kvadrix";
+
+// --- kvadrix-plot: the arcs that deserve a second look on standard error,
+// the count after "FILE: ", each arc after "FILE:LINE: warning: ": G2 or
+// G3, the centre, the radius, the closing point and its line (and how far it
+// is off the circle)
+inline constexpr char kPlotReviewCount[] = "дуг, на которые стоит взглянуть еще раз: %s";
+inline constexpr char kPlotClosingOffCircle[] =
+    "дуга %s с центром %s и радиусом %s: ее конечная точка %s (строка %s) отстоит от окружности на %s";
+inline constexpr char kPlotArcWithoutApproximation[] =
+    "дуга %s с центром %s и радиусом %s: перед ее конечной точкой %s (строка %s) нет ни одной точки "
+    "аппроксимации; дуга больше четверти?";
+
+// --- kvadrix-plot: the picture, and the name of a file of '-' in it and on the page
+inline constexpr char kPlotStandardInput[] = "стандартный ввод";
+inline constexpr char kPlotTitle[] = "%s — инструмент %s — точек: %s, дуг: %s";  // file, tool, counts
+inline constexpr char kPlotTitleReview[] = ", на проверку: %s";
+inline constexpr char kPlotStart[] = "начало";
+inline constexpr char kPlotReviewLine[] = "строка %s";  // beside an arc to review: its SURFACE/ line
+inline constexpr char kPlotScale[] = "%s мм";
+inline constexpr char kPlotLegendPath[] = "путь";
+inline constexpr char kPlotLegendArcPoints[] = "точки дуг";
+inline constexpr char kPlotLegendCircles[] = "окружности SURFACE/";
+inline constexpr char kPlotLegendReview[] = "на проверку (%s)";
 
 }  // namespace kvadrix::texts

@@ -9,13 +9,16 @@
 
 #include "CommandLine.h"
 #include "Platform.h"
+#include "Text.h"
+#include "Texts.h"
 
 namespace kvadrix::plot {
 
 namespace {
 
+using namespace texts;
+
 constexpr std::string_view kHeader = "3 3##";
-constexpr std::string_view kNotKvadrix = "not a CLDATA file written by Kvadrix";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -25,6 +28,11 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
     return text;
 }
+
+FormatError tooLarge() { return FormatError(0, filled(kPlotFileTooLarge, {std::to_string(kMaxFileSize >> 20)})); }
+
+// What is wrong with the file, and so that it is not Kvadrix's CLDATA.
+FormatError notCldata(int line, const std::string& what) { return FormatError(line, what + ": " + kPlotNotCldata); }
 
 // Where the lines come from: a text in memory, or a file read line by line.
 class LineSource {
@@ -66,7 +74,7 @@ public:
             if (c == '\n') break;
         }
         size_ += length;
-        if (size_ > kMaxFileSize) throw FormatError(0, "the file is larger than 256 MiB: too large to draw");
+        if (size_ > kMaxFileSize) throw tooLarge();
         line = std::string_view(buffer_, length);
         return length > 0;
     }
@@ -84,12 +92,12 @@ public:
 
     void run() {
         std::string_view line;
-        if (!nextLine(line)) throw FormatError(0, std::string("the file is empty: ") + std::string(kNotKvadrix));
+        if (!nextLine(line)) throw notCldata(0, kPlotEmptyFile);
         if (trimmed(line) != kHeader) {
-            throw FormatError(1, std::string(kNotKvadrix) + ": its first line is " + quote(line) + ", not \"3 3##\"");
+            throw notCldata(1, filled(kPlotFirstLine, {quote(line)}));
         }
         if (!nextLine(line) || !trimmed(line).starts_with("TOOLNO/")) {
-            throw FormatError(lineNumber_, "the second line must be the TOOLNO/ record, not " + quote(line));
+            throw FormatError(lineNumber_, filled(kPlotSecondLine, {quote(line)}));
         }
         sink_.tool(trimmed(line).substr(7));
 
@@ -97,7 +105,7 @@ public:
         while (nextLine(line)) {
             std::string_view record = trimmed(line);
             if (record.empty()) continue;
-            if (finished) throw FormatError(lineNumber_, "there is text after FINI: " + quote(record));
+            if (finished) throw FormatError(lineNumber_, filled(kPlotTextAfterFini, {quote(record)}));
             if (record == "FINI") {
                 finished = true;
                 closeArc("FINI");
@@ -106,7 +114,7 @@ public:
             readRecord(record);
         }
         if (!finished) {
-            throw FormatError(lineNumber_, "the file ends without FINI: it is cut short or was not written by Kvadrix");
+            throw FormatError(lineNumber_, kPlotNoFini);
         }
         sink_.finish();
     }
@@ -119,16 +127,14 @@ private:
         if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.size() > kMaxLineLength) {
-            throw FormatError(lineNumber_, "the line is longer than any record Kvadrix writes (more than " +
-                                               std::to_string(kMaxLineLength) + " characters): " + std::string(kNotKvadrix));
+            throw notCldata(lineNumber_, filled(kPlotLongLine, {std::to_string(kMaxLineLength)}));
         }
         return true;
     }
     // A SURFACE/ record must be followed by the GOTO/ records of its arc.
     void closeArc(std::string_view keyword) {
         if (openArcLine_ != 0 && keyword != "GOTO") {
-            throw FormatError(openArcLine_, "the SURFACE/ record is not followed by the GOTO/ records of its arc (" +
-                                                std::string(keyword) + " comes next)");
+            throw FormatError(openArcLine_, filled(kPlotArcWithoutPoints, {keyword}));
         }
         openArcLine_ = 0;
     }
@@ -138,8 +144,8 @@ private:
         std::string_view keyword = record.substr(0, slash);
         if (slash == std::string_view::npos ||
             (keyword != "GOTO" && keyword != "FROM" && keyword != "SURFACE" && keyword != "FEDRAT")) {
-            if (keyword == "TOOLNO") throw FormatError(lineNumber_, "a second TOOLNO/ record");
-            throw FormatError(lineNumber_, quote(record) + " is not a record Kvadrix writes");
+            if (keyword == "TOOLNO") throw FormatError(lineNumber_, kPlotSecondTool);
+            throw FormatError(lineNumber_, filled(kPlotUnknownRecord, {quote(record)}));
         }
         std::string_view values = record.substr(slash + 1);
         closeArc(keyword);
@@ -150,9 +156,9 @@ private:
             readNumbers(keyword, values, 7);
             CircleRecord circle{numbers_[0], numbers_[1], numbers_[2], numbers_[6]};
             if (numbers_[3].value != 0 || numbers_[4].value != 0 || std::fabs(numbers_[5].value) != 1) {
-                throw FormatError(lineNumber_, "the axis of a SURFACE/ circle must be 0,0,1 or 0,0,-1");
+                throw FormatError(lineNumber_, kPlotSurfaceAxis);
             }
-            if (circle.radius.value < 0) throw FormatError(lineNumber_, "the radius of a SURFACE/ circle is negative");
+            if (circle.radius.value < 0) throw FormatError(lineNumber_, kPlotNegativeRadius);
             circle.clockwise = numbers_[5].value < 0;
             circle.line = lineNumber_;
             sink_.circle(circle);
@@ -167,27 +173,25 @@ private:
     // Exactly `count` comma-separated numbers in the fixed notation Kvadrix
     // writes: an optional sign, digits and an optional decimal point.
     void readNumbers(std::string_view keyword, std::string_view values, std::size_t count) {
-        auto what = [&] {
-            return std::string(keyword) + "/ needs " + std::to_string(count) +
-                   (count == 1 ? " number" : " numbers separated by commas");
-        };
         numbers_.clear();
         std::size_t start = 0;
         while (true) {
             std::size_t comma = values.find(',', start);
             std::string_view field = trimmed(values.substr(start, comma == std::string_view::npos ? comma : comma - start));
-            if (numbers_.size() == count) throw FormatError(lineNumber_, what() + ", and there are more");
-            numbers_.push_back(readNumber(field, what));
+            if (numbers_.size() == count) {
+                throw FormatError(lineNumber_, filled(kPlotMoreNumbers, {keyword, std::to_string(count)}));
+            }
+            numbers_.push_back(readNumber(keyword, field));
             if (comma == std::string_view::npos) break;
             start = comma + 1;
         }
         if (numbers_.size() != count) {
-            throw FormatError(lineNumber_, what() + ", not " + std::to_string(numbers_.size()));
+            throw FormatError(lineNumber_,
+                              filled(kPlotFewerNumbers, {keyword, std::to_string(count), std::to_string(numbers_.size())}));
         }
     }
 
-    template <typename What>
-    NumberText readNumber(std::string_view field, const What& what) {
+    NumberText readNumber(std::string_view keyword, std::string_view field) {
         std::size_t i = 0;
         if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
         std::size_t digits = 0;
@@ -197,7 +201,7 @@ private:
             for (++j; j < field.size() && isDigit(field[j]); ++j) ++digits;
         }
         if (digits == 0 || j != field.size()) {
-            throw FormatError(lineNumber_, what() + ": " + quote(field) + " is not a number in the form Kvadrix writes");
+            throw FormatError(lineNumber_, filled(kPlotNotANumber, {keyword, quote(field)}));
         }
         std::size_t skip = field[0] == '+' ? 1 : 0;  // from_chars takes a minus sign only
         NumberText number;
@@ -205,7 +209,7 @@ private:
                                             std::chars_format::fixed);
         if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(number.value) ||
             std::fabs(number.value) > kMaxMagnitude) {
-            throw FormatError(lineNumber_, what() + ": " + quote(field) + " is out of the range of the numbers Kvadrix writes");
+            throw FormatError(lineNumber_, filled(kPlotOutOfRange, {keyword, quote(field)}));
         }
         number.text = field;
         return number;
@@ -243,7 +247,7 @@ std::string quote(std::string_view bytes) {
 }
 
 void readCldata(std::string_view text, RecordSink& sink) {
-    if (text.size() > kMaxFileSize) throw FormatError(0, "the file is larger than 256 MiB: too large to draw");
+    if (text.size() > kMaxFileSize) throw tooLarge();
     TextLines lines(text);
     Parser(lines, sink).run();
 }

@@ -7,10 +7,13 @@
 #include <limits>
 
 #include "Text.h"
+#include "Texts.h"
 
 namespace kvadrix::plot {
 
 namespace {
+
+using namespace texts;
 
 // The picture is this wide; its height follows the drawing.
 constexpr double kWidthPixels = 900;
@@ -272,15 +275,15 @@ private:
         out_ += "<g id=\"labels\" font-family=\"sans-serif\" font-size=\"";
         pixels(kFontPixels);
         out_ += "\">\n";
-        std::string title = xmlText(name) + " \xE2\x80\x94 tool " + xmlText(picture_.toolName) + " \xE2\x80\x94 " +
-                            std::to_string(picture_.pointCount) + " points, " + std::to_string(picture_.arcCount) + " arcs";
-        if (review > 0) title += ", " + std::to_string(review) + " to review";
+        std::string title = filled(kPlotTitle, {xmlText(name), xmlText(picture_.toolName),
+                                                std::to_string(picture_.pointCount), std::to_string(picture_.arcCount)});
+        if (review > 0) title += filled(kPlotTitleReview, {std::to_string(review)});
         textAt(left_ + 16 * pixel_, top_ + 28 * pixel_, "black", title, " font-weight=\"bold\"");
         if (!picture_.path.empty()) {
-            labelAt(picture_.path.front().x, picture_.path.front().y, 8, kStartColour, "start");
+            labelAt(picture_.path.front().x, picture_.path.front().y, 8, kStartColour, kPlotStart);
         }
         for (const Picture::Review& arc : picture_.review) {
-            labelAt(arc.closing.x, arc.closing.y, 12, kReviewColour, "line " + std::to_string(arc.circleLine));
+            labelAt(arc.closing.x, arc.closing.y, 12, kReviewColour, filled(kPlotReviewLine, {std::to_string(arc.circleLine)}));
         }
         out_ += "</g>\n";
     }
@@ -303,11 +306,11 @@ private:
         appendNumber(out_, x + length + 8 * pixel_);
         out_ += "\" y=\"";
         appendNumber(out_, y);
-        out_ += "\">" + label + " mm</text>\n</g>\n";
+        out_ += "\">" + filled(kPlotScale, {label}) + "</text>\n</g>\n";
     }
 
     void legend(std::size_t review) {
-        double x = left_ + width_ - 560 * pixel_, y = top_ + height_ - 22 * pixel_;
+        double x = left_ + width_ - 625 * pixel_, y = top_ + height_ - 22 * pixel_;
         out_ += "<g id=\"legend\" font-family=\"sans-serif\" font-size=\"";
         pixels(kFontPixels);
         out_ += "\" stroke-width=\"";
@@ -345,12 +348,12 @@ private:
             mark += "\"/>\n";
             return mark;
         };
-        item(x, line(x, kPathColour, 1.6, ""), "path");
-        item(x + 80 * pixel_, dot(x + 80 * pixel_, kPointColour, 2.5, true), "arc points");
-        item(x + 190 * pixel_, line(x + 190 * pixel_, kCircleColour, 1, ""), "SURFACE/ circles");
-        item(x + 340 * pixel_, dot(x + 340 * pixel_, kStartColour, 5, true), "start");
-        std::string reviewLabel = "to review (" + std::to_string(review) + ")";
-        item(x + 410 * pixel_, dot(x + 410 * pixel_, kReviewColour, 6, false), reviewLabel.c_str());
+        item(x, line(x, kPathColour, 1.6, ""), kPlotLegendPath);
+        item(x + 70 * pixel_, dot(x + 70 * pixel_, kPointColour, 2.5, true), kPlotLegendArcPoints);
+        item(x + 180 * pixel_, line(x + 180 * pixel_, kCircleColour, 1, ""), kPlotLegendCircles);
+        item(x + 385 * pixel_, dot(x + 385 * pixel_, kStartColour, 5, true), kPlotStart);
+        std::string reviewLabel = filled(kPlotLegendReview, {std::to_string(review)});
+        item(x + 470 * pixel_, dot(x + 470 * pixel_, kReviewColour, 6, false), reviewLabel.c_str());
         out_ += "</g>\n";
     }
 

@@ -3,6 +3,7 @@
 // console); control characters and bytes that are no letter there become '?'.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,9 @@ std::string readableText(std::string_view bytes, std::string_view keep = "");
 // not UTF-8 as U+FFFD. So the listing has the file's lines, each in its place.
 // Most files are their own listing: given by move, such a file comes back as it is.
 std::string listingText(std::string bytes);
+
+// A text of the catalogue (Texts.h) with each %s replaced by the next of
+// `values`, as they are.
+std::string filled(std::string_view text, std::initializer_list<std::string_view> values);
 
 }  // namespace kvadrix::plot

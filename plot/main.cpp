@@ -23,6 +23,7 @@
 #include "Page.h"
 #include "Svg.h"
 #include "Text.h"
+#include "Texts.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ int failure(const std::string& file, const std::string& text) {
 }
 
 std::string baseName(const std::string& path) {
-    if (path == "-") return "standard input";
+    if (path == "-") return kvadrix::texts::kPlotStandardInput;
     std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -106,24 +107,32 @@ struct Options {
     std::string against;  // a changed copy of the part program, drawn beside it
 };
 
+// "kvadrix-plot: FILE: the count", then a "FILE:LINE: warning: text" line
+// for each arc, on the line of its SURFACE/ record.
 void listReview(const kvadrix::plot::Picture& picture, const std::string& input) {
+    using kvadrix::plot::filled;
     std::size_t count = picture.review.size();
     if (count == 0) return;
-    std::fprintf(stderr, "kvadrix-plot: %s: %zu %s a second look:\n", input.c_str(), count,
-                 count == 1 ? "arc deserves" : "arcs deserve");
+    kvadrix::Console err = kvadrix::companionConsoleFor(stderr);
+    kvadrix::say(err, "kvadrix-plot: ");
+    kvadrix::sayBytes(err, input.c_str());
+    kvadrix::say(err, (": " + filled(kvadrix::texts::kPlotReviewCount, {std::to_string(count)}) + "\n").c_str());
+    auto warn = [&](int line, const std::string& text) {
+        kvadrix::sayBytes(err, input.c_str());
+        kvadrix::say(err, (":" + std::to_string(line) + ": warning: " + text + "\n").c_str());
+    };
     for (const auto& arc : picture.review) {
-        std::string circle = arc.centreX + "," + arc.centreY + " radius " + arc.radius;
+        std::string centre = arc.centreX + "," + arc.centreY;
         std::string end = arc.closing.xText + "," + arc.closing.yText;
+        std::string mode = arc.clockwise ? "G2" : "G3", endLine = std::to_string(arc.closing.line);
         if (arc.arc.closingOffCircle()) {
-            std::fprintf(stderr, "  line %d: %s arc about %s: its closing point %s (line %d) is %.3f off the circle\n",
-                         arc.circleLine, arc.clockwise ? "G2" : "G3", circle.c_str(), end.c_str(), arc.closing.line,
-                         arc.arc.closingOffset);
+            char offset[32];
+            std::snprintf(offset, sizeof offset, "%.3f", arc.arc.closingOffset);
+            warn(arc.circleLine, filled(kvadrix::texts::kPlotClosingOffCircle,
+                                        {mode, centre, arc.radius, end, endLine, offset}));
         }
         if (arc.arc.bare()) {
-            std::fprintf(stderr,
-                         "  line %d: %s arc about %s: no approximation point before its closing point %s (line %d);"
-                         " an arc over more than one quadrant?\n",
-                         arc.circleLine, arc.clockwise ? "G2" : "G3", circle.c_str(), end.c_str(), arc.closing.line);
+            warn(arc.circleLine, filled(kvadrix::texts::kPlotArcWithoutApproximation, {mode, centre, arc.radius, end, endLine}));
         }
     }
 }
@@ -367,11 +376,7 @@ int main(int argc, char** argv) {
     try {
         return options.html ? writePage(options) : drawPicture(options);
     } catch (const kvadrix::plot::FormatError& error) {
-        if (error.line() > 0) {
-            std::fprintf(stderr, "kvadrix-plot: %s: line %d: %s\n", input.c_str(), error.line(), error.what());
-        } else {
-            std::fprintf(stderr, "kvadrix-plot: %s: %s\n", input.c_str(), error.what());
-        }
+        return failure(error.line() > 0 ? input + ":" + std::to_string(error.line()) : input, error.what());
     } catch (const std::bad_alloc&) {
         return failure(input, "не хватает памяти, чтобы нарисовать его");
     } catch (const std::exception& error) {

@@ -193,7 +193,7 @@ TEST_F(Plot, WritesThePageOfAProgramOnStandardInput) {
         RunResult run = plot({"--html", legacy, "-m", "3", "-o", "page.html", "-"}, program);
         EXPECT_EQ(0, run.status) << run.errors;
         nlohmann::json data = pageData(readFile(work / "page.html"));
-        EXPECT_EQ("standard input", data["name"]);
+        EXPECT_EQ("стандартный ввод", data["name"]);
         EXPECT_EQ(legacy == std::string("--legacy"), data["legacy"].get<bool>());
     }
 }
@@ -218,15 +218,15 @@ TEST_F(Plot, ListsTheArcsToReviewOnStandardError) {
     RunResult run = plot({"-o", "b.svg", "b_t.dat"});
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(
-        "kvadrix-plot: b_t.dat: 2 arcs deserve a second look:\n"
-        "  line 5: G3 arc about 20.000,10.000 radius 10.000: its closing point 30.500,10.000 (line 18) is 0.500 off "
-        "the circle\n"
-        "  line 20: G3 arc about 20.500,30.000 radius 10.000: no approximation point before its closing point "
-        "10.500,30.000 (line 21); an arc over more than one quadrant?\n",
+        "kvadrix-plot: b_t.dat: дуг, на которые стоит взглянуть еще раз: 2\n"
+        "b_t.dat:5: warning: дуга G3 с центром 20.000,10.000 и радиусом 10.000: ее конечная точка 30.500,10.000 "
+        "(строка 18) отстоит от окружности на 0.500\n"
+        "b_t.dat:20: warning: дуга G3 с центром 20.500,30.000 и радиусом 10.000: перед ее конечной точкой "
+        "10.500,30.000 (строка 21) нет ни одной точки аппроксимации; дуга больше четверти?\n",
         run.errors);
     std::string svg = readFile(work / "b.svg");
-    EXPECT_NE(std::string::npos, svg.find(">line 5</text>"));
-    EXPECT_NE(std::string::npos, svg.find(">line 20</text>"));
+    EXPECT_NE(std::string::npos, svg.find(">строка 5</text>"));
+    EXPECT_NE(std::string::npos, svg.find(">строка 20</text>"));
     expectWellFormed(work / "b.svg");
 }
 
@@ -304,12 +304,12 @@ TEST_F(Plot, RefusesWhatIsNotKvadrixCldataWithAClearMessage) {
     };
     std::string whole = readFile(exampleOutput("ma655-cover"));
     const Bad bads[] = {
-        {"empty_t.dat", "", "empty_t.dat: the file is empty"},
-        {"garbage_t.dat", randomBytes(3 << 20), "garbage_t.dat: line 1:"},
-        {"part.up", "%\r\nN1 G1 X10 F100\r\n", "part.up: line 1: not a CLDATA file written by Kvadrix"},
-        {"cut_t.dat", whole.substr(0, whole.size() / 2), "cut_t.dat: line "},
-        {"nofini_t.dat", whole.substr(0, whole.rfind("FINI")), "ends without FINI"},
-        {"huge_t.dat", kHead + "      GOTO/9" + std::string(500, '9') + ".000,0.000,0.000\r\n" + kFini, "out of the range"},
+        {"empty_t.dat", "", "kvadrix-plot: empty_t.dat: файл пуст"},
+        {"garbage_t.dat", randomBytes(3 << 20), "kvadrix-plot: garbage_t.dat:1: "},
+        {"part.up", "%\r\nN1 G1 X10 F100\r\n", "kvadrix-plot: part.up:1: первая строка \"%\", а не \"3 3##\": это не файл CLDATA, записанный Kvadrix"},
+        {"cut_t.dat", whole.substr(0, whole.size() / 2), "kvadrix-plot: cut_t.dat:"},
+        {"nofini_t.dat", whole.substr(0, whole.rfind("FINI")), "кончается без FINI"},
+        {"huge_t.dat", kHead + "      GOTO/9" + std::string(500, '9') + ".000,0.000,0.000\r\n" + kFini, "huge_t.dat:3: в записи GOTO/ число"},
     };
     for (const Bad& bad : bads) {
         writeFile(work / bad.name, bad.bytes);

@@ -1,6 +1,6 @@
 """The review page of kvadrix-plot --html in a real browser, for one part program.
 
-Usage: review_page_test.py KVADRIX-PLOT KVADRIX PART.UP MACHINE [SCREENSHOT.png]
+Usage: review_page_test.py KVADRIX-PLOT KVADRIX PART.UP MACHINE
        review_page_test.py --findings KVADRIX-PLOT PART.UP MACHINE LINE...
 
 The page is written by kvadrix-plot and opened from disk in headless chromium.
@@ -127,7 +127,6 @@ def main():
     if sys.argv[1] == "--findings":
         return main_findings()
     plot, kvadrix, part, machine = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-    screenshot = sys.argv[5] if len(sys.argv) > 5 else None
     missing = browser.missing()
     if missing:
         print("SKIPPED: no " + missing)
@@ -211,8 +210,6 @@ def main():
         drawn = sum(1 for i in range(0, len(pixels), channels)
                     if pixels[i] < 235 or pixels[i + 1] < 235 or pixels[i + 2] < 235)
         check(drawn > width * height // 200, "only %d of %d pixels are drawn" % (drawn, width * height))
-        if screenshot:
-            b.driver.save_screenshot(screenshot)
     return report(part)
 
 
