@@ -1,61 +1,52 @@
-// Consoles and output files kept in memory, for tests of the core.
+// Consoles and output files kept aside, for tests of the core: a temporary
+// file that goes when it is closed, read back whole.
 #pragma once
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "Console.h"
 
 namespace kvadrix::test {
 
-// A console whose text is kept in memory, as UTF-8.
+// Everything written to `stream` so far; the stream stays at its end.
+inline std::string writtenTo(std::FILE* stream) {
+    std::fflush(stream);
+    long size = std::ftell(stream);
+    std::string text(size > 0 ? std::size_t(size) : 0, '\0');
+    std::rewind(stream);
+    text.resize(std::fread(text.data(), 1, text.size(), stream));
+    std::fseek(stream, 0, SEEK_END);
+    return text;
+}
+
+// A console whose text is kept, as UTF-8.
 class ConsoleCapture {
 public:
     ConsoleCapture() {
-        sink.stream = open_memstream(&buffer_, &size_);
+        sink.stream = std::tmpfile();
         sink.encoding = ConsoleEncoding::kUtf8;
     }
-    ~ConsoleCapture() {
-        std::fclose(sink.stream);
-        std::free(buffer_);
-    }
+    ~ConsoleCapture() { std::fclose(sink.stream); }
     ConsoleCapture(const ConsoleCapture&) = delete;
     ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
-    std::string text() {
-        std::fflush(sink.stream);
-        return std::string(buffer_, size_);
-    }
+    std::string text() { return writtenTo(sink.stream); }
 
     Console sink;
-
-private:
-    char* buffer_ = nullptr;
-    std::size_t size_ = 0;
 };
 
 // Collects what a Decoder writes to its output file.
 class OutputCapture {
 public:
-    OutputCapture() : stream(open_memstream(&buffer_, &size_)) {}
-    ~OutputCapture() {
-        std::fclose(stream);
-        std::free(buffer_);
-    }
+    OutputCapture() : stream(std::tmpfile()) {}
+    ~OutputCapture() { std::fclose(stream); }
     OutputCapture(const OutputCapture&) = delete;
     OutputCapture& operator=(const OutputCapture&) = delete;
 
-    std::string text() {
-        std::fflush(stream);
-        return std::string(buffer_, size_);
-    }
+    std::string text() { return writtenTo(stream); }
 
     std::FILE* stream;
-
-private:
-    char* buffer_ = nullptr;
-    std::size_t size_ = 0;
 };
 
 }  // namespace kvadrix::test

@@ -87,6 +87,7 @@ class EndToEnd : public testing::TestWithParam<EndToEndCase> {};
 
 TEST_P(EndToEnd, MatchesRecordedRun) {
     const EndToEndCase& c = GetParam();
+    if (!fs::exists(programPath(c.program))) GTEST_SKIP() << programPath(c.program) << " is not built";
     std::string answers = readFile(c.answers);
 
     TempDir temp;
