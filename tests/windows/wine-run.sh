@@ -4,4 +4,4 @@
 # of its own on standard error, so the program's messages are all there is.
 prefix=$1
 shift
-WINEPREFIX=$prefix WINEDEBUG=-all exec wine "$@"
+WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" exec wine "$@"
