@@ -49,7 +49,7 @@ for file in usr/bin/kvadrix usr/bin/kvadrix-legacy usr/bin/kvadrix-plot usr/bin/
     usr/share/man/man1/kvadrix-check.1.gz \
     usr/share/man/ru/man1/kvadrix.1.gz usr/share/man/ru/man1/kvadrix-plot.1.gz usr/share/man/ru/man1/kvadrix-batch.1.gz \
     usr/share/man/ru/man1/kvadrix-check.1.gz \
-    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/docs/DEVELOPING.md \
+    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/README.ru.md usr/share/doc/kvadrix/docs/DEVELOPING.md \
     usr/share/doc/kvadrix/docs/example.svg usr/share/doc/kvadrix/docs/review-page.png usr/share/lintian/overrides/kvadrix \
     usr/share/doc/kvadrix/copyright usr/share/doc/kvadrix/changelog.Debian.gz; do
     [ -f "$root/$file" ] || fail "$file is not in the package"
@@ -82,7 +82,7 @@ done
 
 # Every relative link and picture of the installed documents names a file of
 # the package, and every link to a section names one of its headings.
-for page in "$doc"/README.md "$doc"/docs/*.md; do
+for page in "$doc"/README.md "$doc"/README.ru.md "$doc"/docs/*.md; do
     [ -f "$page" ] || continue
     dir=$(dirname "$page")
     anchors=$(sed -n 's/^#\{1,6\} //p' "$page" | tr 'A-Z ' 'a-z-' | tr -cd 'a-z0-9_\n-')
