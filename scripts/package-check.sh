@@ -3,8 +3,8 @@
 # error, no warning) and hardening-check, unpacks it into a temporary root and
 # uses what it holds as an installed copy would be used: every bundled example
 # converted by both editions and by kvadrix-batch and drawn by kvadrix-plot,
-# the manual pages formatted and every link of the installed documents
-# followed. Run after the default build (scripts/check.sh does).
+# the manual pages of both languages formatted and shown by man(1), and every
+# link of the installed documents followed. Run after the default build (scripts/check.sh does).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -42,17 +42,22 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 doc=$root/usr/share/doc/kvadrix
-man1=$root/usr/share/man/man1
+man=$root/usr/share/man
+man1=$man/man1
 for file in usr/bin/kvadrix usr/bin/kvadrix-legacy usr/bin/kvadrix-plot usr/bin/kvadrix-batch usr/bin/kvadrix-check \
     usr/share/man/man1/kvadrix.1.gz usr/share/man/man1/kvadrix-plot.1.gz usr/share/man/man1/kvadrix-batch.1.gz \
     usr/share/man/man1/kvadrix-check.1.gz \
-    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/docs/DEVELOPING.md usr/share/doc/kvadrix/docs/example.svg \
-    usr/share/doc/kvadrix/docs/review-page.png usr/share/lintian/overrides/kvadrix \
+    usr/share/man/ru/man1/kvadrix.1.gz usr/share/man/ru/man1/kvadrix-plot.1.gz usr/share/man/ru/man1/kvadrix-batch.1.gz \
+    usr/share/man/ru/man1/kvadrix-check.1.gz \
+    usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/README.ru.md usr/share/doc/kvadrix/docs/DEVELOPING.md \
+    usr/share/doc/kvadrix/docs/example.svg usr/share/doc/kvadrix/docs/review-page.png usr/share/lintian/overrides/kvadrix \
     usr/share/doc/kvadrix/copyright usr/share/doc/kvadrix/changelog.Debian.gz; do
     [ -f "$root/$file" ] || fail "$file is not in the package"
 done
-[ -L "$man1/kvadrix-legacy.1.gz" ] && [ "$(readlink "$man1/kvadrix-legacy.1.gz")" = kvadrix.1.gz ] ||
-    fail "kvadrix-legacy.1.gz is not a link to kvadrix.1.gz"
+for section in "$man1" "$man/ru/man1"; do
+    [ -L "$section/kvadrix-legacy.1.gz" ] && [ "$(readlink "$section/kvadrix-legacy.1.gz")" = kvadrix.1.gz ] ||
+        fail "${section#"$root"}/kvadrix-legacy.1.gz is not a link to kvadrix.1.gz"
+done
 
 # The programs carry Debian's hardening: PIE, stack protector, _FORTIFY_SOURCE,
 # relro and immediate binding. Control-flow protection is not asked for:
@@ -77,7 +82,7 @@ done
 
 # Every relative link and picture of the installed documents names a file of
 # the package, and every link to a section names one of its headings.
-for page in "$doc"/README.md "$doc"/docs/*.md; do
+for page in "$doc"/README.md "$doc"/README.ru.md "$doc"/docs/*.md; do
     [ -f "$page" ] || continue
     dir=$(dirname "$page")
     anchors=$(sed -n 's/^#\{1,6\} //p' "$page" | tr 'A-Z ' 'a-z-' | tr -cd 'a-z0-9_\n-')
@@ -131,16 +136,40 @@ for answers in "$doc"/examples/*.answers; do
     cmp "$batch/${name}_t.dat" "$doc/examples/${name}_t.dat" || fail "kvadrix-batch converted $name differently"
 done
 
-# The manual pages format without a warning.
+# The manual pages of both languages format without a warning, and man(1)
+# shows the Russian ones under a Russian locale (LANG=ru_RU.UTF-8, built with
+# localedef into the temporary root when the system lacks it).
 if command -v groff > /dev/null; then
-    for page in kvadrix kvadrix-legacy kvadrix-plot kvadrix-batch kvadrix-check; do
-        warnings=$(gzip -dc "$man1/$page.1.gz" | groff -k -man -Tutf8 -ww -z 2>&1)
-        [ -z "$warnings" ] || fail "$page(1): $warnings"
+    for section in "$man1" "$man/ru/man1"; do
+        for page in kvadrix kvadrix-legacy kvadrix-plot kvadrix-batch kvadrix-check; do
+            warnings=$(gzip -dc "$section/$page.1.gz" | groff -k -man -Tutf8 -ww -z 2>&1)
+            [ -z "$warnings" ] || fail "${section#"$root"}/$page.1.gz: $warnings"
+        done
     done
-    gzip -dc "$man1/kvadrix.1.gz" | groff -k -man -Tutf8 -P-cbou 2> /dev/null | grep -q "^EXIT STATUS" ||
-        fail "kvadrix(1) has no EXIT STATUS section"
-    gzip -dc "$man1/kvadrix-batch.1.gz" | groff -k -man -Tutf8 -P-cbou 2> /dev/null | grep -q "^EXIT STATUS" ||
-        fail "kvadrix-batch(1) has no EXIT STATUS section"
+    for page in kvadrix kvadrix-batch; do
+        gzip -dc "$man1/$page.1.gz" | groff -k -man -Tutf8 -P-cbou 2> /dev/null | grep -q "^EXIT STATUS" ||
+            fail "$page(1) has no EXIT STATUS section"
+        gzip -dc "$man/ru/man1/$page.1.gz" | groff -k -man -Tutf8 -P-cbou 2> /dev/null | grep -q "^КОД ЗАВЕРШЕНИЯ" ||
+            fail "the Russian $page(1) has no КОД ЗАВЕРШЕНИЯ section"
+    done
+    russian=
+    if LC_ALL=ru_RU.UTF-8 locale charmap 2> /dev/null | grep -qx UTF-8; then
+        russian=env
+    elif localedef -i ru_RU -f UTF-8 "$root/ru_RU.UTF-8" > /dev/null 2>&1; then
+        russian="env LOCPATH=$root"
+    fi
+    if [ -n "$russian" ]; then
+        for language in C.UTF-8 ru_RU.UTF-8; do
+            heading=$(LC_ALL= LANGUAGE= $russian LANG=$language MANPATH="$man" MANPAGER=cat MANWIDTH=80 man kvadrix-legacy 2> /dev/null |
+                sed -n 3p)
+            case "$language:$heading" in
+            C.UTF-8:NAME | ru_RU.UTF-8:ИМЯ) ;;
+            *) fail "man kvadrix-legacy under LANG=$language begins its text with '$heading'" ;;
+            esac
+        done
+    else
+        echo "package check: ru_RU.UTF-8 is not installed and localedef cannot build it, man was not run in Russian"
+    fi
 else
     echo "package check: groff is not installed, the manual pages were not formatted"
 fi
