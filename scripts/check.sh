@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds and runs every test: the SARIF schema the tests validate against
-# (npm, tests/sarif), the normal build (GCC; the hostile cases once
-# more under valgrind), its Debian package unpacked and used, the same suites
+# (npm, tests/sarif), the Windows build (MinGW-w64) and its suites under
+# Wine, the normal build (GCC; the hostile cases once more under valgrind;
+# the golden cases once more with the Windows programs under Wine), its Debian package unpacked and used, the same suites
 # under AddressSanitizer and UndefinedBehaviorSanitizer (Clang), the tests of
 # what runs on several threads under ThreadSanitizer (Clang), then a
 # three-minute fuzz run of both editions, the mender and the checker. Each
@@ -32,6 +33,7 @@ step() {
 }
 
 step sarif-schema npm ci --prefix tests/sarif --ignore-scripts --no-audit --no-fund
+step windows cmake --workflow --preset windows
 step default cmake --workflow --preset default
 step package scripts/package-check.sh
 step sanitize cmake --workflow --preset sanitize
