@@ -127,10 +127,11 @@ private:
 char Sink::buffer_[1 << 18];
 
 // The conversion as the program runs it, minus the dialogue.
-bool runDecoder(std::FILE* input, std::FILE* output, int machine) {
+bool runDecoder(std::FILE* input, std::FILE* output, int machine, ByteSink* sink = nullptr) {
     Decoder decoder;
     decoder.inputFile = input;
     decoder.outputFile = output;
+    decoder.outputSink = sink;
     decoder.machineNumber = machine;
     std::strcpy(decoder.toolName, "T1");
     decoder.run();
@@ -155,7 +156,7 @@ long long convertToFile(const std::string& path, int machine, const std::string&
     if (fd < 0) return -1;
     std::FILE* input = openPartProgram(path);
     WriteBehind behind;
-    bool failed = !behind.start(fd) || !runDecoder(input, behind.stream(), machine);
+    bool failed = !behind.start(fd) || !runDecoder(input, nullptr, machine, &behind);
     failed = !behind.finish() || failed;
     long long bytes = lseek(fd, 0, SEEK_CUR);
     close(fd);
