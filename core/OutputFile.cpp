@@ -1,7 +1,5 @@
 #include "OutputFile.h"
 
-#include <climits>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
