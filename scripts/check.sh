@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds and runs every test: the SARIF schema the tests validate against
 # (npm, tests/sarif), the Windows build (MinGW-w64) and its suites under
-# Wine, the normal build (GCC; the hostile cases once more under valgrind;
+# Wine, its ZIP and installer made and tried under Wine (installed, used,
+# uninstalled), the normal build (GCC; the hostile cases once more under valgrind;
 # the golden cases once more with the Windows programs under Wine), its Debian package unpacked and used, the same suites
 # under AddressSanitizer and UndefinedBehaviorSanitizer (Clang), the tests of
 # what runs on several threads under ThreadSanitizer (Clang), then a
@@ -34,6 +35,8 @@ step() {
 
 step sarif-schema npm ci --prefix tests/sarif --ignore-scripts --no-audit --no-fund
 step windows cmake --workflow --preset windows
+step windows-package scripts/windows-package.sh
+step windows-package-check scripts/windows-package-check.sh
 step default cmake --workflow --preset default
 step package scripts/package-check.sh
 step sanitize cmake --workflow --preset sanitize
