@@ -1,7 +1,5 @@
 // kvadrix-batch: converts part programs named on the command line, several
 // at once, each to the bytes the dialogue writes for it.
-#include <getopt.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -61,54 +59,35 @@ bool parseInteger(const char* text, long long& value) {
 
 bool hasSpace(const std::string& text) { return text.find_first_of(" \t\n\v\f\r") != std::string::npos; }
 
-enum LongOnly { kLegacy = 256, kVersion };
-
 // The command line into `options`; -1 to go on, otherwise the exit status.
 int parseCommandLine(int argc, char** argv, BatchOptions& options) {
-    static const option longOptions[] = {
-        {"machine", required_argument, nullptr, 'm'}, {"tool", required_argument, nullptr, 't'},
-        {"legacy", no_argument, nullptr, kLegacy},    {"output-dir", required_argument, nullptr, 'o'},
-        {"jobs", required_argument, nullptr, 'j'},    {"verbose", no_argument, nullptr, 'v'},
-        {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, kVersion},
-        {nullptr, 0, nullptr, 0},
-    };
-    bool haveMachine = false, haveTool = false;
+    bool haveTool = false;
     options.jobs = static_cast<int>(std::min<unsigned>(kvadrix::platform::usableProcessors(), kMostJobs));
-    opterr = 0;
-    int option;
-    while ((option = getopt_long(argc, argv, ":m:t:o:j:vh", longOptions, nullptr)) != -1) {
-        switch (option) {
-        case 'm':
-            if (!readMachine(kProgram, optarg, options.machineNumber)) return kExitUsage;
-            haveMachine = true;
-            break;
-        case 't':
-            options.toolName = optarg;
+    auto take = [&](int key, const char* value) {
+        if (key == 't') {
+            options.toolName = value;
             if (hasSpace(options.toolName)) return usageError(kProgram, "имя инструмента - одно слово, без пробелов");
             haveTool = true;
-            break;
-        case kLegacy: options.legacyEdition = true; break;
-        case 'o':
-            options.outputDir = optarg;
-            if (options.outputDir.empty()) return usageError(kProgram, "пустое имя выходного каталога");
-            break;
-        case 'j': {
-            long long value = 0;
-            if (!parseInteger(optarg, value) || value < 1) {
-                return usageError(kProgram, std::string("число задач - целое от 1, а не '") + optarg + "'");
+        } else if (key == 'j') {
+            long long jobs = 0;
+            if (!parseInteger(value, jobs) || jobs < 1) {
+                return usageError(kProgram, std::string("число задач - целое от 1, а не '") + value + "'");
             }
-            options.jobs = static_cast<int>(std::min<long long>(value, kMostJobs));
-            break;
+            options.jobs = static_cast<int>(std::min<long long>(jobs, kMostJobs));
+        } else {
+            options.verbose = true;
         }
-        case 'v': options.verbose = true; break;
-        case 'h': return printHelp(kHelp);
-        case kVersion: return printVersion(kProgram);
-        default: return optionError(kProgram, option, argv);
-        }
-    }
-    if (!haveMachine) return usageError(kProgram, "не указан станок: -m 1, -m 2 или -m 3");
+        return -1;
+    };
+    CompanionLine line{kProgram, kHelp, "output-dir",
+                       {{"tool", true, 't'}, {"jobs", true, 'j'}, {"verbose", false, 'v'}}, take};
+    SharedOptions shared;
+    if (int status = readCompanionLine(line, argc, argv, shared, options.files); status >= 0) return status;
+    options.machineNumber = shared.machine;
+    options.legacyEdition = shared.legacy;
+    options.outputDir = shared.output;
+    if (shared.machine == 0) return usageError(kProgram, "не указан станок: -m 1, -m 2 или -m 3");
     if (!haveTool) return usageError(kProgram, "не указан инструмент: -t ИМЯ");
-    for (int i = optind; i < argc; ++i) options.files.emplace_back(argv[i]);
     if (options.files.empty()) return usageError(kProgram, "не указан ни один файл");
     for (const std::string& file : options.files) {
         if (file.empty()) return usageError(kProgram, "пустое имя файла");

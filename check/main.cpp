@@ -1,7 +1,5 @@
 // kvadrix-check: names every block of a part program whose path will not be
 // what it means, with its line, before the program is converted.
-#include <getopt.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -87,47 +85,36 @@ int usageError(const std::string& text) { return kvadrix::usageError(kProgram, t
 
 // Parses the command line; returns -1 to go on, else the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
-    enum { kLegacy = 256, kJson, kFormat, kStats, kVersion, kFix, kDiff };
-    static const option kLong[] = {
-        {"machine", required_argument, nullptr, 'm'}, {"legacy", no_argument, nullptr, kLegacy},
-        {"json", no_argument, nullptr, kJson},         {"stats", no_argument, nullptr, kStats},
-        {"format", required_argument, nullptr, kFormat},
-        {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, kVersion},
-        {"fix", no_argument, nullptr, kFix},           {"diff", no_argument, nullptr, kDiff},
-        {"output", required_argument, nullptr, 'o'},
-        {nullptr, 0, nullptr, 0},
-    };
-    opterr = 0;
-    int option;
-    while ((option = getopt_long(argc, argv, ":m:o:h", kLong, nullptr)) != -1) {
-        switch (option) {
-            case 'm':
-                if (!kvadrix::readMachine(kProgram, optarg, options.machine)) return kvadrix::kExitUsage;
-                break;
-            case kLegacy: options.legacy = true; break;
+    enum { kJson = 256, kFormat, kStats, kFix, kDiff };
+    auto take = [&](int key, const char* value) {
+        switch (key) {
             case kJson: options.format = Format::kJson; break;
             case kFormat:
-                if (std::strcmp(optarg, "gnu") == 0) {
+                if (std::strcmp(value, "gnu") == 0) {
                     options.format = Format::kGnu;
-                } else if (std::strcmp(optarg, "json") == 0) {
+                } else if (std::strcmp(value, "json") == 0) {
                     options.format = Format::kJson;
-                } else if (std::strcmp(optarg, "sarif") == 0) {
+                } else if (std::strcmp(value, "sarif") == 0) {
                     options.format = Format::kSarif;
                 } else {
-                    return usageError(std::string("вид вывода - gnu, json или sarif, а не '") + optarg + "'");
+                    return usageError(std::string("вид вывода - gnu, json или sarif, а не '") + value + "'");
                 }
                 break;
             case kStats: options.stats = true; break;
             case kFix: options.fix = true; break;
-            case kDiff: options.diff = true; break;
-            case 'o': options.output = optarg; break;
-            case 'h': return kvadrix::printHelp(kHelp);
-            case kVersion: return kvadrix::printVersion(kProgram);
-            default: return kvadrix::optionError(kProgram, option, argv);
+            default: options.diff = true; break;
         }
-    }
+        return -1;
+    };
+    kvadrix::CompanionLine line{kProgram, kHelp, "output",
+                                {{"json", false, kJson}, {"stats", false, kStats}, {"format", true, kFormat},
+                                 {"fix", false, kFix}, {"diff", false, kDiff}}, take};
+    kvadrix::SharedOptions shared;
+    if (int status = kvadrix::readCompanionLine(line, argc, argv, shared, options.files); status >= 0) return status;
+    options.machine = shared.machine;
+    options.legacy = shared.legacy;
+    options.output = shared.output;
     if (options.machine == 0) return usageError("не указан станок: -m 1, -m 2 или -m 3");
-    for (int i = optind; i < argc; ++i) options.files.emplace_back(argv[i]);
     if (options.files.empty()) return usageError("не указан ни один файл");
     if ((options.diff || !options.output.empty()) && !options.fix) return usageError("--diff и -o - ключи --fix");
     if (options.fix && (options.format != Format::kGnu || options.stats)) {

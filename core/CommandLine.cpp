@@ -49,6 +49,46 @@ int printVersion(const char* program) {
     return printed(stdout);
 }
 
+int readCompanionLine(const CompanionLine& line, int argc, char** argv, SharedOptions& shared,
+                      std::vector<std::string>& operands) {
+    enum { kLegacy = 1 << 20, kVersion };
+    std::vector<option> longOptions = {
+        {"machine", required_argument, nullptr, 'm'}, {line.outputName, required_argument, nullptr, 'o'},
+        {"legacy", no_argument, nullptr, kLegacy},    {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersion},
+    };
+    std::string shortOptions = ":m:o:h";
+    for (const OwnOption& own : line.options) {
+        longOptions.push_back({own.name, own.takesValue ? required_argument : no_argument, nullptr, own.key});
+        if (own.key < 256) shortOptions += std::string(1, char(own.key)) + (own.takesValue ? ":" : "");
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+    opterr = 0;
+    optind = 1;
+    for (int found; (found = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) != -1;) {
+        switch (found) {
+            case 'm':
+                if (!readMachine(line.program, optarg, shared.machine)) return kExitUsage;
+                break;
+            case 'o':
+                if (shared.outputGiven) return usageError(line.program, "ключ -o назван дважды");
+                if (*optarg == '\0') return usageError(line.program, "пустое имя в ключе -o");
+                shared.output = optarg;
+                shared.outputGiven = true;
+                break;
+            case kLegacy: shared.legacy = true; break;
+            case 'h': return printHelp(line.help);
+            case kVersion: return printVersion(line.program);
+            case ':':
+            case '?': return optionError(line.program, found, argv);
+            default:
+                if (int status = line.take(found, optarg); status >= 0) return status;
+        }
+    }
+    for (int i = optind; i < argc; ++i) operands.emplace_back(argv[i]);
+    return -1;
+}
+
 bool readMachine(const char* program, const char* text, int& machine) {
     if (std::strcmp(text, "1") == 0 || std::strcmp(text, "2") == 0 || std::strcmp(text, "3") == 0) {
         machine = text[0] - '0';

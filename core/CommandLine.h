@@ -5,7 +5,9 @@
 // stream's console (Console.h).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace kvadrix {
 
@@ -34,6 +36,41 @@ int printVersion(const char* program);
 // The machine of -m: true for 1, 2 or 3, the machines there are; any other
 // text is a usage error, said here.
 bool readMachine(const char* program, const char* text, int& machine);
+
+// The options every companion takes, read by one parser so that they mean
+// the same everywhere: -m/--machine (1, 2 or 3), -o/--output (where the
+// result goes: a name, not empty, given once), --legacy, -h/--help and
+// --version.
+struct SharedOptions {
+    int machine = 0;  // 0: no -m
+    bool legacy = false;
+    std::string output;
+    bool outputGiven = false;
+};
+
+// A companion's own option: its long name, whether it takes a value, and
+// its short letter, or a number above 255 for a long option alone.
+struct OwnOption {
+    const char* name;
+    bool takesValue;
+    int key;
+};
+
+struct CompanionLine {
+    const char* program;
+    const char* help;
+    const char* outputName = "output";  // the long name of -o (kvadrix-batch's is output-dir)
+    std::vector<OwnOption> options;
+    // Takes an own option (`value` null for one without): -1 to go on,
+    // otherwise the exit status, a usage error already said.
+    std::function<int(int key, const char* value)> take;
+};
+
+// Reads the command line: the shared options into `shared`, the own ones
+// handed to line.take, the operands into `operands`. -1 to go on, or the
+// exit status: --help or --version done, or a usage error said.
+int readCompanionLine(const CompanionLine& line, int argc, char** argv, SharedOptions& shared,
+                      std::vector<std::string>& operands);
 
 // Why a file could not be read or written, from errno's value: in Russian for
 // the errors a user meets, strerror's text for the rest.

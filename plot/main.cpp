@@ -1,7 +1,5 @@
 // kvadrix-plot: draws the cutter path of a CLDATA file written by Kvadrix
 // as an SVG picture and lists the arcs that deserve a second look.
-#include <getopt.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -139,40 +137,26 @@ void listReview(const kvadrix::plot::Picture& picture, const std::string& input)
 
 // Parses the command line; returns -1 to go on, or the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
-    enum { kVersion = 1000, kHtml, kLegacy, kFix, kAgainst };
-    static const option kLong[] = {
-        {"output", required_argument, nullptr, 'o'}, {"html", no_argument, nullptr, kHtml},
-        {"machine", required_argument, nullptr, 'm'}, {"legacy", no_argument, nullptr, kLegacy},
-        {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, kVersion},
-        {"fix", no_argument, nullptr, kFix},         {"against", required_argument, nullptr, kAgainst},
-        {nullptr, 0, nullptr, 0}};
-    bool haveOutput = false;
-    opterr = 0;
-    for (int option; (option = getopt_long(argc, argv, ":o:m:h", kLong, nullptr)) != -1;) {
-        switch (option) {
-            case 'h': return kvadrix::printHelp(kHelp);
-            case kVersion: return kvadrix::printVersion(kProgram);
-            case 'o':
-                if (haveOutput) return usageError("выходной файл назван дважды");
-                if (*optarg == '\0') return usageError("пустое имя выходного файла");
-                options.output = optarg;
-                haveOutput = true;
-                break;
-            case 'm':
-                if (!kvadrix::readMachine(kProgram, optarg, options.machine)) return kExitUsage;
-                options.haveMachine = true;
-                break;
-            case kHtml: options.html = true; break;
-            case kLegacy: options.legacy = true; break;
-            case kFix: options.fix = true; break;
-            case kAgainst: options.against = optarg; break;
-            default: return kvadrix::optionError(kProgram, option, argv);
-        }
-    }
+    enum { kHtml = 256, kFix, kAgainst };
+    auto take = [&](int key, const char* value) {
+        if (key == kHtml) options.html = true;
+        if (key == kFix) options.fix = true;
+        if (key == kAgainst) options.against = value;
+        return -1;
+    };
+    kvadrix::CompanionLine line{kProgram, kHelp, "output",
+                                {{"html", false, kHtml}, {"fix", false, kFix}, {"against", true, kAgainst}}, take};
+    kvadrix::SharedOptions shared;
+    std::vector<std::string> operands;
+    if (int status = kvadrix::readCompanionLine(line, argc, argv, shared, operands); status >= 0) return status;
+    options.machine = shared.machine;
+    options.haveMachine = shared.machine != 0;
+    options.legacy = shared.legacy;
+    if (shared.outputGiven) options.output = shared.output;
     const std::string what = options.html ? "файл программы" : "файл CLDATA";
-    if (optind == argc) return usageError("не указан " + what);
-    if (optind + 1 < argc) return usageError("рисуется только один " + what);
-    options.input = argv[optind];
+    if (operands.empty()) return usageError("не указан " + what);
+    if (operands.size() > 1) return usageError("рисуется только один " + what);
+    options.input = operands.front();
     if (options.html && !options.haveMachine) return usageError("--html нужен станок: -m 1, -m 2 или -m 3");
     if (!options.html && (options.haveMachine || options.legacy || options.fix || !options.against.empty())) {
         return usageError("-m, --legacy, --fix и --against - ключи --html: файл CLDATA рисуется как есть");

@@ -68,6 +68,8 @@ const Case kCases[] = {
     {"unknown short option", "1", {"-Y", "A.UP"}, 2, "неизвестный ключ -Y"},
     {"option without its value", "1", {"A.UP", "-m"}, 2, "ключу -m нужно значение"},
     {"no part program", "1", {}, 2, "не указан"},
+    {"empty output name", "1", {"-o", "", "A.UP"}, 2, "пустое имя в ключе -o"},
+    {"output named twice", "1", {"-o", "x", "--output=y", "A.UP"}, 2, "ключ -o назван дважды"},
     // --- a file that cannot be read: status 3
     {"missing part program", "1", {"NOSUCH.UP"}, 3, ""},
     {"a folder for a part program", "1", {"D"}, 3, ""},
