@@ -109,6 +109,12 @@ std::string failureText(int error) {
         case EFBIG: return "файл слишком велик";
         case EROFS: return "файловая система только для чтения";
         case ENOMEM: return "не хватает памяти";
+        case EIO: return "ошибка ввода-вывода";
+        case ENAMETOOLONG: return "слишком длинное имя";
+        case ENOTDIR: return "часть пути - не каталог";
+        case EINVAL: return "недопустимое имя";
+        case EMFILE: return "открыто слишком много файлов";
+        case EPIPE: return "канал закрыт";
         default: return std::strerror(error);
     }
 }

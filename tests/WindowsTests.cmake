@@ -21,3 +21,8 @@ kvadrix_add_windows_test(legacy-unit-tests SOURCES LegacyTest.cpp LIBRARIES kvad
 kvadrix_add_windows_test(batch-tests SOURCES BatchTest.cpp LIBRARIES kvadrix-batch-lib)
 kvadrix_add_windows_test(mend-tests SOURCES MendTest.cpp LIBRARIES kvadrix-mend-lib)
 kvadrix_add_windows_test(platform-tests SOURCES PlatformTest.cpp LIBRARIES kvadrix-lib)
+
+# For the Windows cases of the Linux build: a reader that keeps an output
+# from being replaced.
+add_executable(hold-open windows/HoldOpen.cpp)
+target_link_options(hold-open PRIVATE -municode)
