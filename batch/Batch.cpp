@@ -54,34 +54,42 @@ std::string compose(ConsoleEncoding encoding, const char* text, std::initializer
     return bytes;
 }
 
+// A name (UTF-8 on Windows) as a path, and back.
+std::filesystem::path pathOf(const std::string& name) {
+    return std::u8string(reinterpret_cast<const char8_t*>(name.data()), name.size());
+}
+
+std::string nameOf(const std::filesystem::path& path) {
+    std::u8string name = path.u8string();
+    return std::string(reinterpret_cast<const char*>(name.data()), name.size());
+}
+
 // The folder as the system resolves it, so that two spellings of one folder
 // compare equal; as named when it does not exist.
 std::string resolvedFolder(const std::string& folder) {
     std::error_code error;
-    std::filesystem::path path = folder.empty() ? "." : folder;
+    std::filesystem::path path = pathOf(folder.empty() ? "." : folder);
     std::filesystem::path resolved = std::filesystem::canonical(path, error);
     if (error) resolved = std::filesystem::absolute(path, error).lexically_normal();
-    return resolved.string();
+    return nameOf(resolved);
 }
 
 std::string resolvedFile(const std::string& file) {
     std::error_code error;
-    std::filesystem::path resolved = std::filesystem::canonical(file, error);
-    return error ? std::string() : resolved.string();
+    std::filesystem::path resolved = std::filesystem::canonical(pathOf(file), error);
+    return error ? std::string() : nameOf(resolved);
 }
 
 std::string outputPathKey(const PlannedFile& file) {
-    return resolvedFolder(file.folder) + "/" + file.output.substr(file.output.rfind('/') + 1);
+    return resolvedFolder(file.folder) + "/" + platform::baseNameOf(file.output);
 }
 
 }  // namespace
 
 PlannedFile planFile(const std::string& input, const std::string& outputDir, bool legacyEdition) {
     if (input == "-") return {input, "", ""};
-    std::size_t slash = input.rfind('/');
-    std::string base = slash == std::string::npos ? input : input.substr(slash + 1);
-    std::string folder = slash == std::string::npos ? "" : input.substr(0, slash + 1);
-    if (!outputDir.empty()) folder = outputDir.back() == '/' ? outputDir : outputDir + "/";
+    std::string base = platform::baseNameOf(input);
+    std::string folder = outputDir.empty() ? input.substr(0, input.size() - base.size()) : platform::inFolder(outputDir, "");
     return {input, folder, folder + outputName(base, legacyEdition)};
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "Platform.h"
 #include "Proof.h"
 #include "Words.h"
 
@@ -434,7 +435,7 @@ FixResult fixProgram(std::string text, int machineNumber, bool legacyEdition) {
 }
 
 std::string fixedName(const std::string& path) {
-    std::size_t nameAt = path.find_last_of('/') + 1;  // npos + 1 is 0
+    std::size_t nameAt = path.size() - platform::baseNameOf(path).size();
     std::size_t dot = path.find_last_of('.');
     bool extension = dot != std::string::npos && dot > nameAt;
     return extension ? path.substr(0, dot) + "_fix" + path.substr(dot) : path + "_fix";

@@ -66,6 +66,10 @@ std::FILE* openDevice(const std::string& name);
 std::string folderOf(const std::string& name);
 std::string baseNameOf(const std::string& name);
 
+// `base` in `folder` ("" for the current one), with a '/' between them
+// where `folder` does not end in a separator.
+std::string inFolder(const std::string& folder, const std::string& base);
+
 // A number for a temporary file's name, different from run to run.
 std::uint32_t randomNumber();
 

@@ -129,6 +129,11 @@ std::string baseNameOf(const std::string& name) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+std::string inFolder(const std::string& folder, const std::string& base) {
+    if (folder.empty()) return base;
+    return folder.back() == '/' ? folder + base : folder + "/" + base;
+}
+
 std::uint32_t randomNumber() {
     std::uint32_t random = 0;
     if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {

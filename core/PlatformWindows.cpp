@@ -249,6 +249,12 @@ std::string baseNameOf(const std::string& name) {
     return end == std::string::npos ? name : name.substr(end + 1);
 }
 
+std::string inFolder(const std::string& folder, const std::string& base) {
+    if (folder.empty()) return base;
+    char last = folder.back();
+    return last == '/' || last == '\\' || last == ':' ? folder + base : folder + "/" + base;  // Windows takes '/' too
+}
+
 std::uint32_t randomNumber() {
     unsigned random = 0;
     if (rand_s(&random) != 0) random = GetTickCount() ^ GetCurrentProcessId() << 16;

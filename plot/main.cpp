@@ -90,8 +90,7 @@ int failure(const std::string& file, const std::string& text) {
 
 std::string baseName(const std::string& path) {
     if (path == "-") return kvadrix::texts::kPlotStandardInput;
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return kvadrix::platform::baseNameOf(path);
 }
 
 struct Options {

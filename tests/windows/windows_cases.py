@@ -89,6 +89,13 @@ def names_on_the_command_line(work):
         check(status == 0, f"kvadrix-batch {name!r}: status {status}, {errors!r}")
         check(os.path.exists(os.path.join(work, output)) and read(os.path.join(work, output)) == BRACKET_CLDATA,
               f"kvadrix-batch {name!r}: {output!r} with the dialogue's bytes")
+    # A Windows path: its folder is where the output goes, or -o's.
+    os.makedirs(os.path.join(work, "sub", "out"))
+    shutil.copy(BRACKET, os.path.join(work, "sub", "Деталь 3.up"))
+    for arguments, output in [(["sub\\Деталь 3.up"], "sub/Деталь 3_t.dat"),
+                              (["-o", "sub\\out", "sub\\Деталь 3.up"], "sub/out/Деталь 3_t.dat")]:
+        status, _, errors = wine("kvadrix-batch", ["-m", "1", "-t", "EM10", *arguments], cwd=work)
+        check(status == 0 and os.path.exists(os.path.join(work, output)), f"kvadrix-batch {arguments}: {errors!r}")
     write(os.path.join(work, "Дуга.up"), b"G1 X10 Y0 F200\nG3 X0 Y-10 I0 J0\n")
     status, report, _ = wine("kvadrix-check", ["-m", "1", "Дуга.up"], cwd=work)
     check(status == 1 and report.startswith("Дуга.up:2:".encode()), f"kvadrix-check names the file in UTF-8: {report[:80]!r}")
