@@ -367,6 +367,8 @@ void Batch::tellOutputFailure(std::size_t file, int error) {
         message = kDiskFull;
     } else if (error == EFBIG) {
         message = kOutputTooLarge;
+    } else if (error == EBUSY) {
+        message = kOutputBusy;
     }
     tell(file, planned.input + ": " + text(message, {name}));
 }

@@ -311,12 +311,18 @@ std::FILE* streamOf(int fd) { return _fdopen(fd, "wb"); }
 
 int descriptorOf(std::FILE* stream) { return _fileno(stream); }
 
+// A writable output that cannot be replaced is held open by another
+// program: Windows says "access denied" for that too.
 bool replaceFile(const std::string& temporary, const std::string& name) {
     if (MoveFileExW(systemName(temporary).c_str(), systemName(name).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return true;
     }
-    return failWithLastError() == 0;
+    DWORD error = GetLastError();
+    DWORD attributes = GetFileAttributesW(systemName(name).c_str());
+    bool writable = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    errno = error == ERROR_ACCESS_DENIED && writable ? EBUSY : errnoOf(error);
+    return false;
 }
 
 bool isDiskFull(int error) { return error == ENOSPC; }

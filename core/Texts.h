@@ -51,6 +51,7 @@ inline constexpr char kOutputIsFolder[] = "Выходной файл %s явля
 inline constexpr char kOutputNotPermitted[] = "Нет прав на запись выходного файла %s!";
 inline constexpr char kDiskFull[] = "Нет места на диске для выходного файла %s!";
 inline constexpr char kOutputTooLarge[] = "Выходной файл %s больше допустимого размера!";
+inline constexpr char kOutputBusy[] = "Выходной файл %s занят другой программой!";
 inline constexpr char kStandardOutputFailure[] = "Не может записать стандартный вывод!";
 inline constexpr char kWrittenToStandardOutput[] = "Файл записан на стандартный вывод!";
 

@@ -123,6 +123,10 @@ def output_held_open(work):
     check("Не может записать выходной файл".encode("cp866") in console, "an output held open: the message")
     check(read(os.path.join(work, "P_t.dat")) == b"EARLIER", "an output held open stays as it was")
     check(files(work) == ["P.up", "P_t.dat"], f"an output held open: no temporary file left: {files(work)}")
+    status, _, errors = wine("kvadrix-batch", ["-m", "1", "-t", "EM10", "P.up"], cwd=work)
+    check(status == 3 and "Выходной файл P_t.dat занят другой программой!".encode() in errors,
+          f"kvadrix-batch on an output held open: status {status}, {errors!r}")
+    check(read(os.path.join(work, "P_t.dat")) == b"EARLIER", "an output held open stays as it was for kvadrix-batch")
     holder.communicate(timeout=60)
     status, _, _ = wine("kvadrix", answers=b"P.up 1 EM10\n", cwd=work)
     check(status == 0 and read(os.path.join(work, "P_t.dat")) == BRACKET_CLDATA, "once let go, the output is replaced")
