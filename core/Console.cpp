@@ -32,11 +32,25 @@ void say(const Console& console, const char* text) {
     }
 }
 
+// On a Unicode console bytes that are no UTF-8 are code page 866, turned
+// into UTF-8 a piece at a time in a fixed buffer.
 void sayBytes(const Console& console, const char* bytes) {
-    if (console.encoding == ConsoleEncoding::kUnicode) {
-        platform::writeConsoleText(console.stream, encoding::toUtf8(bytes));
-    } else {
+    if (console.encoding != ConsoleEncoding::kUnicode) {
         std::fputs(bytes, console.stream);
+        return;
+    }
+    std::string_view text(bytes);
+    if (encoding::isUtf8(text)) {
+        platform::writeConsoleText(console.stream, text);
+        return;
+    }
+    char piece[3 * 128];
+    while (!text.empty()) {
+        std::size_t used = 0;
+        for (; !text.empty() && used + 3 <= sizeof piece; text.remove_prefix(1)) {
+            used += encoding::putUtf8(piece + used, encoding::fromCodePage866(static_cast<unsigned char>(text[0])));
+        }
+        platform::writeConsoleText(console.stream, std::string_view(piece, used));
     }
 }
 

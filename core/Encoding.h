@@ -17,6 +17,8 @@ unsigned char toCodePage866(char32_t codePoint);
 
 // Appends the UTF-8 form of a code point below 0x110000 that is not a surrogate.
 void appendUtf8(std::string& out, char32_t codePoint);
+// The same into `out`, which has room for 4 bytes; returns how many it took.
+std::size_t putUtf8(char* out, char32_t codePoint);
 
 // The length of the well-formed UTF-8 sequence at `text[at]` (RFC 3629: no
 // overlong forms, no surrogates, nothing above U+10FFFF), 0 when there is none.

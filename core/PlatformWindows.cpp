@@ -385,15 +385,24 @@ bool isConsole(std::FILE* stream) {
 
 bool takesUnicodeText(std::FILE* stream) { return isConsole(stream); }
 
+// In pieces through a fixed buffer, each ending before a character's first
+// byte: a refused arc's warning comes during a conversion, which allocates
+// nothing.
 bool writeConsoleText(std::FILE* stream, std::string_view utf8) {
     std::fflush(stream);
-    std::wstring text = wide(utf8);
     HANDLE console = handleOf(stream);
-    for (std::size_t at = 0; at < text.size();) {
-        DWORD written = 0;
-        DWORD piece = DWORD(std::min<std::size_t>(text.size() - at, 8192));
-        if (!WriteConsoleW(console, text.data() + at, piece, &written, nullptr) || written == 0) return false;
-        at += written;
+    constexpr std::size_t kPiece = 1024;
+    wchar_t text[kPiece];
+    while (!utf8.empty()) {
+        std::size_t size = std::min(utf8.size(), kPiece);
+        while (size < utf8.size() && size > 1 && (static_cast<unsigned char>(utf8[size]) & 0xC0) == 0x80) --size;
+        int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(size), text, int(kPiece));
+        utf8.remove_prefix(size);
+        for (int at = 0; at < length;) {
+            DWORD written = 0;
+            if (!WriteConsoleW(console, text + at, DWORD(length - at), &written, nullptr) || written == 0) return false;
+            at += int(written);
+        }
     }
     return true;
 }
