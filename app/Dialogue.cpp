@@ -33,7 +33,14 @@ using namespace texts;
 Console console;
 
 void say(const char* text) { kvadrix::say(console, text); }
-void sayBytes(const char* bytes) { kvadrix::sayBytes(console, bytes); }
+// A name as the operator typed it; a Unicode console shows the name it opens.
+void sayTyped(const std::string& name) {
+    if (console.encoding == ConsoleEncoding::kUnicode) {
+        say(platform::typedFileName(name).c_str());
+    } else {
+        kvadrix::sayBytes(console, name.c_str());
+    }
+}
 
 void flushConsole() { std::fflush(console.stream); }
 
@@ -41,7 +48,7 @@ void flushConsole() { std::fflush(console.stream); }
 void sayNaming(const char* text, const std::string& name) {
     const char* mark = std::strstr(text, "%s");
     say(std::string(text, mark).c_str());
-    sayBytes(name.c_str());
+    sayTyped(name);
     say(mark + 2);
 }
 
