@@ -18,6 +18,7 @@
 
 #include "CommandLine.h"
 #include "Conversion.h"
+#include "Encoding.h"
 #include "InputFile.h"
 #include "OutputFile.h"
 #include "Platform.h"
@@ -37,13 +38,13 @@ constexpr std::size_t kOutputBufferSize = 1 << 18;  // the dialogue's output buf
 constexpr std::size_t kHeldMessagesLimit = 1 << 16;
 
 // `text` (UTF-8, the program's own) in `encoding`, with each %s replaced by
-// the next of `names`, bytes as they are.
+// the next of `names`, bytes as they are but for controls, escaped.
 std::string compose(ConsoleEncoding encoding, const char* text, std::initializer_list<std::string_view> names = {}) {
     std::string bytes;
     const std::string_view* name = names.begin();
     while (*text != '\0') {
         if (text[0] == '%' && text[1] == 's' && name != names.end()) {
-            bytes += *name++;
+            bytes += encoding::escapedName(*name++);
             text += 2;
         } else if (encoding == ConsoleEncoding::kUtf8) {
             bytes += *text++;
@@ -100,7 +101,7 @@ Plan planBatch(const BatchOptions& options, ConsoleEncoding encoding) {
     bool standardInput = false;
     for (const std::string& name : options.files) {
         PlannedFile file = planFile(name, options.outputDir, options.legacyEdition);
-        std::string prefix = name + ": ";
+        std::string prefix = encoding::escapedName(name) + ": ";
         if (name == "-") {
             if (standardInput) plan.refusals += prefix + compose(encoding, kStandardInputTwice) + "\n";
             standardInput = true;
@@ -119,7 +120,7 @@ Plan planBatch(const BatchOptions& options, ConsoleEncoding encoding) {
     for (const auto& [path, writer] : outputs) {
         auto reader = inputs.find(path);
         if (reader == inputs.end()) continue;
-        plan.refusals += options.files[writer] + ": " +
+        plan.refusals += encoding::escapedName(options.files[writer]) + ": " +
                          compose(encoding, kReplacesInput, {plan.files[writer].output, options.files[reader->second]}) +
                          "\n";
     }
@@ -138,7 +139,7 @@ struct FileState {
 
 class Batch;
 
-// One thread's conversions: its stream buffers, and what it has read and
+// One thread's conversions: its output stream's buffer, and what it has read and
 // written so far for the progress line (only this thread writes the counts).
 class Worker final : public BlockObserver {
 public:
@@ -167,7 +168,8 @@ public:
     std::string text(const char* utf8, std::initializer_list<std::string_view> names = {}) const {
         return compose(messages_.encoding, utf8, names);
     }
-    const std::string& nameOf(std::size_t file) const { return files_[file].input; }
+    // A file's name as its message lines show it.
+    std::string shownNameOf(std::size_t file) const { return encoding::escapedName(files_[file].input); }
 
 private:
     bool takeNext(std::size_t& file);
@@ -201,7 +203,7 @@ private:
 void Worker::blockConverted(const BlockReport& block) {
     read.store(read.load(std::memory_order_relaxed) + block.text.size(), std::memory_order_relaxed);
     if (!block.arcRefused) return;
-    batch_.tell(file, batch_.nameOf(file) + ":" + std::to_string(block.line) + ": warning: " + batch_.text(kArcNotInQuarters));
+    batch_.tell(file, batch_.shownNameOf(file) + ":" + std::to_string(block.line) + ": warning: " + batch_.text(kArcNotInQuarters));
 }
 
 Batch::Batch(const BatchOptions& options, const std::vector<PlannedFile>& files, const MessageStream& messages)
@@ -342,7 +344,7 @@ std::FILE* Batch::openInput(std::size_t file) {
                               : errno == ENOENT || errno == ENOTDIR ? kInputNotFound
                               : errno == EISDIR                    ? kInputIsFolder
                                                                    : kInputUnreadable;
-        tell(file, name + ": " + text(message));
+        tell(file, shownNameOf(file) + ": " + text(message));
     }
     return input;
 }
@@ -370,7 +372,7 @@ void Batch::tellOutputFailure(std::size_t file, int error) {
     } else if (error == EBUSY) {
         message = kOutputBusy;
     }
-    tell(file, planned.input + ": " + text(message, {name}));
+    tell(file, shownNameOf(file) + ": " + text(message, {name}));
 }
 
 Outcome Batch::convertFile(Worker& worker) {
@@ -402,12 +404,12 @@ Outcome Batch::convertFile(Worker& worker) {
     if (!standard) std::fclose(input);
     if (!inputRead) {
         output.discard();
-        tell(file, planned.input + ": " + text(kInputUnreadable));
+        tell(file, shownNameOf(file) + ": " + text(kInputUnreadable));
         return Outcome::kFailed;
     }
     if (standard) {
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            tell(file, planned.input + ": " + text(kStandardOutputFailure));
+            tell(file, shownNameOf(file) + ": " + text(kStandardOutputFailure));
             return Outcome::kFailed;
         }
     } else if (!output.commit()) {
@@ -415,11 +417,11 @@ Outcome Batch::convertFile(Worker& worker) {
         return Outcome::kFailed;
     }
     if (converted.refusedArcs > 0) {
-        tell(file, planned.input + ": " + text(kFileUnusable));
+        tell(file, shownNameOf(file) + ": " + text(kFileUnusable));
         return Outcome::kRefusedArcs;
     }
     if (options_.verbose) {
-        tell(file, planned.input + ": " +
+        tell(file, shownNameOf(file) + ": " +
                        (standard ? text(kWrittenToStandardOutput) : text(kWritten, {planned.output})));
     }
     return Outcome::kConverted;

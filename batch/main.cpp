@@ -8,6 +8,7 @@
 
 #include "Batch.h"
 #include "CommandLine.h"
+#include "Encoding.h"
 #include "OutputFile.h"
 #include "Platform.h"
 #include "Texts.h"
@@ -106,7 +107,7 @@ bool outputDirUsable(const std::string& folder, kvadrix::ConsoleEncoding encodin
     }
     if (message == nullptr) return true;
     kvadrix::Console console{stderr, encoding};
-    std::fputs(folder.c_str(), stderr);
+    std::fputs(kvadrix::encoding::escapedName(folder).c_str(), stderr);
     std::fputs(": ", stderr);
     kvadrix::say(console, message);
     std::fputc('\n', stderr);

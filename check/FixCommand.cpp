@@ -6,6 +6,7 @@
 #include <map>
 
 #include "CommandLine.h"
+#include "Encoding.h"
 #include "Fix.h"
 #include "InputFile.h"
 #include "OutputFile.h"
@@ -43,7 +44,7 @@ void fail(const Console& err, const std::string& name, const char* what) {
     std::string why = failureText(errno);
     std::fflush(stdout);
     say(err, "kvadrix-check: ");
-    sayBytes(err, name.c_str());
+    sayBytes(err, encoding::escapedName(name).c_str());
     say(err, (std::string(": ") + what + ": " + why + "\n").c_str());
 }
 
@@ -73,8 +74,9 @@ void tell(const Console& console, const std::string& name, const FixResult& fix)
         refused.erase(found);
     }
     std::stable_sort(told.begin(), told.end(), [](const Told& a, const Told& b) { return a.line < b.line; });
+    const std::string shownName = encoding::escapedName(name);
     for (const Told& t : told) {
-        sayBytes(console, name.c_str());
+        sayBytes(console, shownName.c_str());
         say(console, t.text.c_str());
     }
 }
@@ -87,7 +89,7 @@ bool copiesClearOfInputs(const FixCommand& command, const std::vector<FileIdenti
         std::string copyName = copyNameOf(command, name);
         if (copyName == "-" || !namesAnyOf(copyName, inputs)) continue;
         say(err, "kvadrix-check: ");
-        sayBytes(err, copyName.c_str());
+        sayBytes(err, encoding::escapedName(copyName).c_str());
         say(err, ": исправленная копия не пишется поверх самой программы или другого входного файла\n");
         return false;
     }
@@ -109,8 +111,9 @@ int fixFile(const FixCommand& command, const std::string& name, const std::vecto
     tell(copyOnStdout ? err : out, name, fix);
     if (command.diff) {
         std::string diff = unifiedDiff(fix, name, copyName);
-        std::fwrite(diff.data(), 1, diff.size(), stdout);
+        if (std::fwrite(diff.data(), 1, diff.size(), stdout) != diff.size()) return kExitFileFailed;
     } else if (!writeCopy(copyName, joinLines(fix.mended), inputs)) {
+        if (copyName == "-") return kExitFileFailed;  // said once, as standard output, when the run ends
         bool input = errno == EEXIST && namesAnyOf(copyName, inputs);
         fail(err, copyName, input ? "копия не пишется поверх входного файла" : "не удалось записать");
         return input ? kExitUsage : kExitFileFailed;
@@ -121,7 +124,6 @@ int fixFile(const FixCommand& command, const std::string& name, const std::vecto
 }  // namespace
 
 int runFix(const FixCommand& command, const Console& out, const Console& err) {
-    cleanUpOnEndingSignals();
     std::vector<FileIdentity> inputs = inputsOf(command);
     if (!copiesClearOfInputs(command, inputs, err)) return kExitUsage;
     int status = kExitClean;
@@ -133,12 +135,9 @@ int runFix(const FixCommand& command, const Console& out, const Console& err) {
             fail(err, name, "не удалось исправить");
             status = std::max(status, kExitFileFailed);
         }
+        if (std::ferror(stdout)) break;  // the report, copy or diff of the rest would go nowhere
     }
-    if (std::fflush(stdout) != 0) {
-        say(err, "kvadrix-check: не удалось вывести результат\n");
-        return kExitFileFailed;
-    }
-    return status;
+    return std::max(status, finishStandardOutput("kvadrix-check"));
 }
 
 }  // namespace kvadrix::check

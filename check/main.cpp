@@ -15,6 +15,7 @@
 #include "Encoding.h"
 #include "FixCommand.h"
 #include "InputFile.h"
+#include "OutputFile.h"
 #include "Platform.h"
 #include "Report.h"
 
@@ -140,6 +141,7 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
         failure = kvadrix::failureText(errno);
         return false;
     }
+    const std::string shownName = kvadrix::encoding::escapedName(name);
     kvadrix::check::CheckJob job;
     job.input = input;
     job.machineNumber = options.machine;
@@ -152,7 +154,7 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
             std::fputs(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str(), stdout);
             firstJson = false;
         } else {
-            kvadrix::sayBytes(out, name.c_str());
+            kvadrix::sayBytes(out, shownName.c_str());
             kvadrix::say(out, kvadrix::check::warningLine(finding).c_str());
         }
     };
@@ -167,6 +169,8 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit then fails a write of the report or the copy, as a full disk would.
+    kvadrix::cleanUpOnEndingSignals();
     out = kvadrix::companionConsoleFor(stdout);
     err = kvadrix::companionConsoleFor(stderr);
     kvadrix::platform::Arguments arguments(argc, argv);
@@ -201,7 +205,7 @@ int main(int argc, char** argv) {
             anyUnreadable = true;
             std::fflush(stdout);
             kvadrix::say(err, "kvadrix-check: ");
-            kvadrix::sayBytes(err, shown.c_str());
+            kvadrix::sayBytes(err, kvadrix::encoding::escapedName(shown).c_str());
             kvadrix::say(err, (": не удалось прочитать: " + failure + "\n").c_str());
         }
         anyFinding = anyFinding || result.errors + result.warnings > 0;
@@ -215,8 +219,9 @@ int main(int argc, char** argv) {
             if (options.stats && read) file["stats"] = kvadrix::check::statsJson(result.stats);
             files.push_back(file);
         } else if (options.stats && read) {
-            kvadrix::say(out, kvadrix::check::statsText(shown, result.stats).c_str());
+            kvadrix::say(out, kvadrix::check::statsText(kvadrix::encoding::escapedName(shown), result.stats).c_str());
         }
+        if (std::ferror(stdout)) return kvadrix::finishStandardOutput(kProgram);  // the rest would go nowhere
     }
     if (options.format == Format::kJson) {
         std::printf("%s],\"files\":%s}\n", firstJson ? "" : "\n", files.dump().c_str());
@@ -225,9 +230,6 @@ int main(int argc, char** argv) {
                                              {"toolExecutionNotifications", notifications}};
         std::printf("%s],\"invocations\":[%s]}]}\n", firstJson ? "" : "\n", invocation.dump().c_str());
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        kvadrix::say(err, "kvadrix-check: не удалось вывести результат\n");
-        return kExitFileFailed;
-    }
+    if (int status = kvadrix::finishStandardOutput(kProgram); status != kExitClean) return status;
     return anyUnreadable ? kExitFileFailed : anyFinding ? kExitFindings : kExitClean;
 }

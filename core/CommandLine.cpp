@@ -37,6 +37,13 @@ int optionError(const char* program, int returned, char** argv) {
     return usageError(program, "неизвестный ключ " + option);
 }
 
+int finishStandardOutput(const char* program) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitClean;
+    std::string why = failureText(errno != 0 ? errno : EIO);
+    say(companionConsoleFor(stderr), (std::string(program) + ": стандартный вывод: не удалось записать: " + why + "\n").c_str());
+    return kExitFileFailed;
+}
+
 int printHelp(const char* help) {
     say(companionConsoleFor(stdout), help);
     return printed(stdout);

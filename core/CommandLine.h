@@ -25,6 +25,12 @@ int usageError(const char* program, const std::string& text);
 // its value) or '?' (an unknown option).
 int optionError(const char* program, int returned, char** argv);
 
+// Flushes standard output: kExitClean when it and every earlier write to
+// it went through, else "PROGRAM: стандартный вывод: не удалось записать:
+// WHY" on standard error and kExitFileFailed. WHY is errno's as the failed
+// write or the flush left it: call it right after the last write.
+int finishStandardOutput(const char* program);
+
 // The help text on standard output. Returns kExitClean, or kExitFileFailed
 // when it could not be written.
 int printHelp(const char* help);

@@ -1,6 +1,7 @@
 #include "Encoding.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "Platform.h"
@@ -148,5 +149,29 @@ std::string toCodePage866(std::string_view utf8) {
 }
 
 bool localeIsCodePage866() { return namesCodePage866(platform::localeCodeSet()); }
+
+std::string escapedName(std::string_view name) {
+    static constexpr char kLetters[] = "abtnvfr";  // BEL (7) to CR (13)
+    std::string shown;
+    shown.reserve(name.size());
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        auto byte = static_cast<unsigned char>(name[at]);
+        auto next = at + 1 < name.size() ? static_cast<unsigned char>(name[at + 1]) : 0;
+        char escape[8];
+        if (byte >= 7 && byte <= 13) {
+            std::snprintf(escape, sizeof escape, "\\%c", kLetters[byte - 7]);
+        } else if (byte < 0x20 || byte == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\%03o", byte);
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", next);
+            ++at;
+        } else {
+            shown += name[at];
+            continue;
+        }
+        shown += escape;
+    }
+    return shown;
+}
 
 }  // namespace kvadrix::encoding

@@ -32,6 +32,13 @@ std::string toUtf8(std::string_view bytes);
 // UTF-8 text in code page 866, '?' for what code page 866 lacks.
 std::string toCodePage866(std::string_view utf8);
 
+// A file name as the programs' text lines show it, so that it can neither
+// break a line nor command the terminal: a C0 control and DEL as C writes
+// them (\a \b \t \n \v \f \r by letter, any other in octal: \033 for ESC,
+// \177 for DEL), a C1 control in UTF-8 (U+0080 to U+009F, the bytes C2 80 to
+// C2 9F) as \x80 to \x9f; every other byte as it is, a backslash included.
+std::string escapedName(std::string_view name);
+
 // Whether the locale of character types (LC_ALL, LC_CTYPE, LANG) names code
 // page 866 (CP866, IBM866) as its codeset; a locale that is named but not
 // installed still tells it by its name. The locale is only looked at, never

@@ -1,6 +1,6 @@
 #include "Quadrants.h"
 
-#include "Decoder.h"
+#include "Conversion.h"
 #include "Edition.h"
 
 namespace kvadrix::KVADRIX_EDITION {

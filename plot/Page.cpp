@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -292,10 +293,12 @@ public:
         }
     }
 
-    // Numbers as little-endian bytes in base 64, for a typed array of the page.
+    // Numbers as little-endian bytes in base 64, for a typed array of the page:
+    // the bytes as they lie in memory, which the script reads as little-endian.
     template <typename T>
     void array(const std::vector<T>& values) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());  // x86 and ARM: little-endian
+        static_assert(std::endian::native == std::endian::little, "the page's typed arrays are little-endian");
+        const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());
         std::size_t size = values.size() * sizeof(T);
         if (out_ == nullptr) {
             bytes_ += (size + 2) / 3 * 4 + 2;

@@ -13,6 +13,7 @@
 #include "Check.h"
 #include "CommandLine.h"
 #include "Console.h"
+#include "Encoding.h"
 #include "Fix.h"
 #include "InputFile.h"
 #include "LineDiff.h"
@@ -75,13 +76,13 @@ constexpr char kHelp[] =
 
 int usageError(const std::string& text) { return kvadrix::usageError(kProgram, text); }
 
-// "kvadrix-plot: FILE: TEXT" on standard error, FILE as it was named (left
-// out when empty), TEXT in UTF-8; returns kExitFileFailed.
+// "kvadrix-plot: FILE: TEXT" on standard error, FILE as it was named, its
+// controls escaped (left out when empty), TEXT in UTF-8; returns kExitFileFailed.
 int failure(const std::string& file, const std::string& text) {
     kvadrix::Console err = kvadrix::companionConsoleFor(stderr);
     kvadrix::say(err, "kvadrix-plot: ");
     if (!file.empty()) {
-        kvadrix::sayBytes(err, file.c_str());
+        kvadrix::sayBytes(err, kvadrix::encoding::escapedName(file).c_str());
         kvadrix::say(err, ": ");
     }
     kvadrix::say(err, (text + "\n").c_str());
@@ -111,11 +112,12 @@ void listReview(const kvadrix::plot::Picture& picture, const std::string& input)
     std::size_t count = picture.review.size();
     if (count == 0) return;
     kvadrix::Console err = kvadrix::companionConsoleFor(stderr);
+    const std::string shownName = kvadrix::encoding::escapedName(input);
     kvadrix::say(err, "kvadrix-plot: ");
-    kvadrix::sayBytes(err, input.c_str());
+    kvadrix::sayBytes(err, shownName.c_str());
     kvadrix::say(err, (": " + filled(kvadrix::texts::kPlotReviewCount, {std::to_string(count)}) + "\n").c_str());
     auto warn = [&](int line, const std::string& text) {
-        kvadrix::sayBytes(err, input.c_str());
+        kvadrix::sayBytes(err, shownName.c_str());
         kvadrix::say(err, (":" + std::to_string(line) + ": warning: " + text + "\n").c_str());
     };
     for (const auto& arc : picture.review) {

@@ -254,7 +254,8 @@ TEST_F(CheckProgram, FixNeverReplacesAnInputOrADevice) {
     EXPECT_EQ(0u, toStdout.console.find("G1 X10 Y0 F100\nG2 X0 Y-10 I0 J0\n")) << toStdout.console;
     EXPECT_NE(std::string::npos, toStdout.errors.find("circle.up:2: note: ")) << "the notes go to errors";
 
-    RunResult fifo = shell("mkfifo pipe && (cat pipe > got &) && " + program + " --fix -m 1 -o pipe circle.up && sleep 0.2");
+    // The reader is waited for: once it ends, all the copy is in `got`.
+    RunResult fifo = shell("mkfifo pipe && { cat pipe > got & } && " + program + " --fix -m 1 -o pipe circle.up && wait $!");
     EXPECT_EQ(0, fifo.status) << fifo.errors;
     EXPECT_TRUE(fs::is_fifo(temp.path() / "pipe"));
     EXPECT_EQ(0u, readFile(temp.path() / "got").find("G1 X10 Y0 F100\nG2 X0 Y-10 I0 J0\n"));

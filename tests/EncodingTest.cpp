@@ -40,6 +40,33 @@ TEST(Encoding, OnlyWellFormedUtf8IsTakenAsIt) {
     EXPECT_EQ("\xD0\x81\xC2\xA0", encoding::toUtf8("\xF0\xFF"));
 }
 
+// A name on a text line can neither break the line nor command the
+// terminal; everything else of it stays as it was.
+TEST(Encoding, ControlsInANameAreEscaped) {
+    struct Case {
+        const char* name;
+        std::string bytes, shown;
+    };
+    const Case cases[] = {
+        // --- C0 controls and DEL
+        {"line feed", "a\nb.up", "a\\nb.up"},
+        {"CR, tab, BEL, BS, VT, FF", "\r\t\a\b\v\f", "\\r\\t\\a\\b\\v\\f"},
+        {"an OSC sequence", "\x1b]0;owned\x07.up", "\\033]0;owned\\a.up"},
+        {"other C0 and DEL", std::string("\x01\x1f\x7f", 3), "\\001\\037\\177"},
+        // --- C1 controls, written in UTF-8
+        {"CSI", "a\xC2\x9b" "31m", "a\\x9b31m"},
+        {"first and last C1", "\xC2\x80\xC2\x9f", "\\x80\\x9f"},
+        // --- left as they are
+        {"plain", "PART1.UP", "PART1.UP"},
+        {"a Windows path", "C:\\WORK\\P1.UP", "C:\\WORK\\P1.UP"},
+        {"Cyrillic in UTF-8", "\xD0\x94\xD0\x95\xD0\xA2.up", "\xD0\x94\xD0\x95\xD0\xA2.up"},
+        {"Cyrillic in code page 866", "\x84\x85\x92\x9B.up", "\x84\x85\x92\x9B.up"},
+        {"no-break space U+00A0", "a\xC2\xA0" "b", "a\xC2\xA0" "b"},
+        {"a lone C2 at the end", "a\xC2", "a\xC2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.shown, encoding::escapedName(c.bytes)) << c.name;
+}
+
 TEST(Encoding, CodePage866BothWays) {
     for (int byte = 0; byte < 256; ++byte) {
         std::string one(1, char(byte)), utf8 = encoding::toUtf8(byte < 0x80 ? one : one + "\xFF");

@@ -1,6 +1,7 @@
 // Every finding of the fuzzers that was ever fixed (fuzz/regressions/ for
-// the conversion, fuzz/mend-regressions/ for the mender), run once more
-// through the fuzzers' own harness, without libFuzzer.
+// the conversion, fuzz/mend-regressions/ for the mender, fuzz/page-regressions/
+// for the review page's writer), run once more through the fuzzers' own
+// harness, without libFuzzer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include "Run.h"
 #if KVADRIX_REPLAY_MENDER
 #include "MendHarness.h"
+#elif KVADRIX_REPLAY_PAGE
+#include "PageHarness.h"
 #else
 #include "Harness.h"
 #endif
@@ -35,6 +38,8 @@ TEST_P(FuzzRegression, RunsWithoutAFinding) {
     auto data = reinterpret_cast<const std::uint8_t*>(bytes.data());
 #if KVADRIX_REPLAY_MENDER
     EXPECT_EQ("", fuzz::mendInput(data, bytes.size()));
+#elif KVADRIX_REPLAY_PAGE
+    EXPECT_EQ("", fuzz::pageInput(data, bytes.size()));
 #else
     EXPECT_EQ("", fuzz::convertInput(data, bytes.size()));
 #endif

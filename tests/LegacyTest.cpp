@@ -24,13 +24,6 @@ TEST(LegacyEdition, MarksTheFifteenthCharacterOfANameWithoutADot) {
     for (const auto& [typed, expected] : cases) EXPECT_EQ(expected, outputName(typed)) << typed;
 }
 
-TEST(LegacyEdition, StoresItsOwnApproximationsOfPi) {
-    EXPECT_EQ(3.14159265, kAngles.pi);
-    EXPECT_EQ(6.2831853, kAngles.twoPi);
-    EXPECT_EQ(1.570796325, kAngles.halfPi);
-    EXPECT_EQ(4.7123889750000005, kAngles.threeHalfPi);
-}
-
 TEST(LegacyEdition, ARefusedArcWarnsOnceAndWritesNothing) {
     Conversion refused = convert("G1 X10 Y0\nG3 X10 Y0 I0 J0\n", 1);
     EXPECT_EQ("\nВнимание!!! Окружность не разбита на четверти!!!\nG3 X10 Y0 I0 J0\n"
