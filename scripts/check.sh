@@ -8,10 +8,11 @@
 # what runs on several threads under ThreadSanitizer (Clang), then a
 # three-minute fuzz run of both editions, the mender and the checker. Each
 # step's output goes to its log in build/logs/; a step that passes prints one
-# line and the tests it skipped, a step that fails the end of its log. One
-# skip is expected: valgrind.hostile.HostileRace.OutputNameSwappedDuringRuns,
+# line and the tests it skipped, a step that fails the end of its log. Two
+# skips are expected: valgrind.hostile.HostileRace.OutputNameSwappedDuringRuns,
 # a race that wants the programs at full speed (it runs without valgrind in
-# the same step).
+# the same step), and check.CheckProgram.FixOutOfMemoryIsAFileFailure under
+# the sanitizers, whose shadow memory an address-space limit leaves no room for.
 set -eu
 cd "$(dirname "$0")/.."
 mkdir -p build/logs
