@@ -46,7 +46,7 @@ std::string compose(ConsoleEncoding encoding, const char* text, std::initializer
         if (text[0] == '%' && text[1] == 's' && name != names.end()) {
             bytes += encoding::escapedName(*name++);
             text += 2;
-        } else if (encoding == ConsoleEncoding::kUtf8) {
+        } else if (encoding != ConsoleEncoding::kCodePage866) {
             bytes += *text++;
         } else {
             bytes += toCodePage866(text);
@@ -86,6 +86,14 @@ std::string outputPathKey(const PlannedFile& file) {
 }
 
 }  // namespace
+
+void writeMessages(const MessageStream& messages, std::string_view bytes) {
+    if (messages.encoding == ConsoleEncoding::kUnicode) {
+        platform::writeConsoleText(messages.stream, bytes);
+    } else {
+        std::fwrite(bytes.data(), 1, bytes.size(), messages.stream);
+    }
+}
 
 PlannedFile planFile(const std::string& input, const std::string& outputDir, bool legacyEdition) {
     if (input == "-") return {input, "", ""};
@@ -196,7 +204,7 @@ private:
     std::size_t printed_ = 0;  // files whose messages are all out
     std::size_t window_;       // how far conversion may run ahead of the messages
     std::size_t done_ = 0;
-    bool progressShown_ = false;
+    std::size_t progressWidth_ = 0;  // characters of the progress line shown; 0 none
     std::vector<std::unique_ptr<Worker>> workers_;
 };
 
@@ -290,11 +298,19 @@ void Batch::printFinished() {
 
 void Batch::say(const std::string& bytes) {
     eraseProgress();
-    std::fwrite(bytes.data(), 1, bytes.size(), messages_.stream);
+    writeMessages(messages_, bytes);
 }
 
 double Batch::elapsedSeconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+// The characters of a UTF-8 or code page 866 text: its bytes but for UTF-8's continuation bytes.
+std::size_t charactersIn(std::string_view text) {
+    if (!encoding::isUtf8(text)) return text.size();
+    std::size_t count = 0;
+    for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
 }
 
 std::string clockText(double seconds) {
@@ -323,16 +339,19 @@ void Batch::showProgress() {
     if (read > 0 && inputBytes_ > read) {
         line += text(kBatchTimeLeft, {clockText(elapsed * static_cast<double>(inputBytes_ - read) / static_cast<double>(read))});
     }
-    line += "\033[K";
-    std::fwrite(line.data(), 1, line.size(), messages_.stream);
+    // Blanks over what is left of a longer line before: every console takes
+    // them, the Windows 7 console included, which knows no escape sequences.
+    std::size_t width = charactersIn(line) - 1;
+    if (width < progressWidth_) line += std::string(progressWidth_ - width, ' ');
+    progressWidth_ = width;
+    writeMessages(messages_, line);
     std::fflush(messages_.stream);
-    progressShown_ = true;
 }
 
 void Batch::eraseProgress() {
-    if (!progressShown_) return;
-    std::fputs("\r\033[K", messages_.stream);
-    progressShown_ = false;
+    if (progressWidth_ == 0) return;
+    writeMessages(messages_, "\r" + std::string(progressWidth_, ' ') + "\r");
+    progressWidth_ = 0;
 }
 
 std::FILE* Batch::openInput(std::size_t file) {

@@ -41,6 +41,9 @@ struct MessageStream {
     bool progress = false;  // a terminal: show the progress line
 };
 
+// Message bytes, encoded for `messages` (UTF-8 for a Unicode console), onto its stream.
+void writeMessages(const MessageStream& messages, std::string_view bytes);
+
 // The files planned, or messages (already encoded) naming the files that
 // cannot be converted together: two that lead to one output, standard input
 // twice, an output that would replace another file's part program.

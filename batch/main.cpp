@@ -107,10 +107,10 @@ bool outputDirUsable(const std::string& folder, kvadrix::ConsoleEncoding encodin
     }
     if (message == nullptr) return true;
     kvadrix::Console console{stderr, encoding};
-    std::fputs(kvadrix::encoding::escapedName(folder).c_str(), stderr);
-    std::fputs(": ", stderr);
+    kvadrix::sayBytes(console, kvadrix::encoding::escapedName(folder).c_str());
+    kvadrix::say(console, ": ");
     kvadrix::say(console, message);
-    std::fputc('\n', stderr);
+    kvadrix::say(console, "\n");
     return false;
 }
 
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
 
     Plan plan = planBatch(options, messages.encoding);
     if (!plan.refusals.empty()) {
-        std::fputs(plan.refusals.c_str(), stderr);
+        writeMessages(messages, plan.refusals);
         return kExitUsage;
     }
     if (!options.outputDir.empty() && !outputDirUsable(options.outputDir, messages.encoding)) return kExitFileFailed;
