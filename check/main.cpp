@@ -126,6 +126,16 @@ int parseOptions(int argc, char** argv, Options& options) {
     return -1;
 }
 
+// JSON and SARIF, which are UTF-8 whatever the locale: as they are into a
+// file or a pipe, through the Unicode calls to a Windows console.
+void emitJson(const std::string& utf8) {
+    if (out.encoding == kvadrix::ConsoleEncoding::kUnicode) {
+        kvadrix::sayBytes(out, utf8.c_str());
+    } else {
+        std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    }
+}
+
 // One file: its findings as they come, then its summary. Returns false
 // when it could not be read; `failure` then says why.
 bool checkFile(const Options& options, const std::string& name, kvadrix::check::CheckResult& result,
@@ -148,10 +158,9 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
     job.legacyEdition = options.legacy;
     job.onFinding = [&](const kvadrix::check::Finding& finding) {
         if (options.format != Format::kGnu) {
-            std::fputs(firstJson ? "\n" : ",\n", stdout);
             auto json = options.format == Format::kJson ? kvadrix::check::findingJson(name, finding)
                                                         : kvadrix::check::sarifResult(name, finding);
-            std::fputs(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str(), stdout);
+            emitJson((firstJson ? "\n" : ",\n") + json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
             firstJson = false;
         } else {
             kvadrix::sayBytes(out, shownName.c_str());
@@ -184,14 +193,14 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 
     if (options.format == Format::kJson) {
-        std::printf("{\"program\":\"kvadrix-check\",\"version\":\"%s\",\"machine\":%d,\"edition\":\"%s\",\"findings\":[",
-                    KVADRIX_VERSION, options.machine, options.legacy ? "legacy" : "current");
+        emitJson(std::string("{\"program\":\"kvadrix-check\",\"version\":\"") + KVADRIX_VERSION + "\",\"machine\":" +
+                 std::to_string(options.machine) + ",\"edition\":\"" + (options.legacy ? "legacy" : "current") +
+                 "\",\"findings\":[");
     } else if (options.format == Format::kSarif) {
         nlohmann::ordered_json driver = {{"name", "kvadrix-check"}, {"version", KVADRIX_VERSION},
                                          {"rules", kvadrix::check::sarifRules()}};
-        std::printf("{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\","
-                    "\"runs\":[{\"tool\":{\"driver\":%s},\"results\":[",
-                    driver.dump().c_str());
+        emitJson("{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\","
+                 "\"runs\":[{\"tool\":{\"driver\":" + driver.dump() + "},\"results\":[");
     }
     nlohmann::ordered_json files = nlohmann::ordered_json::array();
     nlohmann::ordered_json notifications = nlohmann::ordered_json::array();
@@ -224,11 +233,11 @@ int main(int argc, char** argv) {
         if (std::ferror(stdout)) return kvadrix::finishStandardOutput(kProgram);  // the rest would go nowhere
     }
     if (options.format == Format::kJson) {
-        std::printf("%s],\"files\":%s}\n", firstJson ? "" : "\n", files.dump().c_str());
+        emitJson((firstJson ? "" : "\n") + std::string("],\"files\":") + files.dump() + "}\n");
     } else if (options.format == Format::kSarif) {
         nlohmann::ordered_json invocation = {{"executionSuccessful", !anyUnreadable},
                                              {"toolExecutionNotifications", notifications}};
-        std::printf("%s],\"invocations\":[%s]}]}\n", firstJson ? "" : "\n", invocation.dump().c_str());
+        emitJson((firstJson ? "" : "\n") + std::string("],\"invocations\":[") + invocation.dump() + "]}]}\n");
     }
     if (int status = kvadrix::finishStandardOutput(kProgram); status != kExitClean) return status;
     return anyUnreadable ? kExitFileFailed : anyFinding ? kExitFindings : kExitClean;
