@@ -11,6 +11,38 @@
 
 namespace kvadrix::check {
 
+bool FindingChoice::shows(const Finding& finding) const {
+    auto named = [&](const std::vector<Code>& codes) {
+        return std::find(codes.begin(), codes.end(), finding.code) != codes.end();
+    };
+    return (selected.empty() || named(selected)) && !named(ignored) && finding.severity <= mildest;
+}
+
+bool readCodes(std::string_view names, std::vector<Code>& codes, std::string& unknown) {
+    for (std::size_t start = 0; start <= names.size();) {
+        std::size_t comma = std::min(names.find(',', start), names.size());
+        std::string_view name = names.substr(start, comma - start);
+        auto code = std::find_if(std::begin(kAllCodes), std::end(kAllCodes), [&](Code c) { return name == codeName(c); });
+        if (code == std::end(kAllCodes)) {
+            unknown = name;
+            return false;
+        }
+        codes.push_back(*code);
+        start = comma + 1;
+    }
+    return true;
+}
+
+bool readSeverity(std::string_view name, Severity& severity) {
+    for (Severity each : {Severity::kError, Severity::kWarning, Severity::kNote}) {
+        if (name == severityName(each)) {
+            severity = each;
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 
 std::string fixed(double value, int decimals) {

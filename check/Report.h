@@ -5,12 +5,28 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "Check.h"
 
 namespace kvadrix::check {
+
+// Which findings are shown: only the codes of --select (every code when
+// none), none of --ignore's, and none milder than --severity.
+struct FindingChoice {
+    std::vector<Code> selected;
+    std::vector<Code> ignored;
+    Severity mildest = Severity::kNote;
+    bool shows(const Finding& finding) const;
+};
+
+// The codes of "name,name,..." appended to `codes`. False, with the first
+// name that is no code in `unknown`, when one is not.
+bool readCodes(std::string_view names, std::vector<Code>& codes, std::string& unknown);
+// "error", "warning" or "note".
+bool readSeverity(std::string_view name, Severity& severity);
 
 // ":LINE:COLUMN: SEVERITY: TEXT [CODE]\n", to follow the file's name, as
 // compilers write them (column 1 for a finding about the whole block).

@@ -26,7 +26,8 @@ using kvadrix::kExitClean, kvadrix::kExitFindings, kvadrix::kExitFileFailed;
 constexpr char kProgram[] = "kvadrix-check";
 
 constexpr char kHelp[] =
-    "Использование: kvadrix-check -m СТАНОК [--legacy] [--format=gnu|json|sarif] [--stats] ФАЙЛ...\n"
+    "Использование: kvadrix-check -m СТАНОК [--legacy] [--format=gnu|json|sarif] [--stats]\n"
+    "                     [--select=КОДЫ] [--ignore=КОДЫ] [--severity=СТЕПЕНЬ] ФАЙЛ...\n"
     "   или: kvadrix-check --fix -m СТАНОК [--legacy] [--diff] [-o КОПИЯ] ФАЙЛ...\n"
     "\n"
     "Проверяет управляющие программы до перевода в CLDATA: переводит каждую так же,\n"
@@ -44,6 +45,10 @@ constexpr char kHelp[] =
     "                        или sarif (SARIF 2.1.0 для CI); JSON и SARIF в UTF-8\n"
     "      --json            то же, что --format=json\n"
     "      --stats           для каждого файла: блоки, записи, габариты, длины, время\n"
+    "      --select=КОДЫ     показывать замечания только этих кодов (через запятую)\n"
+    "      --ignore=КОДЫ     не показывать замечания этих кодов\n"
+    "      --severity=СТЕПЕНЬ  не показывать замечания мягче: error, warning или note\n"
+    "                        (по умолчанию note - все)\n"
     "      --fix             записать исправленную копию: ФАЙЛ_fix.РАСШ рядом с ФАЙЛОМ\n"
     "                        (дуги разбиты на четверти, центр выписан, буквы в\n"
     "                        комментариях строчные, перед G0/G90 в режиме дуги G1,\n"
@@ -61,8 +66,8 @@ constexpr char kHelp[] =
     "\n"
     "Текст выводится в UTF-8, в кодовой странице 866 - если ее называет локаль.\n"
     "\n"
-    "Код возврата: 0 нет ни error, ни warning (note не в счет), 1 есть error или\n"
-    "warning, 2 неверная командная строка, 3 файл не удалось прочитать\n"
+    "Код возврата: 0 нет показанных error и warning (note не в счет), 1 есть\n"
+    "показанный error или warning, 2 неверная командная строка, 3 файл не удалось прочитать\n"
     "(остальные все равно проверены).\n"
     "С --fix: 0 в копии замечаний нет, 1 остались замечания, 2 также копия заменила бы\n"
     "входной файл (тогда ничего не пишется), 3 файл не удалось прочитать, исправить\n"
@@ -77,7 +82,18 @@ struct Options {
     bool stats = false;
     bool fix = false, diff = false;  // --fix, --diff: the corrected copy
     std::string output;              // -o: where the copy goes
+    kvadrix::check::FindingChoice choice;  // --select, --ignore, --severity
+    bool chosen = false;                   // any of them given
     std::vector<std::string> files;
+};
+
+// The findings of one file that were shown, by severity.
+struct ShownCounts {
+    long findings = 0, errors = 0, warnings = 0, notes = 0;
+    void add(kvadrix::check::Severity severity) {
+        ++findings;
+        ++(severity == kvadrix::check::Severity::kError ? errors : severity == kvadrix::check::Severity::kWarning ? warnings : notes);
+    }
 };
 
 kvadrix::Console out, err;
@@ -86,7 +102,7 @@ int usageError(const std::string& text) { return kvadrix::usageError(kProgram, t
 
 // Parses the command line; returns -1 to go on, else the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
-    enum { kJson = 256, kFormat, kStats, kFix, kDiff };
+    enum { kJson = 256, kFormat, kStats, kFix, kDiff, kSelect, kIgnore, kSeverity };
     auto take = [&](int key, const char* value) {
         switch (key) {
             case kJson: options.format = Format::kJson; break;
@@ -103,13 +119,28 @@ int parseOptions(int argc, char** argv, Options& options) {
                 break;
             case kStats: options.stats = true; break;
             case kFix: options.fix = true; break;
-            default: options.diff = true; break;
+            case kDiff: options.diff = true; break;
+            case kSeverity:
+                if (!kvadrix::check::readSeverity(value, options.choice.mildest)) {
+                    return usageError(std::string("степень - error, warning или note, а не '") + value + "'");
+                }
+                options.chosen = true;
+                break;
+            default: {
+                std::string unknown;
+                auto& codes = key == kSelect ? options.choice.selected : options.choice.ignored;
+                if (!kvadrix::check::readCodes(value, codes, unknown)) {
+                    return usageError("неизвестный код замечания '" + unknown + "' (коды - в kvadrix-check --help)");
+                }
+                options.chosen = true;
+            }
         }
         return -1;
     };
     kvadrix::CompanionLine line{kProgram, kHelp, "output",
                                 {{"json", false, kJson}, {"stats", false, kStats}, {"format", true, kFormat},
-                                 {"fix", false, kFix}, {"diff", false, kDiff}}, take};
+                                 {"fix", false, kFix}, {"diff", false, kDiff}, {"select", true, kSelect},
+                                 {"ignore", true, kIgnore}, {"severity", true, kSeverity}}, take};
     kvadrix::SharedOptions shared;
     if (int status = kvadrix::readCompanionLine(line, argc, argv, shared, options.files); status >= 0) return status;
     options.machine = shared.machine;
@@ -122,6 +153,7 @@ int parseOptions(int argc, char** argv, Options& options) {
         return usageError("--fix не сочетается с --format, --json и --stats");
     }
     if (options.format == Format::kSarif && options.stats) return usageError("--stats не сочетается с --format=sarif");
+    if (options.fix && options.chosen) return usageError("--select, --ignore и --severity не сочетаются с --fix");
     if (!options.output.empty() && options.files.size() > 1) return usageError("-o - только для одного файла");
     return -1;
 }
@@ -139,7 +171,7 @@ void emitJson(const std::string& utf8) {
 // One file: its findings as they come, then its summary. Returns false
 // when it could not be read; `failure` then says why.
 bool checkFile(const Options& options, const std::string& name, kvadrix::check::CheckResult& result,
-               std::string& failure, bool& firstJson) {
+               ShownCounts& shown, std::string& failure, bool& firstJson) {
     bool standardInput = name == "-";
     // A folder is refused with EISDIR, as a named file or as standard input.
     std::FILE* input = standardInput ? stdin : kvadrix::openPartProgram(name);
@@ -157,6 +189,8 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
     job.machineNumber = options.machine;
     job.legacyEdition = options.legacy;
     job.onFinding = [&](const kvadrix::check::Finding& finding) {
+        if (!options.choice.shows(finding)) return;
+        shown.add(finding.severity);
         if (options.format != Format::kGnu) {
             auto json = options.format == Format::kJson ? kvadrix::check::findingJson(name, finding)
                                                         : kvadrix::check::sarifResult(name, finding);
@@ -207,8 +241,9 @@ int main(int argc, char** argv) {
     bool anyFinding = false, anyUnreadable = false, firstJson = true;
     for (const std::string& name : options.files) {
         kvadrix::check::CheckResult result;
+        ShownCounts counts;
         std::string failure;
-        bool read = checkFile(options, name, result, failure, firstJson);
+        bool read = checkFile(options, name, result, counts, failure, firstJson);
         std::string shown = name == "-" ? "-" : name;
         if (!read) {
             anyUnreadable = true;
@@ -217,13 +252,13 @@ int main(int argc, char** argv) {
             kvadrix::sayBytes(err, kvadrix::encoding::escapedName(shown).c_str());
             kvadrix::say(err, (": не удалось прочитать: " + failure + "\n").c_str());
         }
-        anyFinding = anyFinding || result.errors + result.warnings > 0;
+        anyFinding = anyFinding || counts.errors + counts.warnings > 0;
         if (options.format == Format::kSarif) {
             if (!read) notifications.push_back(kvadrix::check::sarifNotification(shown, failure));
         } else if (options.format == Format::kJson) {
             nlohmann::ordered_json file = {{"file", kvadrix::encoding::toUtf8(shown)}, {"read", read},
-                                   {"findings", result.findings}, {"errors", result.errors},
-                                   {"warnings", result.warnings}, {"notes", result.notes}};
+                                   {"findings", counts.findings}, {"errors", counts.errors},
+                                   {"warnings", counts.warnings}, {"notes", counts.notes}};
             if (!read) file["error"] = failure;
             if (options.stats && read) file["stats"] = kvadrix::check::statsJson(result.stats);
             files.push_back(file);

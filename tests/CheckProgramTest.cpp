@@ -44,7 +44,9 @@ TEST_F(CheckProgram, WrongCommandLinesAreStatusTwo) {
     for (const auto& arguments : std::vector<std::vector<std::string>>{
              {"clean.up"}, {"-m", "4", "clean.up"}, {"-m"}, {"-m", "1"}, {"-m", "1", "--diff", "clean.up"},
              {"-m", "1", "--fix", "--json", "clean.up"}, {"-m", "1", "--fix", "-o", "x.up", "clean.up", "circle.up"},
-             {"-m", "1", "--format=xml", "clean.up"}, {"-m", "1", "--fix", "--format=sarif", "clean.up"}}) {
+             {"-m", "1", "--format=xml", "clean.up"}, {"-m", "1", "--fix", "--format=sarif", "clean.up"},
+             {"-m", "1", "--select=no-such-code", "clean.up"}, {"-m", "1", "--ignore=helix,", "clean.up"},
+             {"-m", "1", "--severity=fatal", "clean.up"}, {"-m", "1", "--fix", "--severity=error", "clean.up"}}) {
         RunResult run = check(arguments);
         EXPECT_EQ(2, run.status) << arguments.back();
         EXPECT_EQ("", run.console);
@@ -90,6 +92,54 @@ TEST_F(CheckProgram, FindingLinesStatusesAndUnreadableFiles) {
         RunResult clean = check(arguments);
         EXPECT_EQ(0, clean.status) << legacy;
         EXPECT_EQ("", clean.console);
+    }
+}
+
+// --select, --ignore and --severity choose what is shown, alike in every
+// format, and the status follows what is shown: 1 only for a shown error or
+// warning. mixed.up has an error (arc-deviation, no-points on line 2), a
+// warning (unread-word on line 3) and a note (unread-code on line 4).
+TEST_F(CheckProgram, ChosenFindingsAndTheStatus) {
+    writeFile(temp.path() / "mixed.up", "G1 X10 Y0 F200\nG3 X0 Y-10 I0 J0\nG1 X1 K5\nG17 X2\n");
+    struct Case {
+        std::vector<std::string> choice;
+        std::vector<std::string> codes;  // shown, in order
+        int status;
+    };
+    const Case cases[] = {
+        {{}, {"arc-deviation", "no-points", "unread-word", "unread-code"}, 1},
+        {{"--severity=warning"}, {"arc-deviation", "no-points", "unread-word"}, 1},
+        {{"--severity=error"}, {"arc-deviation", "no-points"}, 1},
+        {{"--select=unread-code"}, {"unread-code"}, 0},  // a note alone: clean
+        {{"--select=unread-word,unread-code", "--ignore=unread-word"}, {"unread-code"}, 0},
+        {{"--ignore=arc-deviation,no-points"}, {"unread-word", "unread-code"}, 1},
+        {{"--ignore=arc-deviation,no-points", "--severity=error"}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        std::string label = testing::PrintToString(c.choice);
+        for (const char* format : {"gnu", "json", "sarif"}) {
+            std::vector<std::string> arguments = {"-m", "1", std::string("--format=") + format};
+            arguments.insert(arguments.end(), c.choice.begin(), c.choice.end());
+            arguments.push_back("mixed.up");
+            RunResult run = check(arguments);
+            EXPECT_EQ(c.status, run.status) << label << " " << format << run.errors;
+            std::vector<std::string> codes;
+            if (std::string(format) == "gnu") {
+                for (std::size_t at = 0; (at = run.console.find(" [", at)) != std::string::npos; at += 2) {
+                    codes.push_back(run.console.substr(at + 2, run.console.find(']', at) - at - 2));
+                }
+            } else {
+                nlohmann::json document = nlohmann::json::parse(run.console);
+                bool json = std::string(format) == "json";
+                for (const auto& finding : json ? document["findings"] : document["runs"][0]["results"]) {
+                    codes.push_back(finding[json ? "code" : "ruleId"]);
+                }
+                if (json) {
+                    EXPECT_EQ(codes.size(), document["files"][0]["findings"]) << label;
+                }
+            }
+            EXPECT_EQ(c.codes, codes) << label << " " << format;
+        }
     }
 }
 
