@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Baseline.h"
 #include "Check.h"
 #include "CommandLine.h"
 #include "Console.h"
@@ -27,7 +28,8 @@ constexpr char kProgram[] = "kvadrix-check";
 
 constexpr char kHelp[] =
     "Использование: kvadrix-check -m СТАНОК [--legacy] [--format=gnu|json|sarif] [--stats]\n"
-    "                     [--select=КОДЫ] [--ignore=КОДЫ] [--severity=СТЕПЕНЬ] ФАЙЛ...\n"
+    "                     [--select=КОДЫ] [--ignore=КОДЫ] [--severity=СТЕПЕНЬ]\n"
+    "                     [--baseline=ПРИНЯТЫЕ | --write-baseline=ПРИНЯТЫЕ] ФАЙЛ...\n"
     "   или: kvadrix-check --fix -m СТАНОК [--legacy] [--diff] [-o КОПИЯ] ФАЙЛ...\n"
     "\n"
     "Проверяет управляющие программы до перевода в CLDATA: переводит каждую так же,\n"
@@ -49,6 +51,10 @@ constexpr char kHelp[] =
     "      --ignore=КОДЫ     не показывать замечания этих кодов\n"
     "      --severity=СТЕПЕНЬ  не показывать замечания мягче: error, warning или note\n"
     "                        (по умолчанию note - все)\n"
+    "      --baseline=ПРИНЯТЫЕ  не показывать замечания, принятые в файле ПРИНЯТЫЕ\n"
+    "                        (по имени файла, коду и тексту строки)\n"
+    "      --write-baseline=ПРИНЯТЫЕ  записать показанные замечания в ПРИНЯТЫЕ\n"
+    "                        вместо отчета: дальше они не показываются\n"
     "      --fix             записать исправленную копию: ФАЙЛ_fix.РАСШ рядом с ФАЙЛОМ\n"
     "                        (дуги разбиты на четверти, центр выписан, буквы в\n"
     "                        комментариях строчные, перед G0/G90 в режиме дуги G1,\n"
@@ -84,6 +90,8 @@ struct Options {
     std::string output;              // -o: where the copy goes
     kvadrix::check::FindingChoice choice;  // --select, --ignore, --severity
     bool chosen = false;                   // any of them given
+    std::string baseline;                  // --baseline: the accepted findings
+    std::string newBaseline;               // --write-baseline: where the findings go instead
     std::vector<std::string> files;
 };
 
@@ -102,7 +110,7 @@ int usageError(const std::string& text) { return kvadrix::usageError(kProgram, t
 
 // Parses the command line; returns -1 to go on, else the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
-    enum { kJson = 256, kFormat, kStats, kFix, kDiff, kSelect, kIgnore, kSeverity };
+    enum { kJson = 256, kFormat, kStats, kFix, kDiff, kSelect, kIgnore, kSeverity, kBaseline, kWriteBaseline };
     auto take = [&](int key, const char* value) {
         switch (key) {
             case kJson: options.format = Format::kJson; break;
@@ -120,6 +128,12 @@ int parseOptions(int argc, char** argv, Options& options) {
             case kStats: options.stats = true; break;
             case kFix: options.fix = true; break;
             case kDiff: options.diff = true; break;
+            case kBaseline:
+            case kWriteBaseline:
+                if (*value == '\0') return usageError("пустое имя файла принятых замечаний");
+                (key == kBaseline ? options.baseline : options.newBaseline) = value;
+                options.chosen = true;
+                break;
             case kSeverity:
                 if (!kvadrix::check::readSeverity(value, options.choice.mildest)) {
                     return usageError(std::string("степень - error, warning или note, а не '") + value + "'");
@@ -140,7 +154,8 @@ int parseOptions(int argc, char** argv, Options& options) {
     kvadrix::CompanionLine line{kProgram, kHelp, "output",
                                 {{"json", false, kJson}, {"stats", false, kStats}, {"format", true, kFormat},
                                  {"fix", false, kFix}, {"diff", false, kDiff}, {"select", true, kSelect},
-                                 {"ignore", true, kIgnore}, {"severity", true, kSeverity}}, take};
+                                 {"ignore", true, kIgnore}, {"severity", true, kSeverity},
+                                 {"baseline", true, kBaseline}, {"write-baseline", true, kWriteBaseline}}, take};
     kvadrix::SharedOptions shared;
     if (int status = kvadrix::readCompanionLine(line, argc, argv, shared, options.files); status >= 0) return status;
     options.machine = shared.machine;
@@ -153,7 +168,12 @@ int parseOptions(int argc, char** argv, Options& options) {
         return usageError("--fix не сочетается с --format, --json и --stats");
     }
     if (options.format == Format::kSarif && options.stats) return usageError("--stats не сочетается с --format=sarif");
-    if (options.fix && options.chosen) return usageError("--select, --ignore и --severity не сочетаются с --fix");
+    if (options.fix && options.chosen) {
+        return usageError("--select, --ignore, --severity, --baseline и --write-baseline не сочетаются с --fix");
+    }
+    if (!options.newBaseline.empty() && (options.format != Format::kGnu || options.stats)) {
+        return usageError("--write-baseline пишет замечания вместо отчета: не вместе с --format и --stats");
+    }
     if (!options.output.empty() && options.files.size() > 1) return usageError("-o - только для одного файла");
     return -1;
 }
@@ -170,8 +190,9 @@ void emitJson(const std::string& utf8) {
 
 // One file: its findings as they come, then its summary. Returns false
 // when it could not be read; `failure` then says why.
-bool checkFile(const Options& options, const std::string& name, kvadrix::check::CheckResult& result,
-               ShownCounts& shown, std::string& failure, bool& firstJson) {
+bool checkFile(const Options& options, kvadrix::check::Baseline& accepted, kvadrix::check::Baseline& written,
+               const std::string& name, kvadrix::check::CheckResult& result, ShownCounts& shown, std::string& failure,
+               bool& firstJson) {
     bool standardInput = name == "-";
     // A folder is refused with EISDIR, as a named file or as standard input.
     std::FILE* input = standardInput ? stdin : kvadrix::openPartProgram(name);
@@ -189,7 +210,8 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
     job.machineNumber = options.machine;
     job.legacyEdition = options.legacy;
     job.onFinding = [&](const kvadrix::check::Finding& finding) {
-        if (!options.choice.shows(finding)) return;
+        if (!options.choice.shows(finding) || accepted.accepts(name, finding)) return;
+        if (!options.newBaseline.empty()) return written.add(name, finding);
         shown.add(finding.severity);
         if (options.format != Format::kGnu) {
             auto json = options.format == Format::kJson ? kvadrix::check::findingJson(name, finding)
@@ -209,6 +231,33 @@ bool checkFile(const Options& options, const std::string& name, kvadrix::check::
     return !result.readError;
 }
 
+// The files the run reads: the part programs and the accepted findings.
+std::vector<kvadrix::FileIdentity> inputsOf(const Options& options) {
+    std::vector<kvadrix::FileIdentity> inputs;
+    for (const std::string& name : options.files) {
+        if (auto file = name == "-" ? kvadrix::streamIdentity(stdin) : kvadrix::fileIdentity(name)) inputs.push_back(*file);
+    }
+    if (auto file = kvadrix::fileIdentity(options.baseline); file && !options.baseline.empty()) inputs.push_back(*file);
+    return inputs;
+}
+
+// The accepted findings into their file, which is never one the run reads.
+bool writeBaseline(const Options& options, const kvadrix::check::Baseline& written) {
+    kvadrix::OutputFile file;
+    file.keepClear(inputsOf(options));
+    std::string text = written.text();
+    if (file.create(options.newBaseline) && std::fwrite(text.data(), 1, text.size(), file.stream()) == text.size() &&
+        file.commit()) {
+        return true;
+    }
+    int error = errno;
+    kvadrix::say(err, "kvadrix-check: ");
+    kvadrix::sayBytes(err, kvadrix::encoding::escapedName(options.newBaseline).c_str());
+    kvadrix::say(err, (": не удалось записать принятые замечания: " +
+                       (error == EEXIST ? std::string("это входной файл") : kvadrix::failureText(error)) + "\n").c_str());
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,6 +272,9 @@ int main(int argc, char** argv) {
     if (options.fix) {
         return kvadrix::check::runFix({options.machine, options.legacy, options.diff, options.output, options.files}, out, err);
     }
+    if (!options.newBaseline.empty() && kvadrix::namesAnyOf(options.newBaseline, inputsOf(options))) {
+        return usageError(options.newBaseline + ": принятые замечания не пишутся поверх входного файла");
+    }
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 
@@ -236,6 +288,14 @@ int main(int argc, char** argv) {
         emitJson("{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\","
                  "\"runs\":[{\"tool\":{\"driver\":" + driver.dump() + "},\"results\":[");
     }
+    kvadrix::check::Baseline accepted, written;
+    if (!options.baseline.empty() && !accepted.read(options.baseline)) {
+        kvadrix::say(err, "kvadrix-check: ");
+        kvadrix::sayBytes(err, kvadrix::encoding::escapedName(options.baseline).c_str());
+        kvadrix::say(err, (": не удалось прочитать принятые замечания: " +
+                           (errno == EINVAL ? std::string("это не файл принятых замечаний") : kvadrix::failureText(errno)) + "\n").c_str());
+        return kExitFileFailed;
+    }
     nlohmann::ordered_json files = nlohmann::ordered_json::array();
     nlohmann::ordered_json notifications = nlohmann::ordered_json::array();
     bool anyFinding = false, anyUnreadable = false, firstJson = true;
@@ -243,7 +303,7 @@ int main(int argc, char** argv) {
         kvadrix::check::CheckResult result;
         ShownCounts counts;
         std::string failure;
-        bool read = checkFile(options, name, result, counts, failure, firstJson);
+        bool read = checkFile(options, accepted, written, name, result, counts, failure, firstJson);
         std::string shown = name == "-" ? "-" : name;
         if (!read) {
             anyUnreadable = true;
@@ -275,5 +335,6 @@ int main(int argc, char** argv) {
         emitJson((firstJson ? "" : "\n") + std::string("],\"invocations\":[") + invocation.dump() + "]}]}\n");
     }
     if (int status = kvadrix::finishStandardOutput(kProgram); status != kExitClean) return status;
+    if (!options.newBaseline.empty() && !writeBaseline(options, written)) return kExitFileFailed;
     return anyUnreadable ? kExitFileFailed : anyFinding ? kExitFindings : kExitClean;
 }

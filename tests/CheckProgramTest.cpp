@@ -143,6 +143,31 @@ TEST_F(CheckProgram, ChosenFindingsAndTheStatus) {
     }
 }
 
+// Accepted findings stay beside the program: written once, they keep
+// their lines accepted when lines are added elsewhere, and a new finding
+// (or a second one of an accepted line's text) is still shown.
+TEST_F(CheckProgram, AcceptedFindingsBesideTheProgram) {
+    writeFile(temp.path() / "p.up", "G1 X10 Y0 F200\nG3 X0 Y-10 I0 J0\nG1 X1 K5\n");
+    RunResult written = check({"-m", "1", "--write-baseline=p.accepted", "p.up"});
+    EXPECT_EQ(0, written.status) << written.errors;
+    EXPECT_EQ("", written.console);
+    EXPECT_EQ(std::string::npos, readFile(temp.path() / "p.up").find("accepted")) << "the program is as it was";
+    writeFile(temp.path() / "p.up", "G0 X0\nG1 X10 Y0 F200\nG3 X0 Y-10 I0 J0\nG1 X1 K5\nG1 X1 K5\n");
+    for (const char* format : {"gnu", "json"}) {
+        RunResult run = check({"-m", "1", std::string("--format=") + format, "--baseline=p.accepted", "p.up"});
+        EXPECT_EQ(1, run.status) << format << run.errors;
+        EXPECT_EQ(std::string::npos, run.console.find("arc-deviation")) << format << run.console;
+        std::size_t first = run.console.find("unread-word");
+        EXPECT_NE(std::string::npos, first) << format << run.console;
+        EXPECT_EQ(std::string::npos, run.console.find("unread-word", first + 1)) << "one of the two K5 lines is accepted";
+    }
+    EXPECT_EQ(2, check({"-m", "1", "--write-baseline=p.up", "p.up"}).status) << "never over an input";
+    writeFile(temp.path() / "junk.accepted", "not a baseline\n");
+    RunResult junk = check({"-m", "1", "--baseline=junk.accepted", "p.up"});
+    EXPECT_EQ(3, junk.status);
+    EXPECT_NE(std::string::npos, junk.errors.find("junk.accepted")) << junk.errors;
+}
+
 TEST_F(CheckProgram, BundledExamplesAreClean) {
     const std::pair<const char*, const char*> examples[] = {{"vf11-bracket", "1"}, {"fcqv-plate", "2"}, {"ma655-cover", "3"}};
     for (auto [name, machine] : examples) {
