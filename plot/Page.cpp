@@ -433,6 +433,8 @@ void writeProgram(DataOutput& output, const PageProgram& program) {
         output.string(readableText(finding.code));
         output.put(", ");
         output.string(readableText(finding.text));
+        output.put(", ");
+        output.string(finding.severity);
         output.put("]");
     }
     output.put("]\n}");

@@ -15,11 +15,13 @@
 
 namespace kvadrix::plot {
 
-// A finding on a line of the part program, shown in red on the line and its moves.
+// A finding on a line of the part program, shown on the line and its moves,
+// in the colour of its severity in the list.
 struct Finding {
     long line = 0;
     std::string code;
     std::string text;  // UTF-8
+    std::string severity = "warning";  // "error", "warning" or "note"
 };
 
 // Above these sizes a page of a large program is thinned: the arc points

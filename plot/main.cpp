@@ -233,7 +233,8 @@ void recordPath(std::string& program, const Options& options, kvadrix::plot::Pat
     check.machineNumber = options.machine;
     check.legacyEdition = options.legacy;
     check.onFinding = [&](const kvadrix::check::Finding& finding) {
-        findings->push_back({finding.line, kvadrix::check::codeName(finding.code), finding.text});
+        findings->push_back({finding.line, kvadrix::check::codeName(finding.code), finding.text,
+                             kvadrix::check::severityName(finding.severity)});
     };
     std::optional<kvadrix::check::Checker> checker;
     if (findings != nullptr) checker.emplace(check);

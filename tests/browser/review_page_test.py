@@ -108,6 +108,21 @@ def main_findings():
             check(re.search(r"\[[a-z-]+\]$", says) is not None, "line %d says %r" % (line, says))
         listed = b.run("return document.getElementById('findings').textContent")
         check(all("Строка %d" % line in listed for line in lines), "the list of findings is %r" % listed)
+        # Each finding is labelled by its severity, and the filter above the
+        # list hides a severity or every code but one.
+        items = "[...document.querySelectorAll('#findings div[data-code]')]"
+        severities = b.run("return %s.map(item => item.className)" % items)
+        check(set(severities) <= {"error", "warning", "note"} and "error" in severities,
+              "the findings' severities are %r" % severities)
+        b.run("document.getElementById('show-error').click()")
+        hidden = b.run("return %s.map(item => [item.className, item.hidden])" % items)
+        check(all(hide == (severity == "error") for severity, hide in hidden), "errors hidden: %r" % hidden)
+        b.run("document.getElementById('show-error').click()")
+        code = b.run("return %s[0].dataset.code" % items)
+        b.run("const c = document.getElementById('show-code'); c.value = arguments[0];"
+              "c.dispatchEvent(new Event('change'))", code)
+        kept = b.run("return %s.filter(item => !item.hidden).map(item => item.dataset.code)" % items)
+        check(kept and set(kept) == {code}, "only %s shown: %r" % (code, kept))
         # The moves of a line with a finding are drawn in red: the middle
         # of each move of the first such line that made moves.
         red_moves = b.run("""
