@@ -51,7 +51,7 @@ void fail(const Console& err, const std::string& name, const char* what) {
 // What was mended, what was not and why, and what is left, in line order:
 // every changed line with a note, every mend left undone with a warning that
 // says so, every other finding as the checker's own warning.
-void tell(const Console& console, const std::string& name, const FixResult& fix) {
+void tell(const Console& console, const std::string& name, const FixResult& fix, const FindingChoice& choice) {
     struct Told {
         long line;
         std::string text;
@@ -60,11 +60,21 @@ void tell(const Console& console, const std::string& name, const FixResult& fix)
     auto noteLine = [](const MendNote& note, const char* kind, const std::string& text) {
         return ":" + std::to_string(note.line) + ": " + kind + text + " [" + codeName(note.code) + "]\n";
     };
-    for (const MendNote& note : fix.mends) told.push_back({note.line, noteLine(note, "note: исправлено: ", note.text)});
+    auto shown = [&](long line, Code code, Severity severity) {
+        Finding finding;
+        finding.line = line;
+        finding.code = code;
+        finding.severity = severity;
+        return choice.shows(finding);
+    };
+    for (const MendNote& note : fix.mends) {
+        if (shown(note.line, note.code, Severity::kNote)) told.push_back({note.line, noteLine(note, "note: исправлено: ", note.text)});
+    }
     // Each refused mend once, with the first of its line's findings of that code.
     std::map<std::pair<long, Code>, const MendNote*> refused;
     for (const MendNote& note : fix.refused) refused.emplace(std::pair(note.line, note.code), &note);
     for (const Finding& f : fix.remaining) {
+        if (!choice.shows(f)) continue;
         auto found = refused.find({f.line, f.code});
         if (found == refused.end()) {
             told.push_back({f.line, warningLine(f)});
@@ -108,7 +118,7 @@ int fixFile(const FixCommand& command, const std::string& name, const std::vecto
     FixResult fix = fixProgram(std::move(text), command.machine, command.legacy);
     std::optional<FileIdentity> standardOutput = streamIdentity(stdout);
     bool copyOnStdout = command.diff || copyName == "-" || (standardOutput && namesAnyOf(copyName, {*standardOutput}));
-    tell(copyOnStdout ? err : out, name, fix);
+    tell(copyOnStdout ? err : out, name, fix, command.choice);
     if (command.diff) {
         std::string diff = unifiedDiff(fix, name, copyName);
         if (std::fwrite(diff.data(), 1, diff.size(), stdout) != diff.size()) return kExitFileFailed;
@@ -118,7 +128,8 @@ int fixFile(const FixCommand& command, const std::string& name, const std::vecto
         fail(err, copyName, input ? "копия не пишется поверх входного файла" : "не удалось записать");
         return input ? kExitUsage : kExitFileFailed;
     }
-    return fix.remaining.empty() ? kExitClean : kExitFindings;
+    bool left = std::any_of(fix.remaining.begin(), fix.remaining.end(), [&](const Finding& f) { return command.choice.shows(f); });
+    return left ? kExitFindings : kExitClean;
 }
 
 }  // namespace

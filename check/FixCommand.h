@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Console.h"
+#include "Report.h"
 
 namespace kvadrix::check {
 
@@ -15,9 +16,11 @@ struct FixCommand {
     bool diff = false;         // print the change instead of writing the copy
     std::string output;        // the copy's name (one FILE only); "-" standard output
     std::vector<std::string> files;
+    FindingChoice choice;      // which findings and mends the report tells
 };
 
-// Exit statuses as the checker's: 0 nothing left to report, 1 findings left,
+// Exit statuses as the checker's: 0 nothing left to report (of what the
+// choice shows), 1 findings left,
 // 2 the copy would replace its own part program, 3 a file could not be read
 // or its copy written (the others are still mended).
 int runFix(const FixCommand& command, const Console& out, const Console& err);

@@ -30,7 +30,8 @@ constexpr char kHelp[] =
     "Использование: kvadrix-check -m СТАНОК [--legacy] [--format=gnu|json|sarif] [--stats]\n"
     "                     [--select=КОДЫ] [--ignore=КОДЫ] [--severity=СТЕПЕНЬ]\n"
     "                     [--baseline=ПРИНЯТЫЕ | --write-baseline=ПРИНЯТЫЕ] ФАЙЛ...\n"
-    "   или: kvadrix-check --fix -m СТАНОК [--legacy] [--diff] [-o КОПИЯ] ФАЙЛ...\n"
+    "   или: kvadrix-check --fix -m СТАНОК [--legacy] [--diff] [-o КОПИЯ]\n"
+    "                     [--select=КОДЫ] [--ignore=КОДЫ] [--severity=СТЕПЕНЬ] ФАЙЛ...\n"
     "\n"
     "Проверяет управляющие программы до перевода в CLDATA: переводит каждую так же,\n"
     "как kvadrix (с --legacy как kvadrix-legacy), и называет каждый блок, путь\n"
@@ -89,7 +90,6 @@ struct Options {
     bool fix = false, diff = false;  // --fix, --diff: the corrected copy
     std::string output;              // -o: where the copy goes
     kvadrix::check::FindingChoice choice;  // --select, --ignore, --severity
-    bool chosen = false;                   // any of them given
     std::string baseline;                  // --baseline: the accepted findings
     std::string newBaseline;               // --write-baseline: where the findings go instead
     std::vector<std::string> files;
@@ -132,13 +132,11 @@ int parseOptions(int argc, char** argv, Options& options) {
             case kWriteBaseline:
                 if (*value == '\0') return usageError("пустое имя файла принятых замечаний");
                 (key == kBaseline ? options.baseline : options.newBaseline) = value;
-                options.chosen = true;
                 break;
             case kSeverity:
                 if (!kvadrix::check::readSeverity(value, options.choice.mildest)) {
                     return usageError(std::string("степень - error, warning или note, а не '") + value + "'");
                 }
-                options.chosen = true;
                 break;
             default: {
                 std::string unknown;
@@ -146,7 +144,6 @@ int parseOptions(int argc, char** argv, Options& options) {
                 if (!kvadrix::check::readCodes(value, codes, unknown)) {
                     return usageError("неизвестный код замечания '" + unknown + "' (коды - в kvadrix-check --help)");
                 }
-                options.chosen = true;
             }
         }
         return -1;
@@ -168,8 +165,8 @@ int parseOptions(int argc, char** argv, Options& options) {
         return usageError("--fix не сочетается с --format, --json и --stats");
     }
     if (options.format == Format::kSarif && options.stats) return usageError("--stats не сочетается с --format=sarif");
-    if (options.fix && options.chosen) {
-        return usageError("--select, --ignore, --severity, --baseline и --write-baseline не сочетаются с --fix");
+    if (options.fix && !(options.baseline.empty() && options.newBaseline.empty())) {
+        return usageError("--baseline и --write-baseline не сочетаются с --fix");
     }
     if (!options.newBaseline.empty() && (options.format != Format::kGnu || options.stats)) {
         return usageError("--write-baseline пишет замечания вместо отчета: не вместе с --format и --stats");
@@ -270,7 +267,8 @@ int main(int argc, char** argv) {
     int parsed = parseOptions(arguments.count(), arguments.values(), options);
     if (parsed >= 0) return parsed;
     if (options.fix) {
-        return kvadrix::check::runFix({options.machine, options.legacy, options.diff, options.output, options.files}, out, err);
+        return kvadrix::check::runFix(
+            {options.machine, options.legacy, options.diff, options.output, options.files, options.choice}, out, err);
     }
     if (!options.newBaseline.empty() && kvadrix::namesAnyOf(options.newBaseline, inputsOf(options))) {
         return usageError(options.newBaseline + ": принятые замечания не пишутся поверх входного файла");

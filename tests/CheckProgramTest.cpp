@@ -46,7 +46,7 @@ TEST_F(CheckProgram, WrongCommandLinesAreStatusTwo) {
              {"-m", "1", "--fix", "--json", "clean.up"}, {"-m", "1", "--fix", "-o", "x.up", "clean.up", "circle.up"},
              {"-m", "1", "--format=xml", "clean.up"}, {"-m", "1", "--fix", "--format=sarif", "clean.up"},
              {"-m", "1", "--select=no-such-code", "clean.up"}, {"-m", "1", "--ignore=helix,", "clean.up"},
-             {"-m", "1", "--severity=fatal", "clean.up"}, {"-m", "1", "--fix", "--severity=error", "clean.up"}}) {
+             {"-m", "1", "--severity=fatal", "clean.up"}, {"-m", "1", "--fix", "--baseline=x", "clean.up"}}) {
         RunResult run = check(arguments);
         EXPECT_EQ(2, run.status) << arguments.back();
         EXPECT_EQ("", run.console);
@@ -140,6 +140,19 @@ TEST_F(CheckProgram, ChosenFindingsAndTheStatus) {
             }
             EXPECT_EQ(c.codes, codes) << label << " " << format;
         }
+    }
+    // --fix's report tells only what the choice shows, and its status follows it.
+    for (const char* severity : {"error", "warning", "note"}) {
+        RunResult run = check({"-m", "1", "--fix", "-o", "mixed_fix.up", std::string("--severity=") + severity, "mixed.up"});
+        bool errors = run.console.find(": error: ") != std::string::npos;
+        bool milder = run.console.find(": warning: ") != std::string::npos || run.console.find(": note: ") != std::string::npos;
+        if (std::string(severity) == "error") {
+            EXPECT_FALSE(milder) << run.console;
+        }
+        if (std::string(severity) == "note") {
+            EXPECT_TRUE(milder) << run.console;
+        }
+        EXPECT_EQ(errors || (milder && std::string(severity) != "error") ? 1 : 0, run.status) << severity << run.console;
     }
 }
 
