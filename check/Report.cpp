@@ -33,6 +33,24 @@ bool readCodes(std::string_view names, std::vector<Code>& codes, std::string& un
     return true;
 }
 
+void addChoiceOptions(std::vector<OwnOption>& options) {
+    options.push_back({"select", true, kSelectOption});
+    options.push_back({"ignore", true, kIgnoreOption});
+    options.push_back({"severity", true, kSeverityOption});
+}
+
+bool isChoiceOption(int key) { return key == kSelectOption || key == kIgnoreOption || key == kSeverityOption; }
+
+int takeChoiceOption(const char* program, int key, const char* value, FindingChoice& choice) {
+    if (key == kSeverityOption) {
+        if (readSeverity(value, choice.mildest)) return -1;
+        return usageError(program, std::string("степень - error, warning или note, а не '") + value + "'");
+    }
+    std::string unknown;
+    if (readCodes(value, key == kSelectOption ? choice.selected : choice.ignored, unknown)) return -1;
+    return usageError(program, "неизвестный код замечания '" + unknown + "' (коды - в kvadrix-check --help)");
+}
+
 bool readSeverity(std::string_view name, Severity& severity) {
     for (Severity each : {Severity::kError, Severity::kWarning, Severity::kNote}) {
         if (name == severityName(each)) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Check.h"
+#include "CommandLine.h"
 
 namespace kvadrix::check {
 
@@ -27,6 +28,14 @@ struct FindingChoice {
 bool readCodes(std::string_view names, std::vector<Code>& codes, std::string& unknown);
 // "error", "warning" or "note".
 bool readSeverity(std::string_view name, Severity& severity);
+
+// --select, --ignore and --severity on a companion's command line: their
+// keys, added to its own options, and each one's value taken into `choice`
+// (-1 to go on, or kExitUsage with the error said).
+inline constexpr int kSelectOption = 900, kIgnoreOption = 901, kSeverityOption = 902;
+void addChoiceOptions(std::vector<OwnOption>& options);
+bool isChoiceOption(int key);
+int takeChoiceOption(const char* program, int key, const char* value, FindingChoice& choice);
 
 // ":LINE:COLUMN: SEVERITY: TEXT [CODE]\n", to follow the file's name, as
 // compilers write them (column 1 for a finding about the whole block).

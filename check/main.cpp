@@ -110,7 +110,7 @@ int usageError(const std::string& text) { return kvadrix::usageError(kProgram, t
 
 // Parses the command line; returns -1 to go on, else the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
-    enum { kJson = 256, kFormat, kStats, kFix, kDiff, kSelect, kIgnore, kSeverity, kBaseline, kWriteBaseline };
+    enum { kJson = 256, kFormat, kStats, kFix, kDiff, kBaseline, kWriteBaseline };
     auto take = [&](int key, const char* value) {
         switch (key) {
             case kJson: options.format = Format::kJson; break;
@@ -133,26 +133,15 @@ int parseOptions(int argc, char** argv, Options& options) {
                 if (*value == '\0') return usageError("пустое имя файла принятых замечаний");
                 (key == kBaseline ? options.baseline : options.newBaseline) = value;
                 break;
-            case kSeverity:
-                if (!kvadrix::check::readSeverity(value, options.choice.mildest)) {
-                    return usageError(std::string("степень - error, warning или note, а не '") + value + "'");
-                }
-                break;
-            default: {
-                std::string unknown;
-                auto& codes = key == kSelect ? options.choice.selected : options.choice.ignored;
-                if (!kvadrix::check::readCodes(value, codes, unknown)) {
-                    return usageError("неизвестный код замечания '" + unknown + "' (коды - в kvadrix-check --help)");
-                }
-            }
+            default: return kvadrix::check::takeChoiceOption(kProgram, key, value, options.choice);
         }
         return -1;
     };
     kvadrix::CompanionLine line{kProgram, kHelp, "output",
                                 {{"json", false, kJson}, {"stats", false, kStats}, {"format", true, kFormat},
-                                 {"fix", false, kFix}, {"diff", false, kDiff}, {"select", true, kSelect},
-                                 {"ignore", true, kIgnore}, {"severity", true, kSeverity},
+                                 {"fix", false, kFix}, {"diff", false, kDiff},
                                  {"baseline", true, kBaseline}, {"write-baseline", true, kWriteBaseline}}, take};
+    kvadrix::check::addChoiceOptions(line.options);
     kvadrix::SharedOptions shared;
     if (int status = kvadrix::readCompanionLine(line, argc, argv, shared, options.files); status >= 0) return status;
     options.machine = shared.machine;

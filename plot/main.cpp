@@ -18,6 +18,7 @@
 #include "InputFile.h"
 #include "LineDiff.h"
 #include "OutputFile.h"
+#include "Report.h"
 #include "Cldata.h"
 #include "Page.h"
 #include "Svg.h"
@@ -33,6 +34,7 @@ constexpr char kProgram[] = "kvadrix-plot";
 constexpr char kHelp[] =
     "Использование: kvadrix-plot [-o РИСУНОК.svg] ФАЙЛ_t.dat\n"
     "          или: kvadrix-plot --html -m СТАНОК [--legacy] [--fix | --against КОПИЯ]\n"
+    "                            [--select=КОДЫ] [--ignore=КОДЫ] [--severity=СТЕПЕНЬ]\n"
     "                            [-o СТРАНИЦА.html] ПРОГРАММА.UP\n"
     "\n"
     "Рисует путь фрезы из файла CLDATA, записанного kvadrix или kvadrix-legacy,\n"
@@ -65,6 +67,8 @@ constexpr char kHelp[] =
     "      --fix             показать рядом копию программы, исправленную, как ее\n"
     "                        исправляет kvadrix-check --fix, и измененные строки\n"
     "      --against КОПИЯ   то же с КОПИЕЙ, измененной иначе\n"
+    "      --select=КОДЫ, --ignore=КОДЫ, --severity=СТЕПЕНЬ  какие замечания\n"
+    "                        kvadrix-check показывать на странице, как у kvadrix-check\n"
     "  -h, --help            эта справка\n"
     "      --version         версия\n"
     "\n"
@@ -103,6 +107,8 @@ struct Options {
     bool legacy = false;
     bool fix = false;
     std::string against;  // a changed copy of the part program, drawn beside it
+    kvadrix::check::FindingChoice choice;  // --select, --ignore, --severity: the findings on the page
+    bool chosen = false;
 };
 
 // "kvadrix-plot: FILE: the count", then a "FILE:LINE: warning: text" line
@@ -143,10 +149,13 @@ int parseOptions(int argc, char** argv, Options& options) {
         if (key == kHtml) options.html = true;
         if (key == kFix) options.fix = true;
         if (key == kAgainst) options.against = value;
-        return -1;
+        if (!kvadrix::check::isChoiceOption(key)) return -1;
+        options.chosen = true;
+        return kvadrix::check::takeChoiceOption(kProgram, key, value, options.choice);
     };
     kvadrix::CompanionLine line{kProgram, kHelp, "output",
                                 {{"html", false, kHtml}, {"fix", false, kFix}, {"against", true, kAgainst}}, take};
+    kvadrix::check::addChoiceOptions(line.options);
     kvadrix::SharedOptions shared;
     std::vector<std::string> operands;
     if (int status = kvadrix::readCompanionLine(line, argc, argv, shared, operands); status >= 0) return status;
@@ -159,8 +168,9 @@ int parseOptions(int argc, char** argv, Options& options) {
     if (operands.size() > 1) return usageError("рисуется только один " + what);
     options.input = operands.front();
     if (options.html && !options.haveMachine) return usageError("--html нужен станок: -m 1, -m 2 или -m 3");
-    if (!options.html && (options.haveMachine || options.legacy || options.fix || !options.against.empty())) {
-        return usageError("-m, --legacy, --fix и --against - ключи --html: файл CLDATA рисуется как есть");
+    if (!options.html && (options.haveMachine || options.legacy || options.fix || !options.against.empty() || options.chosen)) {
+        return usageError("-m, --legacy, --fix, --against, --select, --ignore и --severity - ключи --html: "
+                          "файл CLDATA рисуется как есть");
     }
     if (options.fix && !options.against.empty()) return usageError("--fix и --against оба называют копию: нужен один");
     // The picture or page never replaces the file it is made from.
@@ -233,6 +243,7 @@ void recordPath(std::string& program, const Options& options, kvadrix::plot::Pat
     check.machineNumber = options.machine;
     check.legacyEdition = options.legacy;
     check.onFinding = [&](const kvadrix::check::Finding& finding) {
+        if (!options.choice.shows(finding)) return;
         findings->push_back({finding.line, kvadrix::check::codeName(finding.code), finding.text,
                              kvadrix::check::severityName(finding.severity)});
     };

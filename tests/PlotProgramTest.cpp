@@ -135,6 +135,29 @@ TEST_F(Plot, TakesAHeaderAfterABlankInSmallAndLargeFiles) {
 
 // A comment that would end the page's script, in UTF-8 and in code page 866,
 // stays text of the listing.
+// The page carries each finding's severity, and --select, --ignore and
+// --severity choose its findings as they choose kvadrix-check's.
+TEST_F(Plot, ThePageShowsTheFindingsChosen) {
+    writeFile(work / "p.up", "G1 X10 Y0 F200\nG3 X0 Y-10 I0 J0\nG1 X1 K5\nG17 X2\n");
+    const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+        {{}, {"error", "error", "warning", "note"}},
+        {{"--severity=warning"}, {"error", "error", "warning"}},
+        {{"--select=unread-code,unread-word", "--ignore=unread-word"}, {"note"}},
+    };
+    for (const auto& [choice, severities] : cases) {
+        std::vector<std::string> arguments = {"--html", "-m", "1", "-o", "p.html"};
+        arguments.insert(arguments.end(), choice.begin(), choice.end());
+        arguments.push_back("p.up");
+        RunResult run = plot(arguments);
+        EXPECT_EQ(0, run.status) << run.errors;
+        std::vector<std::string> shown;
+        nlohmann::json data = pageData(readFile(work / "p.html"));
+        for (const auto& finding : data["original"]["findings"]) shown.push_back(finding[3]);
+        EXPECT_EQ(severities, shown) << testing::PrintToString(choice);
+    }
+    EXPECT_EQ(2, plot({"--severity=error", "p.up"}).status) << "only for the page";
+}
+
 TEST_F(Plot, KeepsAnyProgramTextInsideThePageData) {
     const std::pair<std::string, std::string> cases[] = {
         {"</script><b>\xd0\xa4\xe2\x80\xa8", "\\u003c/script\\u003e\\u003cb\\u003e\xd0\xa4\\u2028"},
