@@ -86,6 +86,10 @@ Word findWord(std::string_view text, char letter);
 // it left out); empty when it has none.
 std::string_view numberText(std::string_view text, const Word& word);
 
+// The number of a G word as the conversion takes it (its leading integer);
+// `fallback` when it has none.
+int integerNumber(std::string_view text, const Word& word, int fallback = 0);
+
 // --- comments
 
 // What part programs mark as comments: from '(' to the next ')', and from
@@ -123,5 +127,57 @@ struct Comment {
 };
 std::vector<Comment> comments(std::string_view text);
 bool insideComment(const std::vector<Comment>& spans, std::size_t at);
+
+// --- what the conversion does not read
+
+// Expressions in brackets, [...], outside comments: their letters are
+// operators (EQ, AND), not words. A ']' without its '[' closes nothing.
+class BracketScanner {
+public:
+    // Takes the next character outside comments.
+    void see(char c) {
+        if (c == '[') ++depth_;
+        if (c == ']' && depth_ > 0) --depth_;
+    }
+    bool inside() const { return depth_ > 0; }
+
+private:
+    int depth_ = 0;
+};
+
+// Whether `text[at]` lies inside brackets.
+bool insideBrackets(std::string_view text, std::size_t at);
+
+// Letters and signs that other controllers read and this conversion does
+// not, with what these machines do instead (Russian, UTF-8).
+struct UnreadMark {
+    char mark;
+    const char* instead;
+};
+inline constexpr UnreadMark kUnreadMarks[] = {
+    {'K', "центр дуги задают только I и J, дуги всегда в плоскости XY"},
+    {'R', "радиус дуги задают только I и J"},
+    {'A', "ход по этой оси не выводится"},
+    {'B', "ход по этой оси не выводится"},
+    {'C', "ход по этой оси не выводится"},
+    {'U', "ход по этой оси не выводится"},
+    {'V', "ход по этой оси не выводится"},
+    {'W', "ход по этой оси не выводится"},
+    {'P', "параметры пауз, циклов и подпрограмм не учитываются"},
+    {'Q', "параметры пауз, циклов и подпрограмм не учитываются"},
+    {'O', "подпрограммы, условия и циклы не выполняются: блоки читаются подряд, как записаны"},
+    {'#', "числа берутся только как записаны после буквы"},   // a parameter
+    {'[', "буква перед ним не получает его значения"},        // an expression
+};
+inline constexpr char kParameterMark = '#';
+inline constexpr char kExpressionMark = '[';
+inline constexpr char kRadiusLetter = 'R';
+
+// The row of `c`; null for a character the conversion reads or that no controller does.
+constexpr const UnreadMark* findUnread(char c) {
+    for (const UnreadMark& row : kUnreadMarks)
+        if (row.mark == c) return &row;
+    return nullptr;
+}
 
 }  // namespace kvadrix::words
