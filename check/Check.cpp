@@ -4,11 +4,12 @@
 #include "Check.h"
 
 #include <algorithm>
-#include <bitset>
+#include <vector>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
+#include "ArcAxes.h"
 #include "Deviation.h"
 #include "Words.h"
 
@@ -261,12 +262,12 @@ private:
         bool loneCr = false, nonAscii = false, hash = false, bracket = false;
         words::BracketScanner brackets;
         unsigned unreadSeen = 0;  // bit per letter, A to Z: reported once per block
-        std::bitset<kGNumbersTabled> codesSeen;  // G numbers told about in this block
+        std::vector<const GCodeRow*> codesTold;  // G codes told about in this block
         for (std::size_t k = 0; k < text.size(); ++k) {
             char c = text[k];
             bool inComment = comments_.inComment(c);
             if (block.wordsTaken[k]) {
-                checkWord(block, k, inComment, codesSeen);
+                checkWord(block, k, inComment, codesTold);
                 continue;
             }
             if (c == '\r' && k + 1 < text.size()) {
@@ -337,21 +338,21 @@ private:
     }
 
     // A word the conversion read: from a comment, without a number, a G code it reads past.
-    void checkWord(const BlockReport& block, std::size_t k, bool inComment, std::bitset<kGNumbersTabled>& codesSeen) {
+    void checkWord(const BlockReport& block, std::size_t k, bool inComment, std::vector<const GCodeRow*>& codesTold) {
         std::string_view text = block.text;
         const GWord* g = block.read->gWordAt(k);
         const Word& word = g != nullptr ? g->span : block.read->valueWordAt(k)->span;
         if (inComment) {
             wordInComment(block, word, g);
-        } else if (word.valueMissing() && (g == nullptr || g->number == 0)) {
+        } else if (word.valueMissing() && (g == nullptr || g->number == kUnwrittenGNumber)) {
             std::string what = g != nullptr ? "G0: блок становится позиционированием" : taken(text, word);
             add(block, Code::kValueMissing, Severity::kError,
                 "за буквой " + std::string(1, text[k]) + " нет числа: читается как " + what +
                     ", а не пропускается; впишите число или уберите букву",
                 int(k + 1));
-        } else if (g != nullptr && g->number >= 0 && g->number < kGNumbersTabled && !codesSeen[std::size_t(g->number)]) {
-            codesSeen.set(std::size_t(g->number));
-            if (!g->row->toldUnread) return;
+        } else if (g != nullptr && g->row->toldUnread &&
+                   std::find(codesTold.begin(), codesTold.end(), g->row) == codesTold.end()) {
+            codesTold.push_back(g->row);
             Severity severity = g->row->hint == SeverityHint::kNote ? Severity::kNote : Severity::kWarning;
             add(block, Code::kUnreadCode, severity,
                 "G" + std::to_string(g->number) + " не читается (" + gCodeMeaning(*g->row) + ")", int(k + 1));
@@ -436,16 +437,14 @@ private:
     static double chordDistance(const ArcCheck& arc) { return arc.startRadius * (1 - std::cos(arc.sweep / 2)); }
 
     // The axes through the centre that the arc crosses between its ends.
+    // Named in the order of their angles, from +X.
     static std::string axesCrossed(const ArcCheck& arc) {
-        static const char* const kAxes[] = {"+X", "+Y", "-X", "-Y"};
-        double from = std::atan2(arc.start.y - arc.centreY, arc.start.x - arc.centreX);
-        double direction = arc.clockwise ? -1 : 1;
+        bool crossed[4] = {};
+        for (const AxisCrossing& c : check::axesCrossed(arc.start, arc.end, arc.centreX, arc.centreY, arc.clockwise))
+            crossed[int(c.axis)] = true;
         std::string axes;
-        for (int k = 0; k < 4; ++k) {
-            double into = std::remainder(direction * (k * std::numbers::pi / 2 - from), 2 * std::numbers::pi);
-            if (into < 0) into += 2 * std::numbers::pi;
-            if (into > 1e-9 && into < arc.sweep - 1e-9) axes += (axes.empty() ? "" : ", ") + std::string(kAxes[k]);
-        }
+        for (int k = 0; k < 4; ++k)
+            if (crossed[k]) axes += (axes.empty() ? "" : ", ") + std::string(kAxisNames[k]);
         return axes;
     }
 
@@ -462,16 +461,16 @@ private:
     }
 
     void checkArc(const BlockReport& block, const ArcCheck& arc) {
-        const char* mode = arc.clockwise ? "G2" : "G3";
+        std::string mode = gWordText(block.motionMode);
         if (arc.refused) {
             add(block, Code::kArcRefused, Severity::kError,
-                std::string("окружность целиком (конец совпадает с началом): kvadrix не выводит дугу ") + mode +
+                "окружность целиком (конец совпадает с началом): kvadrix не выводит дугу " + mode +
                     " и предупреждает, что файл использовать нельзя; " + fixText(block, arc),
                 0);
         }
         if (block.positioning == kRapidPosition) {
             add(block, Code::kPositioningArc, Severity::kWarning,
-                std::string("блок с G0 или G90 выполняется как дуга ") + mode + ", а не ускоренным ходом", 0);
+                "блок с G0 или G90 выполняется как дуга " + mode + ", а не ускоренным ходом", 0);
         }
         bool ownI = block.read->i().present(), ownJ = block.read->j().present();
         if (!ownI || !ownJ) {
@@ -483,7 +482,7 @@ private:
             std::string axes = axesCrossed(arc);
             std::string text = arc.refused ? "окружность целиком не выводится (конец совпадает с началом): путь "
                                              "отходит от запрограммированного на "
-                                           : std::string("дуга ") + mode + " на " + fixed(arc.sweep * 180 / std::numbers::pi, 1) +
+                                           : "дуга " + mode + " на " + fixed(arc.sweep * 180 / std::numbers::pi, 1) +
                                                  "°" + (axes.empty() ? "" : " через оси " + axes) +
                                                  ": путь отходит от запрограммированного на ";
             add(block, Code::kArcDeviation, Severity::kError,

@@ -202,7 +202,8 @@ bool mendArcs(Mending& mending, const FindingsByLine& findings, int machineNumbe
         // Beyond the machine's reach the arc is no path to cut, and its pieces
         // would cost the proof millions of points.
         if ((deviation != nullptr || carried != nullptr) && findingOf(findings, number, Code::kOutOfReach) != nullptr) {
-            refuse(mending, findings, number, line.origin, "дуга вне досягаемости станка (больше 10000): правка была бы догадкой");
+            refuse(mending, findings, number, line.origin, "дуга вне досягаемости станка (больше " + std::to_string(long(kReachLimit)) +
+                                                                "): правка была бы догадкой");
             return texts;
         }
         // A whole circle from a block that does not name it is no circle to

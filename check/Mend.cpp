@@ -2,6 +2,7 @@
 
 #include "Encoding.h"
 #include "Words.h"
+#include "ArcAxes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,26 +186,6 @@ std::vector<std::string> splitBetweenWords(const std::string& text, std::size_t 
 
 // --- quadrants
 
-constexpr double kQuarterTurn = std::numbers::pi / 2;
-constexpr double kTurn = 4 * kQuarterTurn;
-
-// The angle of a radius, 0 to a whole turn; a radius along an axis gets the
-// axis' own angle exactly, so that it compares equal with it.
-double radiusAngle(double dx, double dy) {
-    if (dy == 0 && dx > 0) return 0;
-    if (dx == 0 && dy > 0) return kQuarterTurn;
-    if (dy == 0 && dx < 0) return 2 * kQuarterTurn;
-    if (dx == 0 && dy < 0) return 3 * kQuarterTurn;
-    double angle = std::atan2(dy, dx);
-    return angle < 0 ? angle + kTurn : angle;
-}
-
-// How far along the direction of travel `to` lies from `from`, 0 to a turn.
-double travel(double from, double to, bool clockwise) {
-    double distance = clockwise ? from - to : to - from;
-    return distance < 0 ? distance + kTurn : distance;
-}
-
 // The grid point nearest the crossing of axis `quadrant` whose distance from
 // the centre is closest to the radius.
 GridPoint crossingPoint(const ArcBlock& arc, double radius, int axis) {
@@ -372,16 +353,9 @@ std::vector<GridPoint> quadrantCrossings(const ArcBlock& arc) {
     double radius = std::hypot(startX, startY);
     if (radius == 0 || !(radius < kGridReach)) return {};
     double startAngle = radiusAngle(startX, startY);
-    double endAngle = radiusAngle(arc.end.x - arc.centreX, arc.end.y - arc.centreY);
-    bool wholeTurn = arc.end.x == arc.start.x && arc.end.y == arc.start.y;
-    double sweep = wholeTurn ? kTurn : travel(startAngle, endAngle, arc.clockwise);
 
-    std::vector<std::pair<double, int>> axes;  // (travel to it, axis number)
-    for (int axis = 0; axis < 4; ++axis) {
-        double along = travel(startAngle, axis * kQuarterTurn, arc.clockwise);
-        if (along > 0 && along < sweep) axes.push_back({along, axis});
-    }
-    std::sort(axes.begin(), axes.end());
+    double sweep = arcSweep(arc.start, arc.end, arc.centreX, arc.centreY, arc.clockwise);
+    std::vector<AxisCrossing> axes = axesCrossed(arc.start, arc.end, arc.centreX, arc.centreY, arc.clockwise);
 
     // A crossing rounded to the grid must stay between the piece before it
     // and the end, in the direction of travel, and clear of both by more than
@@ -393,7 +367,7 @@ std::vector<GridPoint> quadrantCrossings(const ArcBlock& arc) {
     GridPoint end = gridOf(arc.end);
     double previousAlong = 0;
     for (const auto& [along, axis] : axes) {
-        GridPoint point = crossingPoint(arc, radius, axis);
+        GridPoint point = crossingPoint(arc, radius, int(axis));
         double pointAlong = travel(startAngle, radiusAngle(double(point.x) / 1000 - arc.centreX,
                                                             double(point.y) / 1000 - arc.centreY), arc.clockwise);
         if (gridDistance(point, previous) <= kClearance || gridDistance(point, end) <= kClearance) continue;

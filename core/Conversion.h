@@ -32,6 +32,10 @@ inline constexpr int kMachineThousandths = 3;  // MA655A3 with 2U-32: coordinate
 // Largest sagitta allowed between an arc and the chords that replace it.
 inline constexpr double kChordTolerance = 0.02;
 
+// An arc's end farther than this from the circle through its start about its
+// centre is off the circle: the centre or the end is written wrong.
+inline constexpr double kOffCircleLimit = 0.02;
+
 // One block is one line of at most 98 characters, its line end included; a
 // longer line is read as several blocks.
 inline constexpr int kBlockTextLimit = 98;

@@ -36,6 +36,10 @@ enum class GEffect : unsigned char {
 // where the path differs, a warning where it may, a note where it is harmless.
 enum class SeverityHint : unsigned char { kError, kWarning, kNote };
 
+// The number a G word without one acts with when no G word before it in its
+// block had one: it acts as G0.
+inline constexpr int kUnwrittenGNumber = 0;
+
 // A code as written: G59.1 is {59, 1}; a code without a decimal has -1.
 struct GCode {
     int number = 0;
