@@ -35,9 +35,7 @@ inline constexpr int kBlockBufferSize = 100;
 inline constexpr int kToolNameLimit = 39;
 
 // The buffer a block is read from: the block text, terminated, at its start,
-// and after it whatever an earlier line left there. The block reader may read
-// every byte of it, those past the terminator too (the number reader takes 17
-// bytes at a time), so a block is only ever read from one of these.
+// and after it whatever an earlier line left there, which nothing reads.
 struct BlockBuffer {
     char bytes[kBlockBufferSize] = {};
 };

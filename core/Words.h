@@ -6,8 +6,9 @@
 // what a block's text will be read as (the checker, the mender).
 //
 // The first half works on a block buffer as the conversion holds it (the
-// text terminated, a line end "\n"); the second on a block's text held by a
-// companion, where offsets are easier to use than pointers.
+// text terminated, a line end "\n"); the second on a block's text as offsets,
+// for the conversion's reading of each word (its end, its number: the one
+// number grammar) and for a companion that holds a line's text.
 #pragma once
 
 #include <cstddef>
