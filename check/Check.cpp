@@ -297,7 +297,7 @@ private:
                     add(block, Code::kUnreadWord, Severity::kWarning, what + words::findUnread(c)->instead, int(k + 1));
                 }
                 seen = true;
-            } else if (!brackets.inside() && (words::isUpper(c) || (c >= 'a' && c <= 'z'))) {
+            } else if (!brackets.inside() && (words::isUpper(c) || words::isLower(c))) {
                 checkLetter(block, k, unreadSeen);
             }
         }
@@ -307,7 +307,7 @@ private:
     void checkLetter(const BlockReport& block, std::size_t k, unsigned& unreadSeen) {
         std::string_view text = block.text;
         char c = text[k];
-        char upper = words::isUpper(c) ? c : char(c - 'a' + 'A');
+        char upper = words::toUpper(c);
         Word word = words::wordAt(text, k);
         if (!word.hasNumber()) return;
         bool gLetter = upper == letterChar(Letter::kG);
@@ -322,8 +322,9 @@ private:
                     "второе слово " + shown(text, word) + " пропускается: взято " + taken(text, first.span), int(k + 1));
             }
         } else if (unread != nullptr && words::isUpper(upper)) {
-            if (unreadSeen & 1u << (upper - 'A')) return;
-            unreadSeen |= 1u << (upper - 'A');
+            unsigned bit = 1u << words::alphabetIndex(upper);
+            if (unreadSeen & bit) return;
+            unreadSeen |= bit;
             std::string instead = upper == words::kRadiusLetter ? radiusText(block) : std::string(unread->instead);
             add(block, Code::kUnreadWord, Severity::kWarning, "слово " + shown(text, word) + " не читается: " + instead,
                 int(k + 1));

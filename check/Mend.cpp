@@ -20,7 +20,7 @@ using words::isUpper;
 
 constexpr std::size_t kNone = std::string::npos;
 
-char lower(char c) { return char(c - 'A' + 'a'); }
+using words::toLower;
 
 constexpr char kX = letterChar(Letter::kX), kY = letterChar(Letter::kY), kZ = letterChar(Letter::kZ);
 constexpr char kI = letterChar(Letter::kI), kJ = letterChar(Letter::kJ), kG = letterChar(Letter::kG);
@@ -307,7 +307,7 @@ void replaceLine(Program& program, std::vector<Line>& lines, const Line& line, c
 
 bool lowerCommentLetter(std::string& text, std::size_t at) {
     if (at >= text.size() || !isUpper(text[at]) || !insideComment(words::comments(text), at)) return false;
-    text[at] = lower(text[at]);
+    text[at] = toLower(text[at]);
     return true;
 }
 

@@ -25,6 +25,10 @@ inline constexpr int kGWordCapacity = 10;
 
 // Plain ASCII classes; bytes above 127 (Cyrillic in code page 866) are neither.
 constexpr bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+constexpr char toUpper(char c) { return isLower(c) ? char(c - 'a' + 'A') : c; }
+constexpr char toLower(char c) { return isUpper(c) ? char(c - 'A' + 'a') : c; }
+constexpr int alphabetIndex(char upper) { return upper - 'A'; }  // 0 for A to 25 for Z
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool isValueChar(char c) { return isDigit(c) || c == ' ' || c == '+' || c == '-' || c == '.'; }
 
