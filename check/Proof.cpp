@@ -46,7 +46,7 @@ std::string withoutComments(std::string_view text) {
     std::size_t from = 0;
     for (const words::Comment& span : words::comments(text)) {
         bare.append(text, from, span.begin - from);
-        bare += 'x';
+        bare += words::kInertChar;
         from = span.end;
     }
     bare.append(text, from);

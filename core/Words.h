@@ -36,6 +36,12 @@ constexpr bool isValueChar(char c) { return isDigit(c) || c == ' ' || c == '+' |
 inline constexpr std::string_view kReadLetters = "XYZIJFG";
 constexpr bool isReadLetter(char c) { return kReadLetters.find(c) != std::string_view::npos; }
 
+// A character the conversion reads as nothing, wherever it stands: no value
+// character, no letter it reads, and none that makes a letter before it
+// stand alone.
+inline constexpr char kInertChar = 'x';
+static_assert(!isValueChar(kInertChar) && !isReadLetter(kInertChar) && !isUpper(kInertChar) && kInertChar != '\n');
+
 // G, X, Y and Z right before another capital or the line end count as
 // present, with that one character as their (numberless) value.
 constexpr bool standsAlone(const char* at) {
