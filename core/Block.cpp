@@ -161,7 +161,7 @@ void readBlock(const BlockBuffer& buffer, ReadBlock& into) {
 
     // Every G word, left to right, each read from its own text; a G word
     // without a number acts with the number the previous one had.
-    int number = 0;
+    int number = kUnwrittenGNumber;
     for (int half = 0; half < 2; ++half) {
         for (std::uint64_t marks = found.gAt[half]; marks != 0; marks &= marks - 1) {
             std::size_t offset = std::size_t(64 * half + std::countr_zero(marks));
