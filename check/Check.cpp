@@ -4,11 +4,12 @@
 #include "Check.h"
 
 #include <algorithm>
-#include <charconv>
+#include <vector>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
+#include "ArcAxes.h"
 #include "Deviation.h"
 #include "Words.h"
 
@@ -39,11 +40,37 @@ const char* codeName(Code code) {
     return "unknown";
 }
 
+namespace {
+
+std::string fixed(double value, int decimals = 3) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// The limits as the texts name them.
+const std::string kBlockLimitText = std::to_string(kBlockTextLimit);
+const std::string kDeviationText = fixed(kDeviationLimit);
+const std::string kRadiusText = fixed(kRadiusLimit, 2);
+const std::string kSmallestRadiusText = fixed(kSmallestRadius, 2);
+const std::string kReachText = fixed(kReachLimit, 0);
+const std::string kPointsText = std::to_string(kPointsLimit);
+
+}  // namespace
+
 const char* codeHelp(Code code) {
+    // Composed once, from the limits.
+    static const std::string deviation = "Путь дуги отходит от запрограммированного больше чем на " + kDeviationText +
+                                         ": дугу больше четверти окружности надо разбить на четверти по осям (--fix так и "
+                                         "делает, если перевод копии это подтверждает).";
+    static const std::string split = "Строка длиннее " + kBlockLimitText +
+                                     " символов: ее продолжение читается как отдельный блок (--fix переносит ее, если "
+                                     "перевод копии это подтверждает).";
+    static const std::string reach = "Координата или радиус больше " + kReachText +
+                                     " по модулю, или дуга больше чем из " + kPointsText + " точек.";
     switch (code) {
         case Code::kArcDeviation:
-            return "Путь дуги отходит от запрограммированного больше чем на 0.021: дугу больше четверти окружности "
-                   "надо разбить на четверти по осям (--fix так и делает, если перевод копии это подтверждает).";
+            return deviation.c_str();
         case Code::kRadiusMismatch:
             return "Конец дуги не лежит на окружности ее начала: центр I, J или конец записаны неверно; исправляется "
                    "только вручную.";
@@ -54,8 +81,7 @@ const char* codeHelp(Code code) {
             return "Слово внутри комментария читается как любое другое; буква, написанная строчной, не читается "
                    "(--fix так и делает, если перевод копии это подтверждает).";
         case Code::kLineSplit:
-            return "Строка длиннее 98 символов: ее продолжение читается как отдельный блок (--fix переносит ее, если "
-                   "перевод копии это подтверждает).";
+            return split.c_str();
         case Code::kLoneCr: return "Возврат каретки без перевода строки соединяет две строки в один блок.";
         case Code::kLowerCaseWord: return "Слово строчной буквой не читается: буквы адресов пишутся заглавными.";
         case Code::kRepeatedWord: return "Читается только первое слово каждой буквы в блоке, второе пропускается.";
@@ -63,7 +89,7 @@ const char* codeHelp(Code code) {
             return "G0 и G90 не отменяют режим дуги: блок выполняется как дуга (--fix ставит перед ними G1, если "
                    "перевод копии это подтверждает).";
         case Code::kOutOfReach:
-            return "Координата или радиус больше 10000 по модулю, или дуга больше чем из 1000000 точек.";
+            return reach.c_str();
         case Code::kNoPoints: return "Дуга не получила ни одной точки между началом и концом и выводится хордой.";
         case Code::kNonAscii: return "Байты выше 127 вне комментария: не буквы и не цифры адресов.";
         case Code::kArcRefused:
@@ -98,15 +124,7 @@ const char* severityName(Severity severity) {
 namespace {
 
 constexpr char kTool[] = "CHECK";
-constexpr int kRapid = 2;  // BlockReport::positioning of a G0 or G90 block
-
 using words::Word;
-
-std::string fixed(double value, int decimals = 3) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
 
 // The word at `word.letter` as shown in a message: its letter and value, blanks trimmed.
 std::string shown(std::string_view text, const Word& word) {
@@ -119,66 +137,6 @@ std::string shown(std::string_view text, const Word& word) {
 std::string taken(std::string_view text, const Word& word) {
     std::string_view number = words::numberText(text, word);
     return text[word.letter] + (number.empty() ? std::string("0") : std::string(number));
-}
-
-// The number of a G word, as the conversion reads it; `fallback` when it has none.
-int gNumber(std::string_view text, const Word& word, int fallback) {
-    std::string_view number = words::numberText(text, word);
-    if (number.empty()) return fallback;
-    bool negative = number.front() == '-';
-    if (number.front() == '+' || negative) number.remove_prefix(1);
-    int value = 0;
-    std::from_chars(number.data(), number.data() + number.size(), value);
-    return negative ? -value : value;
-}
-
-// G codes the conversion acts on: G0 to G4, G58 and G90.
-bool gCodeActs(int number) { return (number >= 0 && number <= 4) || number == 58 || number == 90; }
-
-// A G code the conversion ignores and other controllers act on: what it does
-// there, and whether the path changes for it (false: a code that only
-// restates what this conversion assumes).
-struct IgnoredCode {
-    const char* meaning = nullptr;
-    bool changesPath = false;
-};
-
-IgnoredCode ignoredCode(int number) {
-    switch (number) {
-        case 17: return {"плоскость XY", false};
-        case 18: return {"плоскость XZ: дуги в ней читаются как дуги в XY", true};
-        case 19: return {"плоскость YZ: дуги в ней читаются как дуги в XY", true};
-        case 20: return {"размеры в дюймах: числа выводятся как записаны", true};
-        case 21: return {"размеры в миллиметрах", false};
-        case 40: return {"отмена коррекции на радиус", false};
-        case 41:
-        case 42: return {"коррекция на радиус инструмента: выводится путь, как записан, а не путь центра инструмента", true};
-        case 54: return {"первая система координат детали", false};
-        case 55:
-        case 56:
-        case 57:
-        case 59: return {"другая система координат детали: ее смещение не учитывается", true};
-        case 80: return {"отмена постоянного цикла", false};
-        case 81: case 82: case 83: case 84: case 85: case 86: case 87: case 88: case 89:
-            return {"постоянный цикл: его ходы не выводятся, блок - один ход в точку", true};
-        case 91:
-            return {"приращения: координаты всегда читаются как абсолютные (G90 здесь - код позиционирования, а не "
-                    "абсолютный режим), и где программа задает приращения, путь не тот",
-                    true};
-        case 92: return {"смещение начала координат: не учитывается", true};
-        default: return {};
-    }
-}
-
-// A letter the conversion does not read, and what the machine does instead.
-const char* unreadLetterText(char letter) {
-    switch (letter) {
-        case 'K': return "центр дуги задают только I и J, дуги всегда в плоскости XY";
-        case 'A': case 'B': case 'C': case 'U': case 'V': case 'W': return "ход по этой оси не выводится";
-        case 'P': case 'Q': return "параметры пауз, циклов и подпрограмм не учитываются";
-        case 'O': return "подпрограммы, условия и циклы не выполняются: блоки читаются подряд, как записаны";
-        default: return nullptr;
-    }
 }
 
 }  // namespace
@@ -214,7 +172,7 @@ public:
     }
 
     void blockStarting(const BlockReport& block) {
-        cutting_ = block.positioning != kRapid;
+        cutting_ = block.positioning != kRapidPosition;
         arcPoints_ = block.arc;
         gotos_ = 0;
         blockCuts_ = false;
@@ -235,7 +193,7 @@ public:
         bool continues = block.line == previousLine_ && !previousEndedLine_;
         if (continues && !splitReported_) {
             add(block, Code::kLineSplit, Severity::kWarning,
-                "строка длиннее 98 символов: ее продолжение читается как отдельный блок", 0);
+                "строка длиннее " + kBlockLimitText + " символов: ее продолжение читается как отдельный блок", 0);
             splitReported_ = true;
         }
         if (!continues) splitReported_ = false;
@@ -245,9 +203,7 @@ public:
         if (block.arc) checkArc(block, arc_);
         if (block.moved) checkReach(block);
         checkMotion(block);
-        const Word& i = block.wordsRead[3];
-        const Word& j = block.wordsRead[4];
-        if (i.found() || j.found()) centreLine_ = block.line;
+        if (block.centreSet != CentreSet::kCarried) centreLine_ = block.line;
         previousLine_ = block.line;
         previousEndedLine_ = !text.empty() && text.back() == '\n';
     }
@@ -304,14 +260,14 @@ private:
     void checkText(const BlockReport& block) {
         std::string_view text = block.text;
         bool loneCr = false, nonAscii = false, hash = false, bracket = false;
-        int depth = 0;  // inside an expression [...]: its letters are operators (EQ, AND), not words
+        words::BracketScanner brackets;
         unsigned unreadSeen = 0;  // bit per letter, A to Z: reported once per block
-        WordsSeen seen;
+        std::vector<const GCodeRow*> codesTold;  // G codes told about in this block
         for (std::size_t k = 0; k < text.size(); ++k) {
             char c = text[k];
             bool inComment = comments_.inComment(c);
             if (block.wordsTaken[k]) {
-                checkWord(block, k, inComment, seen);
+                checkWord(block, k, inComment, codesTold);
                 continue;
             }
             if (c == '\r' && k + 1 < text.size()) {
@@ -323,6 +279,7 @@ private:
                 continue;
             }
             if (inComment) continue;
+            brackets.see(c);
             if (static_cast<unsigned char>(c) >= 0x80) {
                 if (!nonAscii) {
                     char hex[8];
@@ -331,20 +288,16 @@ private:
                         int(k + 1), static_cast<unsigned char>(c));
                 }
                 nonAscii = true;
-            } else if (c == ']') {
-                depth = std::max(0, depth - 1);
-            } else if (c == '#' || c == '[') {
-                depth += c == '[' ? 1 : 0;
-                bool& seen = c == '#' ? hash : bracket;
+            } else if (c == words::kParameterMark || c == words::kExpressionMark) {
+                bool parameter = c == words::kParameterMark;
+                bool& seen = parameter ? hash : bracket;
                 if (!seen) {
-                    add(block, Code::kUnreadWord, Severity::kWarning,
-                        c == '#' ? "параметр # не читается: числа берутся только как записаны после буквы"
-                                 : "выражение в квадратных скобках не вычисляется: буква перед ним не получает его "
-                                   "значения",
-                        int(k + 1));
+                    std::string what = parameter ? std::string("параметр ") + c + " не читается: "
+                                                 : std::string("выражение в квадратных скобках не вычисляется: ");
+                    add(block, Code::kUnreadWord, Severity::kWarning, what + words::findUnread(c)->instead, int(k + 1));
                 }
                 seen = true;
-            } else if (depth == 0 && (words::isUpper(c) || (c >= 'a' && c <= 'z'))) {
+            } else if (!brackets.inside() && (words::isUpper(c) || words::isLower(c))) {
                 checkLetter(block, k, unreadSeen);
             }
         }
@@ -354,82 +307,71 @@ private:
     void checkLetter(const BlockReport& block, std::size_t k, unsigned& unreadSeen) {
         std::string_view text = block.text;
         char c = text[k];
-        char upper = words::isUpper(c) ? c : char(c - 'a' + 'A');
+        char upper = words::toUpper(c);
         Word word = words::wordAt(text, k);
         if (!word.hasNumber()) return;
-        if (c != upper && std::strchr("FGIJXYZ", upper) != nullptr) {
+        bool gLetter = upper == letterChar(Letter::kG);
+        const words::UnreadMark* unread = words::findUnread(upper);
+        if (c != upper && words::isReadLetter(upper)) {
             add(block, Code::kLowerCaseWord, Severity::kWarning,
                 "слово " + shown(text, word) + " строчной буквой пропускается", int(k + 1));
-        } else if (c == upper && std::strchr("FIJXYZ", c) != nullptr) {
-            std::size_t letter = words::kReadLetters.find(c);
-            const Word& first = block.wordsRead[letter];
-            if (first.found()) {
+        } else if (c == upper && words::isReadLetter(c) && !gLetter) {
+            const LetterWord& first = block.read->word(Letter(words::kReadLetters.find(c)));
+            if (first.present()) {
                 add(block, Code::kRepeatedWord, Severity::kWarning,
-                    "второе слово " + shown(text, word) + " пропускается: взято " + taken(text, first), int(k + 1));
+                    "второе слово " + shown(text, word) + " пропускается: взято " + taken(text, first.span), int(k + 1));
             }
-        } else if (c == 'R' || c == 'r') {
-            if (unreadSeen & 1u << (upper - 'A')) return;
-            unreadSeen |= 1u << (upper - 'A');
-            add(block, Code::kUnreadWord, Severity::kWarning, "слово " + shown(text, word) + " не читается: " + radiusText(block),
-                int(k + 1));
-        } else if (const char* instead = unreadLetterText(upper)) {
-            if (unreadSeen & 1u << (upper - 'A')) return;
-            unreadSeen |= 1u << (upper - 'A');
+        } else if (unread != nullptr && words::isUpper(upper)) {
+            unsigned bit = 1u << words::alphabetIndex(upper);
+            if (unreadSeen & bit) return;
+            unreadSeen |= bit;
+            std::string instead = upper == words::kRadiusLetter ? radiusText(block) : std::string(unread->instead);
             add(block, Code::kUnreadWord, Severity::kWarning, "слово " + shown(text, word) + " не читается: " + instead,
                 int(k + 1));
         }
     }
 
     std::string radiusText(const BlockReport& block) const {
-        if (!block.arc) return "радиус дуги задают только I и J";
-        const Word& i = block.wordsRead[3];
-        const Word& j = block.wordsRead[4];
-        if (i.found() && j.found()) return "центр дуги - I и J этого блока";
-        if (centreLine_ == 0 && !i.found() && !j.found()) return "центр дуги - I0 J0, слов I и J еще не было";
+        if (!block.arc) return words::findUnread(words::kRadiusLetter)->instead;
+        if (block.centreSet == CentreSet::kBoth) return "центр дуги - I и J этого блока";
+        if (centreLine_ == 0 && block.centreSet == CentreSet::kCarried) return "центр дуги - I0 J0, слов I и J еще не было";
         return "центр дуги - I/J, перенесенные из строки " + std::to_string(centreLine_);
     }
 
-    // The G words of a block so far.
-    struct WordsSeen {
-        int lastG = 0;  // a G word without a number acts with the number of the block's previous one
-        bool codes[100] = {};
-    };
-
-    // A word the conversion read: from a comment, without a number, a G code it ignores.
-    void checkWord(const BlockReport& block, std::size_t k, bool inComment, WordsSeen& seen) {
+    // A word the conversion read: from a comment, without a number, a G code it reads past.
+    void checkWord(const BlockReport& block, std::size_t k, bool inComment, std::vector<const GCodeRow*>& codesTold) {
         std::string_view text = block.text;
-        bool gWord = text[k] == 'G';
-        Word word = gWord ? words::wordAt(text, k) : block.wordsRead[words::kReadLetters.find(text[k])];
-        int number = gWord ? gNumber(text, word, seen.lastG) : 0;
-        if (gWord) seen.lastG = number;
+        const GWord* g = block.read->gWordAt(k);
+        const Word& word = g != nullptr ? g->span : block.read->valueWordAt(k)->span;
         if (inComment) {
-            wordInComment(block, word, gWord, number);
-        } else if (word.valueMissing() && (!gWord || number == 0)) {
-            std::string what = gWord ? "G0: блок становится позиционированием" : taken(text, word);
+            wordInComment(block, word, g);
+        } else if (word.valueMissing() && (g == nullptr || g->number == kUnwrittenGNumber)) {
+            std::string what = g != nullptr ? "G0: блок становится позиционированием" : taken(text, word);
             add(block, Code::kValueMissing, Severity::kError,
                 "за буквой " + std::string(1, text[k]) + " нет числа: читается как " + what +
                     ", а не пропускается; впишите число или уберите букву",
                 int(k + 1));
-        } else if (gWord && number >= 0 && number < 100 && !seen.codes[number]) {
-            seen.codes[number] = true;
-            IgnoredCode code = ignoredCode(number);
-            if (code.meaning == nullptr) return;
-            add(block, Code::kUnreadCode, code.changesPath ? Severity::kWarning : Severity::kNote,
-                "G" + std::to_string(number) + " не читается (" + code.meaning + ")", int(k + 1));
+        } else if (g != nullptr && g->row->toldUnread &&
+                   std::find(codesTold.begin(), codesTold.end(), g->row) == codesTold.end()) {
+            codesTold.push_back(g->row);
+            Severity severity = g->row->hint == SeverityHint::kNote ? Severity::kNote : Severity::kWarning;
+            add(block, Code::kUnreadCode, severity,
+                "G" + std::to_string(g->number) + " не читается (" + gCodeMeaning(*g->row) + ")", int(k + 1));
         }
     }
 
-    void wordInComment(const BlockReport& block, const Word& word, bool gWord, int number) {
+    void wordInComment(const BlockReport& block, const Word& word, const GWord* g) {
         std::string_view text = block.text;
         int column = int(word.letter + 1);
-        if (gWord && !gCodeActs(number)) {
+        if (g != nullptr && g->effect() == GEffect::kReadPast) {
             add(block, Code::kWordInComment, Severity::kNote,
-                "код G" + std::to_string(number) + " в комментарии читается, но ничего не меняет", column);
+                "код G" + std::to_string(g->number) + " в комментарии читается, но ничего не меняет", column);
             return;
         }
-        std::string what = gWord ? "G" + std::to_string(number) : taken(text, word);
-        std::string why = word.valueMissing() && !gWord ? " (за буквой нет числа)" : "";
-        add(block, Code::kWordInComment, word.valueMissing() && !gWord ? Severity::kError : Severity::kWarning,
+        std::string what = g != nullptr ? "G" + std::to_string(g->number) : taken(text, word);
+        bool missing = word.valueMissing() && g == nullptr;
+        std::string why = missing ? " (за буквой нет числа)" : "";
+        add(block, Code::kWordInComment, missing ? Severity::kError : Severity::kWarning,
             "слово " + shown(text, word) + " в комментарии читается: взято " + what + why +
                 "; буква, написанная строчной, не читается (так исправляет --fix, если перевод копии это подтверждает)",
             column);
@@ -458,7 +400,7 @@ private:
             add(block, Code::kNoFeed, Severity::kWarning,
                 anyFeed ? "рабочий ход с подачей 0: задайте F больше 0"
                         : "рабочий ход без подачи: до этой строки нет ни одного слова F",
-                columnOf(block.wordsRead[5]));
+                columnOf(block.read->f().span));
         }
     }
 
@@ -496,16 +438,14 @@ private:
     static double chordDistance(const ArcCheck& arc) { return arc.startRadius * (1 - std::cos(arc.sweep / 2)); }
 
     // The axes through the centre that the arc crosses between its ends.
+    // Named in the order of their angles, from +X.
     static std::string axesCrossed(const ArcCheck& arc) {
-        static const char* const kAxes[] = {"+X", "+Y", "-X", "-Y"};
-        double from = std::atan2(arc.start.y - arc.centreY, arc.start.x - arc.centreX);
-        double direction = arc.clockwise ? -1 : 1;
+        bool crossed[4] = {};
+        for (const AxisCrossing& c : check::axesCrossed(arc.start, arc.end, arc.centreX, arc.centreY, arc.clockwise))
+            crossed[int(c.axis)] = true;
         std::string axes;
-        for (int k = 0; k < 4; ++k) {
-            double into = std::remainder(direction * (k * std::numbers::pi / 2 - from), 2 * std::numbers::pi);
-            if (into < 0) into += 2 * std::numbers::pi;
-            if (into > 1e-9 && into < arc.sweep - 1e-9) axes += (axes.empty() ? "" : ", ") + std::string(kAxes[k]);
-        }
+        for (int k = 0; k < 4; ++k)
+            if (crossed[k]) axes += (axes.empty() ? "" : ", ") + std::string(kAxisNames[k]);
         return axes;
     }
 
@@ -514,29 +454,26 @@ private:
         if (std::fabs(arc.endRadius - arc.startRadius) > kRadiusLimit) {
             return "--fix ее не разбивает: конец не на окружности, центр надо исправить вручную";
         }
-        const Word& x = block.wordsRead[0];
-        const Word& y = block.wordsRead[1];
-        const Word& i = block.wordsRead[3];
-        const Word& j = block.wordsRead[4];
-        if (!(x.found() || y.found()) || !(i.found() || j.found())) {
+        const ReadBlock& read = *block.read;
+        if (!(read.x().present() || read.y().present()) || block.centreSet == CentreSet::kCarried) {
             return "--fix ее не разбивает: в блоке нет своих X или Y и I или J";
         }
         return "разбиение на четверти по осям исправляет это (--fix так и делает, если перевод копии это подтверждает)";
     }
 
     void checkArc(const BlockReport& block, const ArcCheck& arc) {
-        const char* mode = arc.clockwise ? "G2" : "G3";
+        std::string mode = gWordText(block.motionMode);
         if (arc.refused) {
             add(block, Code::kArcRefused, Severity::kError,
-                std::string("окружность целиком (конец совпадает с началом): kvadrix не выводит дугу ") + mode +
+                "окружность целиком (конец совпадает с началом): kvadrix не выводит дугу " + mode +
                     " и предупреждает, что файл использовать нельзя; " + fixText(block, arc),
                 0);
         }
-        if (block.positioning == kRapid) {
+        if (block.positioning == kRapidPosition) {
             add(block, Code::kPositioningArc, Severity::kWarning,
-                std::string("блок с G0 или G90 выполняется как дуга ") + mode + ", а не ускоренным ходом", 0);
+                "блок с G0 или G90 выполняется как дуга " + mode + ", а не ускоренным ходом", 0);
         }
-        bool ownI = block.wordsRead[3].found(), ownJ = block.wordsRead[4].found();
+        bool ownI = block.read->i().present(), ownJ = block.read->j().present();
         if (!ownI || !ownJ) {
             std::string missing = !ownI && !ownJ ? "слов I и J" : !ownI ? "слова I" : "слова J";
             add(block, Code::kCentreCarried, Severity::kWarning,
@@ -546,34 +483,34 @@ private:
             std::string axes = axesCrossed(arc);
             std::string text = arc.refused ? "окружность целиком не выводится (конец совпадает с началом): путь "
                                              "отходит от запрограммированного на "
-                                           : std::string("дуга ") + mode + " на " + fixed(arc.sweep * 180 / std::numbers::pi, 1) +
+                                           : "дуга " + mode + " на " + fixed(arc.sweep * 180 / std::numbers::pi, 1) +
                                                  "°" + (axes.empty() ? "" : " через оси " + axes) +
                                                  ": путь отходит от запрограммированного на ";
             add(block, Code::kArcDeviation, Severity::kError,
-                text + fixed(arc.deviation) + " (допустимо 0.021); " + fixText(block, arc), 0, arc.deviation);
+                text + fixed(arc.deviation) + " (допустимо " + kDeviationText + "); " + fixText(block, arc), 0, arc.deviation);
         }
         double difference = std::fabs(arc.endRadius - arc.startRadius);
         if (difference > kRadiusLimit) {
             add(block, Code::kRadiusMismatch, Severity::kWarning,
                 "радиус в конце " + fixed(arc.endRadius) + " и в начале " + fixed(arc.startRadius) + " различаются на " +
-                    fixed(difference) + " (допустимо 0.02)",
+                    fixed(difference) + " (допустимо " + kRadiusText + ")",
                 0, difference);
         }
         if (!arc.refused && arc.startRadius < kSmallestRadius) {
             add(block, Code::kNoPoints, Severity::kWarning,
-                "радиус дуги " + fixed(arc.startRadius) + " меньше 0.01: точек нет", 0, arc.startRadius);
+                "радиус дуги " + fixed(arc.startRadius) + " меньше " + kSmallestRadiusText + ": точек нет", 0, arc.startRadius);
         } else if (!arc.refused && arc.deviationKnown && arc.startRadius >= kPointlessRadius && arc.points == 0 &&
                    chordDistance(arc) > kDeviationLimit) {
             add(block, Code::kNoPoints, Severity::kError,
                 "дуга радиуса " + fixed(arc.startRadius) + " не получила ни одной точки", 0, arc.startRadius);
         }
         if (arc.startRadius > kReachLimit) {
-            add(block, Code::kOutOfReach, Severity::kWarning, "радиус дуги " + fixed(arc.startRadius) + " больше 10000",
+            add(block, Code::kOutOfReach, Severity::kWarning, "радиус дуги " + fixed(arc.startRadius) + " больше " + kReachText,
                 0, arc.startRadius);
         }
         if (std::fabs(arc.centreX) > kReachLimit || std::fabs(arc.centreY) > kReachLimit) {
             double far = std::fabs(arc.centreX) > kReachLimit ? arc.centreX : arc.centreY;
-            add(block, Code::kOutOfReach, Severity::kWarning, "центр дуги " + fixed(far) + " дальше 10000", 0, far);
+            add(block, Code::kOutOfReach, Severity::kWarning, "центр дуги " + fixed(far) + " дальше " + kReachText, 0, far);
         }
         if (block.skippedArcPoints > 0) {
             add(block, Code::kOutOfReach, Severity::kWarning,
@@ -587,17 +524,19 @@ private:
                 "в блоке дуги меняется Z (с " + fixed(block.start.z) + " до " + fixed(block.end.z) +
                     "): все точки дуги выводятся на Z" + fixed(block.end.z) +
                     ", винтовая линия становится ступенькой в начале дуги; задайте Z отдельным блоком",
-                columnOf(block.wordsRead[2]));
+                columnOf(block.read->z().span));
         }
     }
 
     void checkReach(const BlockReport& block) {
-        const char* axes = "XYZ";
+        const Letter axes[] = {Letter::kX, Letter::kY, Letter::kZ};
         double values[] = {block.end.x, block.end.y, block.end.z};
         for (int axis = 0; axis < 3; ++axis) {
             if (std::fabs(values[axis]) > kReachLimit) {
                 add(block, Code::kOutOfReach, Severity::kWarning,
-                    std::string("координата ") + axes[axis] + " " + fixed(values[axis]) + " больше 10000 по модулю", 0,
+                    std::string("координата ") + letterChar(axes[axis]) + " " + fixed(values[axis]) + " больше " +
+                        kReachText + " по модулю",
+                    0,
                     values[axis]);
                 return;
             }

@@ -89,7 +89,7 @@ const char* severityName(Severity severity);
 
 // Limits that the findings test, in output units.
 inline constexpr double kDeviationLimit = 0.021;  // chord tolerance 0.02 plus the rounding to 0.001
-inline constexpr double kRadiusLimit = 0.02;
+inline constexpr double kRadiusLimit = kOffCircleLimit;
 inline constexpr double kReachLimit = 10000;
 inline constexpr long kPointsLimit = 1000000;
 inline constexpr double kSmallestRadius = 0.01;

@@ -76,9 +76,9 @@ std::string ambiguity(std::string_view text) {
     for (std::size_t at = 0; at + 1 < block.size(); ++at) {
         char c = block[at];
         if (words::insideComment(spans, at)) continue;
-        if (std::string_view("KRABCUVWPQO#[").find(c) != std::string_view::npos)
+        if (words::findUnread(c) != nullptr)
             return std::string("в блоке есть ") + c + ", которого перевод не читает";
-        bool firstOfItsLetter = c == 'G' || block.find(c) == at;
+        bool firstOfItsLetter = c == letterChar(Letter::kG) || block.find(c) == at;
         if (words::isReadLetter(c) && firstOfItsLetter && words::wordAt(block, at).valueMissing())
             return std::string("в блоке буква ") + c + " без числа, перевод читает ее как 0";
     }
@@ -90,7 +90,8 @@ std::string ambiguity(std::string_view text) {
 bool namesItsCircle(std::string_view text) {
     std::string block = asBlock(text);
     auto own = [&](char letter) { return words::findWord(block, letter).hasNumber(); };
-    return (own('X') || own('Y')) && (own('I') || own('J'));
+    return (own(letterChar(Letter::kX)) || own(letterChar(Letter::kY))) &&
+           (own(letterChar(Letter::kI)) || own(letterChar(Letter::kJ)));
 }
 
 // The state of a fix between rounds.
@@ -201,7 +202,8 @@ bool mendArcs(Mending& mending, const FindingsByLine& findings, int machineNumbe
         // Beyond the machine's reach the arc is no path to cut, and its pieces
         // would cost the proof millions of points.
         if ((deviation != nullptr || carried != nullptr) && findingOf(findings, number, Code::kOutOfReach) != nullptr) {
-            refuse(mending, findings, number, line.origin, "дуга вне досягаемости станка (больше 10000): правка была бы догадкой");
+            refuse(mending, findings, number, line.origin, "дуга вне досягаемости станка (больше " + std::to_string(long(kReachLimit)) +
+                                                                "): правка была бы догадкой");
             return texts;
         }
         // A whole circle from a block that does not name it is no circle to

@@ -2,6 +2,7 @@
 
 #include "Encoding.h"
 #include "Words.h"
+#include "ArcAxes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,10 @@ using words::isUpper;
 
 constexpr std::size_t kNone = std::string::npos;
 
-char lower(char c) { return char(c - 'A' + 'a'); }
+using words::toLower;
+
+constexpr char kX = letterChar(Letter::kX), kY = letterChar(Letter::kY), kZ = letterChar(Letter::kZ);
+constexpr char kI = letterChar(Letter::kI), kJ = letterChar(Letter::kJ), kG = letterChar(Letter::kG);
 
 Word wordOf(std::string_view text, char letter) { return words::findWord(asBlock(text), letter); }
 
@@ -30,19 +34,12 @@ std::string numberOf(std::string_view text, char letter) {
     return std::string(words::numberText(block, words::findWord(block, letter)));
 }
 
-// Whether `at` lies inside brackets ([...], an expression the conversion does not read).
-bool insideBrackets(std::string_view text, std::size_t at) {
-    int depth = 0;
-    for (std::size_t i = 0; i < at && i < text.size(); ++i) depth += text[i] == '[' ? 1 : text[i] == ']' ? -1 : 0;
-    return depth > 0;
-}
-
 // Whether words may be put in at `at` without changing how any word already
 // there is read: outside comments and brackets, not right after a letter (a
 // blank there would give a bare letter a value), and before every
 // occurrence of the letters put in, so that theirs are the first.
 bool safeInsertion(std::string_view text, std::size_t at, std::string_view letters) {
-    if (at > text.size() || insideComment(words::comments(text), at) || insideBrackets(text, at)) return false;
+    if (at > text.size() || insideComment(words::comments(text), at) || words::insideBrackets(text, at)) return false;
     if (at > 0 && isUpper(text[at - 1])) return false;
     for (char letter : letters) {
         std::size_t found = text.find(letter);
@@ -61,7 +58,7 @@ bool insertWords(std::string& text, std::string_view added) {
         if (isUpper(c)) letters += c;
     std::vector<std::size_t> places;
     std::size_t afterCoordinates = kNone;
-    for (char letter : {'X', 'Y', 'Z'}) {
+    for (char letter : {kX, kY, kZ}) {
         Word word = words::findWord(block, letter);
         if (word.hasNumber() && !insideComment(words::comments(text), word.letter))
             afterCoordinates = afterCoordinates == kNone ? word.numberEnd : std::max(afterCoordinates, word.numberEnd);
@@ -189,26 +186,6 @@ std::vector<std::string> splitBetweenWords(const std::string& text, std::size_t 
 
 // --- quadrants
 
-constexpr double kQuarterTurn = std::numbers::pi / 2;
-constexpr double kTurn = 4 * kQuarterTurn;
-
-// The angle of a radius, 0 to a whole turn; a radius along an axis gets the
-// axis' own angle exactly, so that it compares equal with it.
-double radiusAngle(double dx, double dy) {
-    if (dy == 0 && dx > 0) return 0;
-    if (dx == 0 && dy > 0) return kQuarterTurn;
-    if (dy == 0 && dx < 0) return 2 * kQuarterTurn;
-    if (dx == 0 && dy < 0) return 3 * kQuarterTurn;
-    double angle = std::atan2(dy, dx);
-    return angle < 0 ? angle + kTurn : angle;
-}
-
-// How far along the direction of travel `to` lies from `from`, 0 to a turn.
-double travel(double from, double to, bool clockwise) {
-    double distance = clockwise ? from - to : to - from;
-    return distance < 0 ? distance + kTurn : distance;
-}
-
 // The grid point nearest the crossing of axis `quadrant` whose distance from
 // the centre is closest to the radius.
 GridPoint crossingPoint(const ArcBlock& arc, double radius, int axis) {
@@ -233,9 +210,9 @@ GridPoint gridOf(const Position& p) { return {toGrid(p.x), toGrid(p.y)}; }
 // The centre words of an arc piece that starts at `from`.
 std::string centreWords(const ArcBlock& arc, std::string_view block, Position from) {
     std::string words;
-    for (char letter : {'I', 'J'}) {
-        double centre = letter == 'I' ? arc.centreX : arc.centreY;
-        double start = letter == 'I' ? from.x : from.y;
+    for (char letter : {kI, kJ}) {
+        double centre = letter == kI ? arc.centreX : arc.centreY;
+        double start = letter == kI ? from.x : from.y;
         std::string written = numberOf(block, letter);
         words += ' ';
         words += letter;
@@ -330,7 +307,7 @@ void replaceLine(Program& program, std::vector<Line>& lines, const Line& line, c
 
 bool lowerCommentLetter(std::string& text, std::size_t at) {
     if (at >= text.size() || !isUpper(text[at]) || !insideComment(words::comments(text), at)) return false;
-    text[at] = lower(text[at]);
+    text[at] = toLower(text[at]);
     return true;
 }
 
@@ -343,25 +320,25 @@ std::vector<std::string> fitLine(std::string_view line, std::size_t limit) {
 bool insertLinearBeforePositioning(std::string& text) {
     std::string block = asBlock(text);
     std::vector<Comment> spans = words::comments(text);
-    for (std::size_t at = text.find('G'); at != kNone; at = text.find('G', at + 1)) {
+    for (std::size_t at = text.find(kG); at != kNone; at = text.find(kG, at + 1)) {
         Word word = words::wordAt(block, at);
         if (insideComment(spans, at) || !word.hasNumber()) continue;
-        int value = std::atoi(std::string(words::numberText(block, word)).c_str());
-        if (value != 0 && value != 90) continue;
+        if (gCodeActingAs(words::integerNumber(block, word)).here != GEffect::kPositioning) continue;
         if (!safeInsertion(text, at, "")) return false;
-        text.insert(at, at > 0 && text[at - 1] != ' ' ? " G1 " : "G1 ");
+        std::string linear = gWordText(kLinear) + " ";
+        text.insert(at, at > 0 && text[at - 1] != ' ' ? " " + linear : linear);
         return true;
     }
     return false;
 }
 
 bool writeCentre(std::string& text, const ArcBlock& arc) {
-    Word i = wordOf(text, 'I'), j = wordOf(text, 'J');
+    Word i = wordOf(text, kI), j = wordOf(text, kJ);
     if (i.valueMissing() || j.valueMissing()) return false;  // a letter there without its number: left to the programmer
     bool missingI = !i.read, missingJ = !j.read;
     if (!missingI && !missingJ) return false;
     std::string words = centreWords(arc, text, arc.start);
-    std::size_t jAt = words.find(" J");
+    std::size_t jAt = words.find(std::string(" ") + kJ);
     std::string added = (missingI ? words.substr(1, jAt - 1) : "") + (missingI && missingJ ? " " : "") +
                         (missingJ ? words.substr(jAt + 1) : "");
     return insertWords(text, added);
@@ -376,16 +353,9 @@ std::vector<GridPoint> quadrantCrossings(const ArcBlock& arc) {
     double radius = std::hypot(startX, startY);
     if (radius == 0 || !(radius < kGridReach)) return {};
     double startAngle = radiusAngle(startX, startY);
-    double endAngle = radiusAngle(arc.end.x - arc.centreX, arc.end.y - arc.centreY);
-    bool wholeTurn = arc.end.x == arc.start.x && arc.end.y == arc.start.y;
-    double sweep = wholeTurn ? kTurn : travel(startAngle, endAngle, arc.clockwise);
 
-    std::vector<std::pair<double, int>> axes;  // (travel to it, axis number)
-    for (int axis = 0; axis < 4; ++axis) {
-        double along = travel(startAngle, axis * kQuarterTurn, arc.clockwise);
-        if (along > 0 && along < sweep) axes.push_back({along, axis});
-    }
-    std::sort(axes.begin(), axes.end());
+    double sweep = arcSweep(arc.start, arc.end, arc.centreX, arc.centreY, arc.clockwise);
+    std::vector<AxisCrossing> axes = axesCrossed(arc.start, arc.end, arc.centreX, arc.centreY, arc.clockwise);
 
     // A crossing rounded to the grid must stay between the piece before it
     // and the end, in the direction of travel, and clear of both by more than
@@ -397,7 +367,7 @@ std::vector<GridPoint> quadrantCrossings(const ArcBlock& arc) {
     GridPoint end = gridOf(arc.end);
     double previousAlong = 0;
     for (const auto& [along, axis] : axes) {
-        GridPoint point = crossingPoint(arc, radius, axis);
+        GridPoint point = crossingPoint(arc, radius, int(axis));
         double pointAlong = travel(startAngle, radiusAngle(double(point.x) / 1000 - arc.centreX,
                                                             double(point.y) / 1000 - arc.centreY), arc.clockwise);
         if (gridDistance(point, previous) <= kClearance || gridDistance(point, end) <= kClearance) continue;
@@ -416,19 +386,19 @@ std::vector<std::string> splitArc(const std::string& text, const ArcBlock& arc) 
 
     std::string first = text;
     writeCentre(first, arc);
-    if (!setWord(first, 'X', gridText(crossings.front().x, machine)) ||
-        !setWord(first, 'Y', gridText(crossings.front().y, machine))) {
+    if (!setWord(first, kX, gridText(crossings.front().x, machine)) ||
+        !setWord(first, kY, gridText(crossings.front().y, machine))) {
         return {text};
     }
     std::vector<std::string> lines{first};
 
-    std::string direction = arc.clockwise ? "G2" : "G3";
+    std::string direction = gWordText(arc.clockwise ? kClockwise : kCounterClockwise);
     for (std::size_t k = 0; k < crossings.size(); ++k) {
         Position from{fromGrid(crossings[k].x), fromGrid(crossings[k].y), 0};
         bool last = k + 1 == crossings.size();
-        std::string x = last ? coordinateText(text, 'X', arc.end.x, machine) : gridText(crossings[k + 1].x, machine);
-        std::string y = last ? coordinateText(text, 'Y', arc.end.y, machine) : gridText(crossings[k + 1].y, machine);
-        lines.push_back(direction + " X" + x + " Y" + y + centreWords(arc, text, from));
+        std::string x = last ? coordinateText(text, kX, arc.end.x, machine) : gridText(crossings[k + 1].x, machine);
+        std::string y = last ? coordinateText(text, kY, arc.end.y, machine) : gridText(crossings[k + 1].y, machine);
+        lines.push_back(direction + " " + wordText(Letter::kX, x) + " " + wordText(Letter::kY, y) + centreWords(arc, text, from));
     }
     return lines;
 }

@@ -46,7 +46,7 @@ std::string withoutComments(std::string_view text) {
     std::size_t from = 0;
     for (const words::Comment& span : words::comments(text)) {
         bare.append(text, from, span.begin - from);
-        bare += 'x';
+        bare += words::kInertChar;
         from = span.end;
     }
     bare.append(text, from);
@@ -139,14 +139,8 @@ private:
     // Which words of the block set what later blocks are read in: its own
     // I and J (a centre), a G1, G2 or G3 (the motion mode).
     void noteModalWords(const BlockReport& block) {
-        constexpr std::size_t kI = 3, kJ = 4;  // in BlockReport::wordsRead, as in words::kReadLetters
-        static_assert(words::kReadLetters[kI] == 'I' && words::kReadLetters[kJ] == 'J');
-        trace_.setsCentre = trace_.setsCentre || (block.wordsRead[kI].read && block.wordsRead[kJ].read);
-        for (std::size_t k = 0; k < block.text.size() && k < block.wordsTaken.size(); ++k) {
-            if (!block.wordsTaken[k] || block.text[k] != 'G') continue;
-            int number = std::atoi(std::string(words::numberText(block.text, words::wordAt(block.text, k))).c_str());
-            trace_.setsMotion = trace_.setsMotion || (number >= 1 && number <= 3);
-        }
+        trace_.setsCentre = trace_.setsCentre || block.centreSet == CentreSet::kBoth;
+        trace_.setsMotion = trace_.setsMotion || block.motionSet == MotionSet::kSet;
     }
 
     long originOf(long line) const {

@@ -13,6 +13,7 @@
 
 #include "ByteSink.h"
 #include "Console.h"
+#include "ReadBlock.h"
 #include "Words.h"
 
 // Compiled as part of an edition's core, this edition's namespace is inline,
@@ -28,18 +29,12 @@ inline constexpr int kMachineNeuron = 1;       // ВФ11-М8 with the НЕЙРО
 inline constexpr int kMachineIncremental = 2;  // FCQV-83NC with NS-720: I, J relative to the start point
 inline constexpr int kMachineThousandths = 3;  // MA655A3 with 2U-32: coordinates in thousandths
 
-// Values of a block's motion mode, set by G1, G2 and G3 and kept from block to block.
-enum MotionMode : int { kLinear = 1, kClockwise = 2, kCounterClockwise = 3 };
-
-// Values of a block's positioning code, set by G58, G0 and G90.
-enum Positioning : int {
-    kNoPositioning = 0,
-    kHoldPosition = 1,   // G58: the block moves nothing
-    kRapidPosition = 2,  // G0 or G90: no move to the origin on machine 1
-};
-
 // Largest sagitta allowed between an arc and the chords that replace it.
 inline constexpr double kChordTolerance = 0.02;
+
+// An arc's end farther than this from the circle through its start about its
+// centre is off the circle: the centre or the end is written wrong.
+inline constexpr double kOffCircleLimit = 0.02;
 
 // One block is one line of at most 98 characters, its line end included; a
 // longer line is read as several blocks.
@@ -50,6 +45,18 @@ struct Position {
     double x = 0, y = 0, z = 0;
 };
 
+// What a block's own words did to the state the blocks after it are read in.
+enum class MotionSet : unsigned char {
+    kKept,  // no G1, G2 or G3: the motion mode carried over
+    kSet,   // a G1, G2 or G3 set it (to the mode it had, perhaps)
+};
+enum class CentreSet : unsigned char {
+    kCarried,  // neither I nor J: the centre values of earlier blocks
+    kOnlyI,    // its own I, J carried over
+    kOnlyJ,    // its own J, I carried over
+    kBoth,     // its own I and J
+};
+
 // What one block of the part program made of the output.
 struct BlockReport {
     // The part program's line that the block starts on, from 1. A line is
@@ -57,11 +64,17 @@ struct BlockReport {
     // blocks with the same number, and a lone CR runs two lines into one.
     long line = 0;
     std::string_view text;     // the block as read, its line end included
+    // The block as the conversion read it: its X, Y, Z, I, J and F words
+    // (values, or that a value is missing, and spans as offsets into
+    // `text`) and its G words as codes. Valid while the observer is called.
+    const ReadBlock* read = nullptr;
     std::uint64_t outputBegin = 0, outputEnd = 0;  // byte range of its records in the output
     Position start;            // where the block's move starts
     Position end;              // where the block leaves the position
-    int motionMode = 0;        // the motion mode the block was converted in
-    int positioning = 0;       // 1 the block holds G58, 2 G0 or G90, else 0
+    MotionMode motionMode = kLinear;          // the motion mode the block was converted in
+    MotionSet motionSet = MotionSet::kKept;   // whether its own G words set it
+    CentreSet centreSet = CentreSet::kCarried;  // which centre values are its own
+    Positioning positioning = kNoPositioning;  // kHoldPosition G58, kRapidPosition G0 or G90
     bool moved = false;        // the block was not passed over (a move or an arc was tried)
     bool arc = false;          // converted as an arc (written or refused)
     bool arcRefused = false;   // an arc whose end equals its start: nothing written
@@ -72,11 +85,6 @@ struct BlockReport {
     // The address words the conversion took: bit k is set when the letter
     // text[k] (X, Y, Z, I, J, F or G) began a word whose value was read.
     std::bitset<128> wordsTaken;
-    // The X, Y, Z, I, J and F words read, in the order of words::kReadLetters
-    // without G, as offsets into `text`: where each letter stands, where its
-    // value text ends and the number in it. A word read without a number
-    // (valueMissing) left its value 0. Not found: the block read none.
-    std::array<words::Word, 6> wordsRead;
     // Machine 1: a G0 or G90 block whose target is X0 Y0 Z0, passed over for
     // that alone; the position stays where it was.
     bool originSkipped = false;

@@ -119,12 +119,15 @@ void Decoder::observeBlock() {
     report.text = blockEcho;
     report.outputBegin = bytesWritten_;
     report.start = {prevX, prevY, prevZ};
-    report.motionMode = motionMode;
-    report.positioning = thisBlock.positioning;
-    report.wordsTaken = wordsTaken_;
-    for (std::size_t letter = 0; letter < report.wordsRead.size(); ++letter) {
-        if (wordsReadAt_[letter] >= 0) report.wordsRead[letter] = words::wordAt(report.text, std::size_t(wordsReadAt_[letter]));
-    }
+    report.read = &read_;
+    report.motionMode = MotionMode(motionMode);
+    report.motionSet = read_.anyG(GEffect::kMotionMode) ? MotionSet::kSet : MotionSet::kKept;
+    bool ownI = read_.i().present(), ownJ = read_.j().present();
+    report.centreSet = ownI && ownJ ? CentreSet::kBoth : ownI ? CentreSet::kOnlyI : ownJ ? CentreSet::kOnlyJ : CentreSet::kCarried;
+    report.positioning = Positioning(thisBlock.positioning);
+    for (const LetterWord& word : read_.letters)
+        if (word.present()) report.wordsTaken.set(word.span.letter);
+    for (const GWord* g = read_.gBegin(); g != read_.gEnd(); ++g) report.wordsTaken.set(g->span.letter);
     report.moved = !passedOver();
     report.originSkipped = passedOverAtOrigin() && !movesNothing();
     report.arc = report.moved && motionMode != kLinear;

@@ -9,6 +9,7 @@
 #include "Conversion.h"
 #include "Number.h"
 #include "Quadrants.h"
+#include "ReadBlock.h"
 #include "Words.h"
 
 namespace kvadrix::KVADRIX_EDITION {
@@ -34,9 +35,7 @@ inline constexpr int kBlockBufferSize = 100;
 inline constexpr int kToolNameLimit = 39;
 
 // The buffer a block is read from: the block text, terminated, at its start,
-// and after it whatever an earlier line left there. The block reader may read
-// every byte of it, those past the terminator too (the number reader takes 17
-// bytes at a time), so a block is only ever read from one of these.
+// and after it whatever an earlier line left there, which nothing reads.
 struct BlockBuffer {
     char bytes[kBlockBufferSize] = {};
 };
@@ -109,8 +108,10 @@ public:
     void flushOutput();
     void clearBlockState();
 
-    // Block reading: the words of the block in `block` become the state.
+    // Block reading: the block in `block` is read (readBlock), then applied to the state.
     void interpretBlock(const BlockBuffer& block);
+    void apply(const ReadBlock& read);
+    const ReadBlock& lastRead() const { return read_; }  // the block in hand as read
 
     // Output of one block.
     void dispatchMotion();
@@ -132,8 +133,6 @@ private:
     void fillInput();
     void observeBlock();
     ArcError sweepResolved(const ArcQuantities& arc, ArcError refusal);
-    void applyGWord();
-    void noteWord(const char* block, const char* letter);  // for the observer: the word at `letter` was read
 
     // CLDATA records.
     void writeText(std::string_view text);
@@ -177,16 +176,14 @@ private:
     std::uint64_t numbersZ_ = 0;
     bool numbersZKnown_ = false;
     double numbersWrittenZ_ = 0;
-    decltype(BlockReport::wordsTaken) wordsTaken_;  // the block's words, noted only for the observer
-    int wordsReadAt_[std::tuple_size_v<decltype(BlockReport::wordsRead)>] = {};  // where X ... F were read; -1 none
+    ReadBlock read_;  // the block in hand as read
     Record typedRecord_;  // the numbers of the record being composed, only for the observer
-    static_assert(kBlockBufferSize <= decltype(wordsTaken_)().size());
+    static_assert(kBlockBufferSize <= decltype(BlockReport::wordsTaken)().size());
 };
 
-// Finds the first `letter` in `block` and copies the characters of its word
-// into `word` (at most capacity - 1 of them, then a terminator). Returns the
-// count copied; 0 means no usable word, and then `word` is left untouched.
-int extractWord(const char* block, char letter, char* word, int capacity);
+// The words of the block in `buffer` as the conversion reads them (into
+// `into`, which keeps its storage from block to block).
+void readBlock(const BlockBuffer& buffer, ReadBlock& into);
 
 using words::hasValue;
 using words::wordValue;

@@ -67,6 +67,16 @@ std::string_view numberText(std::string_view text, const Word& word) {
     return text.substr(word.numberBegin, word.numberEnd - word.numberBegin);
 }
 
+int integerNumber(std::string_view text, const Word& word, int fallback) {
+    std::string_view number = numberText(text, word);
+    if (number.empty()) return fallback;
+    bool negative = number.front() == '-';
+    if (number.front() == '+' || negative) number.remove_prefix(1);
+    int value = 0;
+    for (char c : number) value = value * 10 + (c - '0');  // at most nine digits: it fits
+    return negative ? -value : value;
+}
+
 std::vector<Comment> comments(std::string_view text) {
     std::vector<Comment> spans;
     CommentScanner scanner;
@@ -82,6 +92,14 @@ std::vector<Comment> comments(std::string_view text) {
 
 bool insideComment(const std::vector<Comment>& spans, std::size_t at) {
     return std::any_of(spans.begin(), spans.end(), [at](const Comment& c) { return at >= c.begin && at < c.end; });
+}
+
+bool insideBrackets(std::string_view text, std::size_t at) {
+    CommentScanner comments;
+    BracketScanner brackets;
+    for (std::size_t i = 0; i < at && i < text.size(); ++i)
+        if (!comments.inComment(text[i])) brackets.see(text[i]);
+    return brackets.inside();
 }
 
 }  // namespace kvadrix::words

@@ -6,8 +6,9 @@
 // what a block's text will be read as (the checker, the mender).
 //
 // The first half works on a block buffer as the conversion holds it (the
-// text terminated, a line end "\n"); the second on a block's text held by a
-// companion, where offsets are easier to use than pointers.
+// text terminated, a line end "\n"); the second on a block's text as offsets,
+// for the conversion's reading of each word (its end, its number: the one
+// number grammar) and for a companion that holds a line's text.
 #pragma once
 
 #include <cstddef>
@@ -24,12 +25,22 @@ inline constexpr int kGWordCapacity = 10;
 
 // Plain ASCII classes; bytes above 127 (Cyrillic in code page 866) are neither.
 constexpr bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+constexpr char toUpper(char c) { return isLower(c) ? char(c - 'a' + 'A') : c; }
+constexpr char toLower(char c) { return isUpper(c) ? char(c - 'A' + 'a') : c; }
+constexpr int alphabetIndex(char upper) { return upper - 'A'; }  // 0 for A to 25 for Z
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool isValueChar(char c) { return isDigit(c) || c == ' ' || c == '+' || c == '-' || c == '.'; }
 
 // The letters the conversion reads, in the order it reads them.
 inline constexpr std::string_view kReadLetters = "XYZIJFG";
 constexpr bool isReadLetter(char c) { return kReadLetters.find(c) != std::string_view::npos; }
+
+// A character the conversion reads as nothing, wherever it stands: no value
+// character, no letter it reads, and none that makes a letter before it
+// stand alone.
+inline constexpr char kInertChar = 'x';
+static_assert(!isValueChar(kInertChar) && !isReadLetter(kInertChar) && !isUpper(kInertChar) && kInertChar != '\n');
 
 // G, X, Y and Z right before another capital or the line end count as
 // present, with that one character as their (numberless) value.
@@ -86,6 +97,10 @@ Word findWord(std::string_view text, char letter);
 // it left out); empty when it has none.
 std::string_view numberText(std::string_view text, const Word& word);
 
+// The number of a G word as the conversion takes it (its leading integer);
+// `fallback` when it has none.
+int integerNumber(std::string_view text, const Word& word, int fallback = 0);
+
 // --- comments
 
 // What part programs mark as comments: from '(' to the next ')', and from
@@ -123,5 +138,57 @@ struct Comment {
 };
 std::vector<Comment> comments(std::string_view text);
 bool insideComment(const std::vector<Comment>& spans, std::size_t at);
+
+// --- what the conversion does not read
+
+// Expressions in brackets, [...], outside comments: their letters are
+// operators (EQ, AND), not words. A ']' without its '[' closes nothing.
+class BracketScanner {
+public:
+    // Takes the next character outside comments.
+    void see(char c) {
+        if (c == '[') ++depth_;
+        if (c == ']' && depth_ > 0) --depth_;
+    }
+    bool inside() const { return depth_ > 0; }
+
+private:
+    int depth_ = 0;
+};
+
+// Whether `text[at]` lies inside brackets.
+bool insideBrackets(std::string_view text, std::size_t at);
+
+// Letters and signs that other controllers read and this conversion does
+// not, with what these machines do instead (Russian, UTF-8).
+struct UnreadMark {
+    char mark;
+    const char* instead;
+};
+inline constexpr UnreadMark kUnreadMarks[] = {
+    {'K', "центр дуги задают только I и J, дуги всегда в плоскости XY"},
+    {'R', "радиус дуги задают только I и J"},
+    {'A', "ход по этой оси не выводится"},
+    {'B', "ход по этой оси не выводится"},
+    {'C', "ход по этой оси не выводится"},
+    {'U', "ход по этой оси не выводится"},
+    {'V', "ход по этой оси не выводится"},
+    {'W', "ход по этой оси не выводится"},
+    {'P', "параметры пауз, циклов и подпрограмм не учитываются"},
+    {'Q', "параметры пауз, циклов и подпрограмм не учитываются"},
+    {'O', "подпрограммы, условия и циклы не выполняются: блоки читаются подряд, как записаны"},
+    {'#', "числа берутся только как записаны после буквы"},   // a parameter
+    {'[', "буква перед ним не получает его значения"},        // an expression
+};
+inline constexpr char kParameterMark = '#';
+inline constexpr char kExpressionMark = '[';
+inline constexpr char kRadiusLetter = 'R';
+
+// The row of `c`; null for a character the conversion reads or that no controller does.
+constexpr const UnreadMark* findUnread(char c) {
+    for (const UnreadMark& row : kUnreadMarks)
+        if (row.mark == c) return &row;
+    return nullptr;
+}
 
 }  // namespace kvadrix::words

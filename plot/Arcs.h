@@ -24,8 +24,8 @@ namespace kvadrix::plot {
 
 // The conversion's largest sagitta between an arc and its chords (core).
 using kvadrix::kChordTolerance;
-// A closing point farther than this from its circle: the end point is off the circle.
-inline constexpr double kOffCircleLimit = 0.02;
+// A closing point farther than this from its circle: the end point is off the circle (core).
+using kvadrix::kOffCircleLimit;
 // A circle at least this large always gets approximation points on a quarter arc.
 inline constexpr double kBareArcRadius = 1.0;
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,62 @@ TEST(Library, ObserverSeesWordsTakenAndBlockStart) {
         expected += "done " + std::to_string(block.line) + "\n";
     }
     EXPECT_EQ(expected, watcher.log);
+}
+
+// What an observer is told of a block as the conversion read it: each word's
+// value or that it is missing, where it stands, its G words as codes, and
+// what the block set for the blocks after it.
+TEST(Library, ObserverSeesTheBlockAsRead) {
+    struct Seen {
+        MotionSet motion;
+        CentreSet centre;
+        Positioning positioning;
+        std::string words;  // letter, offset, value or "-" when missing, for each word read
+        std::string codes;  // each G word: its number as written, what it acts as
+    };
+    struct Watcher final : BlockObserver {
+        std::vector<Seen> seen;
+        void blockConverted(const BlockReport& block) override {
+            Seen s{block.motionSet, block.centreSet, block.positioning, "", ""};
+            const ReadBlock& read = *block.read;
+            for (std::size_t k = 0; k < kValueLetters; ++k) {
+                const LetterWord& w = read.letters[k];
+                if (!w.present()) continue;
+                std::ostringstream text;
+                text << letterChar(Letter(k)) << '@' << w.span.letter << '=';
+                if (w.valueMissing()) text << '-'; else text << w.value;
+                s.words += text.str() + " ";
+            }
+            for (const GWord* g = read.gBegin(); g != read.gEnd(); ++g) {
+                s.codes += std::to_string(g->written.number) +
+                           (g->written.decimal >= 0 ? "." + std::to_string(g->written.decimal) : "") + ">" +
+                           std::to_string(g->number) + " ";
+            }
+            seen.push_back(s);
+        }
+    };
+    std::string program = "G91.1 G2 X10 I5 J0\nG59.1 X Y2 I1\nG0 G X3\nX9999999 G1\n";
+    Watcher watcher;
+    run(program, 1, false, &watcher);
+    ASSERT_EQ(4u, watcher.seen.size());
+    const Seen& arc = watcher.seen[0];
+    EXPECT_EQ(MotionSet::kSet, arc.motion);
+    EXPECT_EQ(CentreSet::kBoth, arc.centre);
+    EXPECT_EQ("X@9=10 I@13=5 J@16=0 ", arc.words);
+    EXPECT_EQ("91.1>91 2>2 ", arc.codes);
+    const Seen& carried = watcher.seen[1];
+    EXPECT_EQ(MotionSet::kKept, carried.motion);
+    EXPECT_EQ(CentreSet::kOnlyI, carried.centre);
+    EXPECT_EQ("X@6=- Y@8=2 I@11=1 ", carried.words);  // X before a letter: read, its value missing
+    EXPECT_EQ("59.1>59 ", carried.codes);
+    const Seen& rapid = watcher.seen[2];
+    EXPECT_EQ(kRapidPosition, rapid.positioning);
+    EXPECT_EQ(CentreSet::kCarried, rapid.centre);
+    EXPECT_EQ("0>0 0>0 ", rapid.codes);  // a bare G acts as the one before it
+    const Seen& sentinel = watcher.seen[3];
+    EXPECT_EQ("X@0=1e+07 ", sentinel.words);
+    EXPECT_EQ("", sentinel.codes);  // nothing after the sentinel is read
+    EXPECT_EQ(MotionSet::kKept, sentinel.motion);
 }
 
 // A record's numbers as text, each to the last bit, only those its kind has.
