@@ -74,10 +74,19 @@ void checking(benchmark::State& state, kvadrix::bench::ProgramShape shape) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Quarter arcs at every size; half circles (no points on these machines,
+    // the arc measured against its chord) beside them at 10^5 blocks.
+    struct Case {
+        const char* kind;
+        long blocks;
+        int quadrants;
+    };
+    const Case cases[] = {{"arcs", 10000, 1}, {"arcs", 100000, 1}, {"half-circles", 100000, 2}, {"arcs", 1000000, 1}};
     for (int machine : {1, 2, 3}) {
-        for (long blocks : {10000L, 1000000L}) {
-            std::string name = "Check/machine" + std::to_string(machine) + "/arcs/" + std::to_string(blocks);
-            benchmark::RegisterBenchmark(name.c_str(), checking, kvadrix::bench::ProgramShape{machine, 1, blocks, 90})
+        for (const Case& c : cases) {
+            std::string name = "Check/machine" + std::to_string(machine) + "/" + c.kind + "/" + std::to_string(c.blocks);
+            benchmark::RegisterBenchmark(name.c_str(), checking,
+                                         kvadrix::bench::ProgramShape{machine, 1, c.blocks, 90, c.quadrants})
                 ->UseManualTime()
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);

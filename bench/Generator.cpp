@@ -106,7 +106,7 @@ void writeProgram(std::FILE* out, const ProgramShape& shape) {
             long radius = random.between(low, decade == 2 ? 10 * low : 10 * low - 1);
             bool clockwise = random.below(2) == 0;
             int from = int(random.below(4));  // the axis point the arc starts at
-            int to = (from + (clockwise ? 3 : 1)) % 4;
+            int to = (from + (clockwise ? 4 - shape.arcQuadrants : shape.arcQuadrants)) % 4;
             long centreX = x - radius * kAxisX[from];
             long centreY = y - radius * kAxisY[from];
             long startX = x, startY = y;

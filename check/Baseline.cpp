@@ -29,7 +29,7 @@ Baseline::Key Baseline::keyOf(const std::string& file, const Finding& finding) {
 
 bool Baseline::read(const std::string& name) {
     std::string text;
-    if (!readWholeFile(name, text)) return false;
+    if (!readWholeFile(name, text, kWholeFileLimit)) return false;
     nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
     if (!document.is_object() || document.value("format", "") != kFormat || !document["accepted"].is_array()) {
         errno = EINVAL;

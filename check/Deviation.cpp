@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <queue>
 
 namespace kvadrix::check {
@@ -34,9 +35,10 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // Arc-to-polyline distances are found to this much below the true figure,
-// or to this part of the radius for a large arc.
-constexpr double kTolerance = 1e-5;
-constexpr double kRelativeTolerance = 1e-8;
+// or to this part of the radius for a large arc: far below the 0.001 a
+// figure is told to, so that it rounds as the true figure does.
+constexpr double kTolerance = 1e-9;
+constexpr double kRelativeTolerance = 1e-12;
 constexpr long kEvaluationLimit = 4000;
 // Each evaluation measures one arc point against every kept segment: past
 // this many segments in all, the largest distance found so far is taken,
@@ -48,11 +50,25 @@ double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
 double length(Point v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
-double distanceToSegment(Point p, Point a, Point b) {
+// The point of the segment from `a` to `b` nearest to `p`.
+Point nearestOnSegment(Point p, Point a, Point b) {
     Point d = minus(b, a);
     double squared = dot(d, d);
     double t = squared > 0 ? std::clamp(dot(minus(p, a), d) / squared, 0.0, 1.0) : 0.0;
-    return length(minus(p, {a.x + t * d.x, a.y + t * d.y}));
+    return {a.x + t * d.x, a.y + t * d.y};
+}
+
+// The largest distance from `q` to the points of a circle's arc no wider
+// than a quarter turn, from `from` to `to` (points on the circle about
+// `centre`): at an end, or at the point opposite `q` when that lies between.
+double farthestFromPointOnPiece(Point q, Point centre, double radius, Point from, Point to) {
+    double farthest = std::max(length(minus(from, q)), length(minus(to, q)));
+    Point away = minus(centre, q), a = minus(from, centre), b = minus(to, centre);
+    double turn = cross(a, b);
+    if (cross(a, away) * turn >= 0 && cross(away, b) * turn >= 0 && dot(away, a) + dot(away, b) >= 0) {
+        farthest = std::max(farthest, length(away) + radius);
+    }
+    return farthest;
 }
 
 }  // namespace
@@ -203,12 +219,17 @@ bool ArcDistance::endsOnEndRay() const {
     return dot(v, ue_) > 0 && std::fabs(cross(ue_, v)) <= kAngle * length(v);
 }
 
-double ArcDistance::distanceToPolyline(double offset) const {
+ArcDistance::Nearest ArcDistance::nearestOnPolyline(double offset) const {
     double angle = startAngle_ + dir_ * offset;
     Point p{c_.x + r_ * std::cos(angle), c_.y + r_ * std::sin(angle)};
-    double nearest = length(minus(p, kept_[0]));
-    for (std::size_t i = 1; i < keptCount_; ++i) nearest = std::min(nearest, distanceToSegment(p, kept_[i - 1], kept_[i]));
-    if (truncated_) nearest = std::min(nearest, distanceToSegment(p, kept_[keptCount_ - 1], last_));
+    Nearest nearest{length(minus(p, kept_[0])), p, kept_[0]};
+    auto note = [&](Point a, Point b) {
+        Point q = nearestOnSegment(p, a, b);
+        double distance = length(minus(p, q));
+        if (distance < nearest.distance) nearest = {distance, p, q};
+    };
+    for (std::size_t i = 1; i < keptCount_; ++i) note(kept_[i - 1], kept_[i]);
+    if (truncated_) note(kept_[keptCount_ - 1], last_);
     return nearest;
 }
 
@@ -225,25 +246,35 @@ double ArcDistance::farthestFromPoint(Point p) const {
 }
 
 // The largest distance from the arc's points between two offsets from its
-// start to the polyline. A piece of the arc of angle w is no farther than
-// the mean of its ends' distances plus r*w/2; pieces that could still beat
-// the best found are halved, the most promising first.
+// start to the polyline, found by halving pieces of the arc, the most
+// promising first, while a piece could still beat the best found. A piece
+// is no farther from the polyline than from the polyline points nearest to
+// its ends, and those distances are largest at the piece's ends or opposite
+// the point; that bound follows the true distance to the second order, so
+// a piece near the farthest point needs few halvings. The first-order bound,
+// the mean of the ends' distances plus r*w/2 for a piece of angle w, is
+// taken where it is lower.
 double ArcDistance::farthestOnArc(double from, double to) const {
     struct Piece {
-        double lo, hi, atLo, atHi, bound;
+        double lo, hi;
+        Nearest atLo, atHi;
+        double bound;
         bool operator<(const Piece& other) const { return bound < other.bound; }
     };
-    auto piece = [this](double lo, double hi, double atLo, double atHi) {
-        return Piece{lo, hi, atLo, atHi, (atLo + atHi + r_ * (hi - lo)) / 2};
+    auto piece = [this](double lo, double hi, const Nearest& atLo, const Nearest& atHi) {
+        double bound = (atLo.distance + atHi.distance + r_ * (hi - lo)) / 2;
+        bound = std::min(bound, farthestFromPointOnPiece(atLo.onPolyline, c_, r_, atLo.onArc, atHi.onArc));
+        bound = std::min(bound, farthestFromPointOnPiece(atHi.onPolyline, c_, r_, atLo.onArc, atHi.onArc));
+        return Piece{lo, hi, atLo, atHi, bound};
     };
     constexpr int kFirstPieces = 16;
     std::priority_queue<Piece> pieces;
-    double best = 0, previous = distanceToPolyline(from);
-    best = previous;
+    Nearest previous = nearestOnPolyline(from);
+    double best = previous.distance;
     for (int i = 1; i <= kFirstPieces; ++i) {
         double lo = from + (to - from) * (i - 1) / kFirstPieces, hi = from + (to - from) * i / kFirstPieces;
-        double atHi = distanceToPolyline(hi);
-        best = std::max(best, atHi);
+        Nearest atHi = nearestOnPolyline(hi);
+        best = std::max(best, atHi.distance);
         pieces.push(piece(lo, hi, previous, atHi));
         previous = atHi;
     }
@@ -253,10 +284,62 @@ double ArcDistance::farthestOnArc(double from, double to) const {
         Piece top = pieces.top();
         if (top.bound <= best + tolerance) break;
         pieces.pop();
-        double mid = (top.lo + top.hi) / 2, atMid = distanceToPolyline(mid);
-        best = std::max(best, atMid);
+        double mid = (top.lo + top.hi) / 2;
+        Nearest atMid = nearestOnPolyline(mid);
+        best = std::max(best, atMid.distance);
         pieces.push(piece(top.lo, mid, top.atLo, atMid));
         pieces.push(piece(mid, top.hi, atMid, top.atHi));
+    }
+    return best;
+}
+
+// The polyline's point other than its start when it has only those two
+// (a point repeated adds no segment of its own).
+std::optional<Point> ArcDistance::otherEndOfChord() const {
+    Point a = kept_[0], b = a;
+    auto same = [](Point p, Point q) { return p.x == q.x && p.y == q.y; };
+    for (std::size_t i = 1; i < keptCount_; ++i) {
+        if (same(kept_[i], a) || same(kept_[i], b)) continue;
+        if (!same(b, a)) return std::nullopt;
+        b = kept_[i];
+    }
+    return b;
+}
+
+// The same for a polyline of one segment, the chord of an arc that got no
+// points: along the arc the distance is, piece by piece, the distance to one
+// end of the segment or to its line, each largest at a piece end, opposite
+// the segment's end, or where the arc's direction is square to the segment.
+// The pieces end where the arc point's projection reaches an end of the
+// segment. Measuring at those places alone is exact.
+double ArcDistance::farthestFromChord(double from, double to, Point b) const {
+    Point a = kept_[0], d = minus(b, a);
+    double best = std::max(distanceToPolyline(from), distanceToPolyline(to));
+    auto at = [&](Point direction) {
+        if (direction.x == 0 && direction.y == 0) return;
+        double offset = dir_ * (std::atan2(direction.y, direction.x) - startAngle_);
+        offset = std::fmod(offset, kTwoPi);
+        if (offset < 0) offset += kTwoPi;
+        if (offset > from && offset < to) best = std::max(best, distanceToPolyline(offset));
+    };
+    at(minus(c_, a));
+    at(minus(c_, b));
+    double span = length(d);
+    if (span == 0) return best;
+    at({-d.y, d.x});
+    at({d.y, -d.x});
+    // Where the circle meets the lines square to the segment through its
+    // ends: s*s + 2*s*dot(n, e - c) + |e - c|^2 - r^2 = 0 along the unit
+    // normal n from the end e (a root of 0 when e lies on the circle).
+    Point normal{-d.y / span, d.x / span};
+    for (Point end : {a, b}) {
+        Point fromCentre = minus(end, c_);
+        double half = dot(normal, fromCentre), rest = dot(fromCentre, fromCentre) - r_ * r_;
+        double discriminant = half * half - rest;
+        if (discriminant < 0) continue;
+        for (double root : {-half + std::sqrt(discriminant), -half - std::sqrt(discriminant)}) {
+            at({fromCentre.x + root * normal.x, fromCentre.y + root * normal.y});
+        }
     }
     return best;
 }
@@ -283,7 +366,10 @@ double ArcDistance::finish(bool* exact) {
     }
     double farthest = polylineToArc_;
     if (keptCount_ == 1 && !truncated_) return std::max(farthest, farthestFromPoint(kept_[0]));
-    if (from < to) farthest = std::max(farthest, farthestOnArc(from, to));
+    if (from < to) {
+        std::optional<Point> chordEnd = truncated_ ? std::nullopt : otherEndOfChord();
+        farthest = std::max(farthest, chordEnd ? farthestFromChord(from, to, *chordEnd) : farthestOnArc(from, to));
+    }
     return farthest;
 }
 

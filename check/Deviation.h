@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace kvadrix::check {
@@ -45,8 +46,15 @@ private:
     double farthestOnSegment(Point p, Point q) const;
     [[gnu::noinline]] void noteSegment(Point p, Point q);  // out of line: add calls nothing else
     void noteInRange(double squared);
-    double distanceToPolyline(double offset) const;
+    struct Nearest {
+        double distance;
+        Point onArc, onPolyline;
+    };
+    Nearest nearestOnPolyline(double offset) const;
+    double distanceToPolyline(double offset) const { return nearestOnPolyline(offset).distance; }
     double farthestOnArc(double from, double to) const;
+    std::optional<Point> otherEndOfChord() const;
+    double farthestFromChord(double from, double to, Point end) const;
     double farthestFromPoint(Point p) const;
 
     // The arc: centre, end points, start, end and middle directions, radius, sweep.

@@ -73,12 +73,15 @@ bool mendable(Code code) {
 std::string ambiguity(std::string_view text) {
     std::string block = asBlock(text);
     std::vector<words::Comment> spans = words::comments(block);
+    std::vector<bool> seen(256, false);  // bytes met before `at`, so a long line is read once
     for (std::size_t at = 0; at + 1 < block.size(); ++at) {
         char c = block[at];
+        bool firstOfItsByte = !seen[static_cast<unsigned char>(c)];
+        seen[static_cast<unsigned char>(c)] = true;
         if (words::insideComment(spans, at)) continue;
         if (words::findUnread(c) != nullptr)
             return std::string("в блоке есть ") + c + ", которого перевод не читает";
-        bool firstOfItsLetter = c == letterChar(Letter::kG) || block.find(c) == at;
+        bool firstOfItsLetter = c == letterChar(Letter::kG) || firstOfItsByte;
         if (words::isReadLetter(c) && firstOfItsLetter && words::wordAt(block, at).valueMissing())
             return std::string("в блоке буква ") + c + " без числа, перевод читает ее как 0";
     }

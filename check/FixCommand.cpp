@@ -11,6 +11,7 @@
 #include "InputFile.h"
 #include "OutputFile.h"
 #include "Report.h"
+#include "Texts.h"
 
 namespace kvadrix::check {
 
@@ -46,6 +47,16 @@ void fail(const Console& err, const std::string& name, const char* what) {
     say(err, "kvadrix-check: ");
     sayBytes(err, encoding::escapedName(name).c_str());
     say(err, (std::string(": ") + what + ": " + why + "\n").c_str());
+}
+
+// A part program past the limit of a whole file, named with the limit.
+void failTooLarge(const Console& err, const std::string& name) {
+    std::string why = texts::kFixFileTooLarge;
+    why.replace(why.find("%s"), 2, std::to_string(kWholeFileLimit >> 20));
+    std::fflush(stdout);
+    say(err, "kvadrix-check: ");
+    sayBytes(err, name.c_str());
+    say(err, (": " + why + "\n").c_str());
 }
 
 // What was mended, what was not and why, and what is left, in line order:
@@ -110,7 +121,11 @@ bool copiesClearOfInputs(const FixCommand& command, const std::vector<FileIdenti
 int fixFile(const FixCommand& command, const std::string& name, const std::vector<FileIdentity>& inputs,
             const Console& out, const Console& err) {
     std::string text;
-    if (!readWholeFile(name, text)) {
+    if (!readWholeFile(name, text, kWholeFileLimit)) {
+        if (errno == EFBIG) {
+            failTooLarge(err, name);
+            return kExitFileFailed;
+        }
         fail(err, name, "не удалось прочитать");
         return kExitFileFailed;
     }

@@ -76,6 +76,8 @@ inline constexpr char kBatchTimeLeft[] = ", осталось %s";
 inline constexpr char kPlotNotCldata[] = "это не файл CLDATA, записанный Kvadrix";
 inline constexpr char kPlotEmptyFile[] = "файл пуст";
 inline constexpr char kPlotFileTooLarge[] = "файл больше %s МиБ: слишком велик, чтобы его рисовать";
+// kvadrix-check --fix, after "FILE: ": a part program past the limit of a whole file.
+inline constexpr char kFixFileTooLarge[] = "файл больше %s МиБ: слишком велик, чтобы его исправлять";
 inline constexpr char kPlotFirstLine[] = "первая строка %s, а не \"3 3##\"";
 inline constexpr char kPlotSecondLine[] = "второй строкой должна быть запись TOOLNO/, а не %s";
 inline constexpr char kPlotSecondTool[] = "вторая запись TOOLNO/";

@@ -1,6 +1,7 @@
 // The word reader on a block's text held as a string, for the programs that
 // need to know what the conversion will read (core/Words.h).
 #include <algorithm>
+#include <iterator>
 
 #include "Words.h"
 
@@ -90,8 +91,12 @@ std::vector<Comment> comments(std::string_view text) {
     return spans;
 }
 
+// The spans come in text order and never overlap: the one that could hold
+// `at` is the last to begin at or before it.
 bool insideComment(const std::vector<Comment>& spans, std::size_t at) {
-    return std::any_of(spans.begin(), spans.end(), [at](const Comment& c) { return at >= c.begin && at < c.end; });
+    auto after = std::upper_bound(spans.begin(), spans.end(), at,
+                                  [](std::size_t offset, const Comment& c) { return offset < c.begin; });
+    return after != spans.begin() && at < std::prev(after)->end;
 }
 
 bool insideBrackets(std::string_view text, std::size_t at) {

@@ -12,10 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "InputFile.h"
+
 namespace kvadrix::plot {
 
 // Largest file read: a picture of more has no use.
-inline constexpr std::size_t kMaxFileSize = std::size_t(256) << 20;
+inline constexpr std::size_t kMaxFileSize = kWholeFileLimit;
 // Longer than any record Kvadrix writes (four numbers of 40 digits and a tool name).
 inline constexpr std::size_t kMaxLineLength = 1000;
 // Kvadrix's numbers stay far below this; anything larger is not its output.

@@ -328,12 +328,18 @@ void addMendedCopy(kvadrix::plot::PageContent& content, const std::string& progr
     content.changes = changedLines(fix);
 }
 
+// Why a part program could not be read whole, from errno.
+std::string readFailure() {
+    if (errno == EFBIG) return kvadrix::plot::filled(kvadrix::texts::kPlotFileTooLarge, {std::to_string(kvadrix::plot::kMaxFileSize >> 20)});
+    return "не удалось прочитать: " + kvadrix::failureText(errno);
+}
+
 // Checks the part program, converts it with the core watching every block,
 // and writes the page.
 int writePage(const Options& options) {
     std::string program;
-    if (!kvadrix::readWholeFile(options.input, program)) {
-        return failure(options.input, "не удалось прочитать: " + kvadrix::failureText(errno));
+    if (!kvadrix::readWholeFile(options.input, program, kvadrix::plot::kMaxFileSize)) {
+        return failure(options.input, readFailure());
     }
     kvadrix::plot::PageContent content;
     content.heading = {baseName(options.input), options.machine, options.legacy};
@@ -342,8 +348,8 @@ int writePage(const Options& options) {
     if (options.fix) addMendedCopy(content, program, options);
     if (!options.against.empty()) {
         std::string copy;
-        if (!kvadrix::readWholeFile(options.against, copy)) {
-            return failure(options.against, "не удалось прочитать: " + kvadrix::failureText(errno));
+        if (!kvadrix::readWholeFile(options.against, copy, kvadrix::plot::kMaxFileSize)) {
+            return failure(options.against, readFailure());
         }
         addCopy(content, copy, options.against, options);
         content.changes = changedLines(program, copy);

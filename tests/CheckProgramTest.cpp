@@ -10,6 +10,7 @@
 
 #include "Check.h"
 #include "Encoding.h"
+#include "InputFile.h"
 #include "Run.h"
 
 namespace kvadrix::test {
@@ -370,6 +371,21 @@ TEST_F(CheckProgram, FixOutOfMemoryIsAFileFailure) {
     EXPECT_EQ("", run.console);
     EXPECT_NE(std::string::npos, run.errors.find("kvadrix-check: /dev/zero: ")) << run.errors;
 #endif
+}
+
+// A part program past the whole-file limit: the limit named, status 3, no copy.
+TEST_F(CheckProgram, FixRefusesAProgramPastTheFileLimit) {
+    fs::path huge = temp.path() / "huge.up";
+    writeFile(huge, "G1 X10 Y0 F100\n");
+    fs::resize_file(huge, kWholeFileLimit + 1);  // sparse: no room taken, nothing read
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--fix", "-m", "1", "huge.up"}, {"--fix", "--diff", "-m", "3", "huge.up"}}) {
+        RunResult run = check(arguments);
+        EXPECT_EQ(3, run.status) << run.errors;
+        EXPECT_EQ("", run.console);
+        EXPECT_EQ("kvadrix-check: huge.up: файл больше 256 МиБ: слишком велик, чтобы его исправлять\n", run.errors);
+        EXPECT_FALSE(fs::exists(temp.path() / "huge_fix.up"));
+    }
 }
 
 TEST_F(CheckProgram, StatsInRussian) {

@@ -445,5 +445,40 @@ TEST(Check, DeviationOfPathsAlongArcsAboutAHalfTurn) {
     }
 }
 
+// An arc over more than a quadrant that got no points is measured against
+// its chord (and the record's end point beside the block's) exactly, not to
+// a tolerance: the figure rounds to 0.001 as the true one does.
+TEST(Check, DeviationOfOverQuadrantArcsWithoutPointsIsExact) {
+    const double pi = std::numbers::pi;
+    const P centre{-7.5, 31.25};
+    const double radius = 173.316;
+    for (double sweep : {0.6 * pi, pi, 1.25 * pi, 1.5 * pi, 1.99 * pi}) {
+        for (bool clockwise : {false, true}) {
+            SampledArc arc{centre, radius, 0.3, clockwise ? -sweep : sweep};
+            P start = arc.at(0), end = arc.at(1), offEnd{end.x + 0.0004, end.y - 0.0003};
+            struct Path {
+                const char* name;
+                std::vector<P> points;
+            };
+            const Path paths[] = {{"chord", {start, end}},
+                                  {"end repeated", {start, end, end}},
+                                  {"record's end beside the block's", {start, offEnd, end}},
+                                  {"end off the circle", {start, {end.x * 1.01, end.y * 0.99}}}};
+            for (const Path& path : paths) {
+                check::ArcDistance distance;
+                distance.begin({{start.x, start.y}, {path.points.back().x, path.points.back().y}, {centre.x, centre.y}, clockwise});
+                for (std::size_t k = 1; k < path.points.size(); ++k) distance.add({path.points[k].x, path.points[k].y});
+                SampledArc programmed = arc;
+                P last = path.points.back();
+                double endAngle = std::atan2(last.y - centre.y, last.x - centre.x);
+                double turn = std::fmod((endAngle - arc.from) * (clockwise ? -1 : 1) + 4 * pi, 2 * pi);
+                programmed.sweep = clockwise ? -turn : turn;
+                EXPECT_NEAR(independentDeviation(programmed, path.points), distance.finish(), 1e-7)
+                    << path.name << " sweep " << sweep / pi << " pi" << (clockwise ? " G2" : " G3");
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kvadrix::test

@@ -4,11 +4,13 @@
 // open, a device as the output.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "InputFile.h"
 #include "OutputFile.h"
@@ -50,7 +52,7 @@ bool writeThrough(const std::string& name, const std::string& bytes) {
 
 std::string readBack(const std::string& name) {
     std::string text;
-    return readWholeFile(name, text) ? text : "(unreadable)";
+    return readWholeFile(name, text, kWholeFileLimit) ? text : "(unreadable)";
 }
 
 // Only the named files are left: no temporary file of the output's.
@@ -144,6 +146,33 @@ TEST(Platform, TheNullDeviceIsWrittenInPlace) {
         EXPECT_EQ(platform::FileKind::kDevice, platform::kindOf(name, false));
     }
     EXPECT_GE(devices, 1);
+}
+
+// A whole file is read up to its limit and no further: a file of known size
+// is refused unread, a device that never ends stops at the limit.
+TEST(Platform, WholeFileReadsStopAtTheirLimit) {
+    constexpr std::size_t kLimit = 100000;
+    Folder folder;
+    std::string atLimit = folder.name("at-limit.up"), pastLimit = folder.name("past-limit.up");
+    ASSERT_TRUE(writeThrough(atLimit, std::string(kLimit, 'G')));
+    ASSERT_TRUE(writeThrough(pastLimit, std::string(kLimit + 1, 'G')));
+    std::string text;
+    EXPECT_TRUE(readWholeFile(atLimit, text, kLimit));
+    EXPECT_EQ(kLimit, text.size());
+    struct Refused {
+        const char* what;
+        std::string name;
+    };
+    std::vector<Refused> refused = {{"one byte past the limit", pastLimit}};
+    if (platform::kindOf("/dev/zero", false) == platform::FileKind::kDevice) refused.push_back({"an endless device", "/dev/zero"});
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.what);
+        std::string read;
+        errno = 0;
+        EXPECT_FALSE(readWholeFile(r.name, read, kLimit));
+        EXPECT_EQ(EFBIG, errno);
+        EXPECT_LE(read.size(), kLimit) << "nothing past the limit is kept";
+    }
 }
 
 TEST(Platform, ProcessorsAndTemporaryNames) {

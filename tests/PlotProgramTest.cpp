@@ -352,6 +352,12 @@ TEST_F(Plot, RefusesWhatIsNotKvadrixCldataWithAClearMessage) {
     EXPECT_NE(std::string::npos, program.errors.find(std::string("missing.up: не удалось прочитать: нет такого файла")))
         << program.errors;
     EXPECT_FALSE(fs::exists(work / "never.html"));
+    writeFile(work / "huge.up", "G1 X10 Y0 F100\n");
+    fs::resize_file(work / "huge.up", (std::uintmax_t(256) << 20) + 1);  // past the page's 256 MiB, sparse: nothing is read
+    RunResult huge = plot({"--html", "-m", "1", "-o", "never.html", "huge.up"});
+    EXPECT_EQ(3, huge.status);
+    EXPECT_EQ("kvadrix-plot: huge.up: файл больше 256 МиБ: слишком велик, чтобы его рисовать\n", huge.errors);
+    EXPECT_FALSE(fs::exists(work / "never.html"));
     RunResult missing = plot({"missing_t.dat"});
     EXPECT_EQ(3, missing.status);
     EXPECT_NE(std::string::npos, missing.errors.find(std::string("missing_t.dat: не удалось открыть: нет такого файла")))
