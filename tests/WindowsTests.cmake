@@ -5,6 +5,11 @@
 # examples against these .exe programs too (windows-program-tests).
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+# The Wine folder is made once, before the suites: Wine started by several
+# of them at once in a folder not yet made can fail to find its own server.
+add_test(NAME windows.wine-folder COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+set_tests_properties(windows.wine-folder PROPERTIES FIXTURES_SETUP wine-folder)
+
 function(kvadrix_add_windows_test name)
     cmake_parse_arguments(PARSE_ARGV 1 test "" "" "SOURCES;LIBRARIES;DEFINITIONS")
     add_executable(${name} ${test_SOURCES})
@@ -12,6 +17,7 @@ function(kvadrix_add_windows_test name)
     target_link_libraries(${name} PRIVATE ${test_LIBRARIES} GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE ${test_DEFINITIONS})
     add_test(NAME windows.${name} COMMAND ${name})
+    set_tests_properties(windows.${name} PROPERTIES FIXTURES_REQUIRED wine-folder)
 endfunction()
 
 kvadrix_add_windows_test(unit-tests
