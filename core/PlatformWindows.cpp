@@ -32,8 +32,8 @@ const bool standardStreamsBinary = [] {
     return true;
 }();
 
-// A path this long or longer is opened with the \\?\ prefix, which lifts
-// the 260-character limit.
+// A path this long or longer, as the system completes it from the current
+// folder, is opened with the \\?\ prefix, which lifts the 260-character limit.
 constexpr std::size_t kLongPath = 240;
 
 std::wstring wide(std::string_view utf8) {
@@ -52,12 +52,13 @@ std::string narrow(const wchar_t* text, std::size_t size) {
     return utf8;
 }
 
-// The wide name to open `name` by: long paths made absolute behind \\?\.
+// The wide name to open `name` by: long paths, a short name in a deep
+// folder included, made absolute behind \\?\.
 std::wstring systemName(const std::string& name) {
     std::wstring text = wide(name);
-    if (text.size() < kLongPath || text.starts_with(L"\\\\?\\") || text.starts_with(L"\\\\.\\")) return text;
+    if (text.empty() || text.starts_with(L"\\\\?\\") || text.starts_with(L"\\\\.\\")) return text;
     DWORD length = GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return text;
+    if (length < kLongPath) return text;
     std::wstring full(length, L'\0');
     length = GetFullPathNameW(text.c_str(), length, full.data(), nullptr);
     full.resize(length);
