@@ -24,12 +24,13 @@ constexpr float kFloatPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f,
 // power of ten of at most 10^10: both are exact floats and one division
 // rounds their quotient correctly, to the value from_chars gives, which
 // reads the rest.
-float decimalValue(std::string_view number, const words::NumberDigits& digits) {
+float decimalValue(std::string_view text, const words::Word& word, const words::NumberDigits& digits) {
     constexpr std::uint64_t kExactLimit = std::uint64_t(1) << 24;
     float parsed = 0;
     if (digits.digits <= kExactLimit && digits.decimals <= 10) {
         parsed = float(digits.digits) / kFloatPowersOfTen[digits.decimals];
     } else {
+        std::string_view number = words::numberText(text, word);
         if (number.front() == '+' || number.front() == '-') number.remove_prefix(1);
         std::from_chars(number.data(), number.data() + number.size(), parsed, std::chars_format::fixed);
     }
@@ -140,7 +141,7 @@ void readBlock(const BlockBuffer& buffer, ReadBlock& into) {
         if (into.sentinel || at == nullptr || !hasValue(at)) continue;
         words::NumberDigits digits;
         word.span = words::wordAt(text, std::size_t(at - block), digits);
-        if (word.span.hasNumber()) word.value = decimalValue(words::numberText(text, word.span), digits);
+        if (word.span.hasNumber()) word.value = decimalValue(text, word.span, digits);
         bool coordinate = letter <= std::size_t(Letter::kZ);
         into.sentinel = coordinate && word.value == kCoordinateSentinel;
     }
