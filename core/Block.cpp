@@ -18,37 +18,24 @@ using words::isDigit;
 
 constexpr float kFloatPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
-// The digits of a number as the word reader found it (digits with at most
-// one point, no sign), as most words are typed: when they make an integer of
-// at most 2^24 over a power of ten of at most 10^10, both are exact floats
-// and one division rounds their quotient correctly, to the value from_chars
-// would give. False for anything else, which from_chars then reads.
-bool readShortDecimal(std::string_view digitsText, float& value) {
-    constexpr std::uint32_t kExactLimit = std::uint32_t(1) << 24;
-    std::uint64_t digits = 0;
-    int decimals = 0;
-    bool afterPoint = false;
-    for (char c : digitsText) {
-        if (c == '.') {
-            afterPoint = true;
-            continue;
-        }
-        digits = digits * 10 + std::uint64_t(c - '0');
-        decimals += afterPoint ? 1 : 0;
-        if (digits > kExactLimit || decimals > 10) return false;
-    }
-    value = float(digits) / kFloatPowersOfTen[decimals];
-    return true;
-}
-
 // The value of a number the word reader found ("-12.5", "+.5", "7."),
-// correctly rounded to single precision and independent of the locale.
-float decimalValue(std::string_view number) {
-    bool negative = number.front() == '-';
-    if (number.front() == '+' || negative) number.remove_prefix(1);
+// correctly rounded to single precision and independent of the locale. As
+// most words are typed, its digits make an integer of at most 2^24 over a
+// power of ten of at most 10^10: both are exact floats and one division
+// rounds their quotient correctly, to the value from_chars gives, which
+// reads the rest.
+float decimalValue(std::string_view text, const words::Word& word, const words::NumberDigits& digits) {
+    constexpr std::uint64_t kExactLimit = std::uint64_t(1) << 24;
     float parsed = 0;
-    if (!readShortDecimal(number, parsed)) std::from_chars(number.data(), number.data() + number.size(), parsed, std::chars_format::fixed);
-    return negative ? -parsed : parsed;
+    if (digits.digits <= kExactLimit && digits.decimals <= 10) {
+        parsed = float(digits.digits) / kFloatPowersOfTen[digits.decimals];
+    } else {
+        std::string_view number = words::numberText(text, word);
+        if (number.front() == '+' || number.front() == '-') number.remove_prefix(1);
+        std::from_chars(number.data(), number.data() + number.size(), parsed, std::chars_format::fixed);
+    }
+    // The sign goes on as a bit: a branch on it would be mispredicted as often as signs change.
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(parsed) ^ std::uint32_t(digits.negative) << 31);
 }
 
 // The decimal written after a G word's number (the 1 of G91.1); -1 for none.
@@ -152,8 +139,9 @@ void readBlock(const BlockBuffer& buffer, ReadBlock& into) {
         word = LetterWord{};
         const char* at = found.at[letter];
         if (into.sentinel || at == nullptr || !hasValue(at)) continue;
-        word.span = words::wordAt(text, std::size_t(at - block));
-        if (word.span.hasNumber()) word.value = decimalValue(words::numberText(text, word.span));
+        words::NumberDigits digits;
+        word.span = words::wordAt(text, std::size_t(at - block), digits);
+        if (word.span.hasNumber()) word.value = decimalValue(text, word.span, digits);
         bool coordinate = letter <= std::size_t(Letter::kZ);
         into.sentinel = coordinate && word.value == kCoordinateSentinel;
     }
@@ -167,10 +155,12 @@ void readBlock(const BlockBuffer& buffer, ReadBlock& into) {
             std::size_t offset = std::size_t(64 * half + std::countr_zero(marks));
             if (!hasValue(block + offset)) continue;
             GWord& g = into.g[into.gCount++];
-            g.span = words::wordAt(text, offset);
+            words::NumberDigits digits;
+            g.span = words::wordAt(text, offset, digits);
             g.written = GCode{};
             if (g.span.hasNumber()) {
-                number = words::integerNumber(text, g.span);
+                number = int(digits.digits);  // at most nine digits: it fits
+                if (digits.negative) number = -number;
                 g.written = GCode{number, writtenDecimal(text, g.span)};
             }
             g.number = number;

@@ -7,57 +7,6 @@
 
 namespace kvadrix::words {
 
-namespace {
-
-// The character at `at`, or the terminator past the text.
-char charAt(std::string_view text, std::size_t at) { return at < text.size() ? text[at] : '\0'; }
-
-// The leading number of the value text [begin, end), as the conversion reads
-// it: blanks skipped (and, for G, the line end), an optional sign, digits
-// with one point for coordinates, digits alone for G.
-void findNumber(std::string_view text, char letter, std::size_t begin, std::size_t end, Word& word) {
-    bool gWord = letter == 'G';
-    std::size_t at = begin;
-    while (at < end && (text[at] == ' ' || (gWord && text[at] == '\n'))) ++at;
-    std::size_t signAt = at;
-    if (at < end && (text[at] == '+' || text[at] == '-')) ++at;
-    std::size_t digitsAt = at;
-    while (at < end && isDigit(text[at])) ++at;
-    if (!gWord && at < end && text[at] == '.') {
-        ++at;
-        while (at < end && isDigit(text[at])) ++at;
-    }
-    bool anyDigit = std::any_of(text.begin() + long(digitsAt), text.begin() + long(at), isDigit);
-    if (!anyDigit) return;
-    word.numberBegin = signAt;
-    word.numberEnd = at;
-}
-
-}  // namespace
-
-Word wordAt(std::string_view text, std::size_t at) {
-    Word word;
-    if (at >= text.size()) return word;
-    word.letter = at;
-    char letter = text[at];
-    char next = charAt(text, at + 1);
-    bool positional = letter == 'G' || letter == 'X' || letter == 'Y' || letter == 'Z';
-    if (positional && (isUpper(next) || next == '\n')) {
-        // Read with that one character as its value, which holds no number.
-        word.end = at + 1;
-        word.read = true;
-        return word;
-    }
-    std::size_t end = at + 1;
-    while (end < text.size() && isValueChar(text[end])) ++end;
-    word.end = end;
-    word.read = end > at + 1;
-    if (!word.read) return word;
-    int capacity = letter == 'G' ? kGWordCapacity : kWordCapacity;
-    findNumber(text, letter, at + 1, std::min(end, at + std::size_t(capacity)), word);
-    return word;
-}
-
 Word findWord(std::string_view text, char letter) {
     std::size_t at = text.find(letter);
     return at == kNone ? Word{} : wordAt(text, at);

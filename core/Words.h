@@ -11,7 +11,11 @@
 // number grammar) and for a companion that holds a line's text.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -87,8 +91,157 @@ struct Word {
     bool valueMissing() const { return read && !hasNumber(); }
 };
 
+// The digits of a word's number as the scan meets them, so that its value
+// is had without reading the text again. A number holds at most 19 digits
+// (the word buffer's), which fit.
+struct NumberDigits {
+    std::uint64_t digits = 0;  // every digit in order, the point left out
+    int decimals = 0;          // how many of them follow the point
+    bool negative = false;
+};
+
+namespace detail {
+
+// Eight bytes of `text` from `at`, the first in the lowest byte (the byte
+// order of every machine the programs run on); bytes past the text read as 0.
+[[gnu::always_inline]] inline std::uint64_t eightBytes(std::string_view text, std::size_t at) {
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t bytes = 0;
+    if (at + 8 <= text.size()) {
+        std::memcpy(&bytes, text.data() + at, 8);
+    } else if (text.size() >= 8) {
+        std::memcpy(&bytes, text.data() + text.size() - 8, 8);
+        std::size_t past = at + 8 - text.size();  // 1 to 8
+        bytes = bytes >> 4 * past >> 4 * past;   // two shifts: a shift by 64 would be undefined
+    } else if (at < text.size()) {
+        std::memcpy(&bytes, text.data() + at, text.size() - at);
+    }
+    return bytes;
+}
+
+// How many of the eight bytes lead as digits. A byte is a digit when it
+// differs from '0' only in its low four bits by 0 to 9; the top bit of
+// (b & 0x7f) + 0x76, or of b, is set for every other one, with no carry
+// between bytes.
+[[gnu::always_inline]] inline int leadingDigits(std::uint64_t bytes) {
+    std::uint64_t offsets = bytes ^ 0x3030303030303030u;
+    std::uint64_t other = (((offsets & 0x7f7f7f7f7f7f7f7fu) + 0x7676767676767676u) | offsets) & 0x8080808080808080u;
+    return other == 0 ? 8 : std::countr_zero(other) / 8;
+}
+
+// The value of the first `count` (1 to 8) digits of `bytes`: moved up so
+// that zeros lead, then summed in pairs, fours and eights.
+[[gnu::always_inline]] inline std::uint64_t digitsValue(std::uint64_t bytes, int count) {
+    std::uint64_t v = (bytes & 0x0f0f0f0f0f0f0f0fu) << 8 * (8 - count);
+    v = (v * 2561) >> 8 & 0x00ff00ff00ff00ffu;
+    v = (v * 6553601) >> 16 & 0x0000ffff0000ffffu;
+    return (v * 42949672960001u) >> 32;
+}
+
+inline constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The digits of [at, limit) from `at` on, eight at a time, into `digits`;
+// how many there were.
+[[gnu::always_inline]] inline int readDigits(std::string_view text, std::size_t& at, std::size_t limit, std::uint64_t& digits) {
+    int total = 0;
+    for (;;) {
+        std::uint64_t bytes = eightBytes(text, at);
+        int count = std::min<int>(leadingDigits(bytes), int(limit - at));
+        if (count <= 0) return total;
+        digits = digits * kPowersOfTen[count] + digitsValue(bytes, count);
+        at += std::size_t(count);
+        total += count;
+        if (count < 8) return total;
+    }
+}
+
+// The number from `at` as most words are typed: at most eight digits with
+// at most one point among them (when `point` allows one), ending within
+// `limit`. Its digits are gathered into one word without the point and
+// made a number together, so the length of the number decides no branch.
+// False for anything else, which readDigits reads.
+[[gnu::always_inline]] inline bool readShortNumber(std::string_view text, std::size_t& at, std::size_t limit, bool point,
+                                                   std::uint64_t& digits, int& count, int& decimals) {
+    std::uint64_t whole = eightBytes(text, at);
+    int wholeCount = leadingDigits(whole);
+    if (wholeCount == 8) return false;
+    bool hasPoint = point && (whole >> 8 * wholeCount & 0xff) == '.';
+    std::uint64_t fraction = hasPoint ? eightBytes(text, at + std::size_t(wholeCount) + 1) : 0;
+    int fractionCount = hasPoint ? leadingDigits(fraction) : 0;
+    std::size_t end = at + std::size_t(wholeCount + fractionCount) + (hasPoint ? 1 : 0);
+    if (wholeCount + fractionCount > 8 || fractionCount == 8 || end > limit) return false;
+    count = wholeCount + fractionCount;
+    decimals = fractionCount;
+    if (count > 0) {
+        auto firstBytes = [](int n) { return (std::uint64_t(1) << 8 * n) - 1; };  // n < 8
+        digits = digitsValue((whole & firstBytes(wholeCount)) | (fraction & firstBytes(fractionCount)) << 8 * wholeCount, count);
+    }
+    at = end;
+    return true;
+}
+
+}  // namespace detail
+
+// The word whose letter stands at `text[at]`, and the digits of its number
+// (all zero when it has none). This is the one grammar of a word: its value
+// characters, cut to the word buffer, then blanks, an optional sign, digits
+// with one point for coordinates, digits alone for G. Every character the
+// number takes is a value character, so the number is read within the
+// buffer's reach and stops by itself where the value characters do.
+[[gnu::always_inline]] inline Word wordAt(std::string_view text, std::size_t at, NumberDigits& number) {
+    Word word;
+    number = NumberDigits{};
+    const std::size_t size = text.size();
+    if (at >= size) return word;
+    const char* bytes = text.data();  // read by offset without a bounds check: every offset is tested below
+    word.letter = at;
+    const char letter = bytes[at];
+    const char next = at + 1 < size ? bytes[at + 1] : '\0';
+    const bool positional = letter == 'G' || letter == 'X' || letter == 'Y' || letter == 'Z';
+    if (positional && (isUpper(next) || next == '\n')) {
+        // Read with that one character as its value, which holds no number.
+        word.end = at + 1;
+        word.read = true;
+        return word;
+    }
+
+    const bool gWord = letter == 'G';
+    const std::size_t limit = std::min(size, at + std::size_t(gWord ? kGWordCapacity : kWordCapacity));
+    std::size_t i = at + 1;
+    while (i < limit && bytes[i] == ' ') ++i;
+    const std::size_t signAt = i;
+    // No branch on the sign: it would be mispredicted as often as signs change.
+    const char signChar = i < limit ? bytes[i] : '\0';
+    const bool negative = signChar == '-';
+    i += std::size_t(negative | (signChar == '+'));
+    std::uint64_t digits = 0;
+    int count = 0, decimals = 0;
+    if (!detail::readShortNumber(text, i, limit, !gWord, digits, count, decimals)) {
+        count = detail::readDigits(text, i, limit, digits);
+        if (!gWord && i < limit && bytes[i] == '.') {
+            ++i;
+            decimals = detail::readDigits(text, i, limit, digits);
+            count += decimals;
+        }
+    }
+    if (count > 0) {
+        word.numberBegin = signAt;
+        word.numberEnd = i;
+        number = NumberDigits{digits, decimals, negative};
+    }
+
+    std::size_t end = i;
+    while (end < size && isValueChar(bytes[end])) ++end;
+    word.end = end;
+    word.read = end > at + 1;
+    return word;
+}
+
 // The word whose letter stands at `text[at]`.
-Word wordAt(std::string_view text, std::size_t at);
+inline Word wordAt(std::string_view text, std::size_t at) {
+    NumberDigits ignored;
+    return wordAt(text, at, ignored);
+}
 
 // The word the conversion reads for `letter`: its first occurrence.
 Word findWord(std::string_view text, char letter);
