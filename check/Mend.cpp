@@ -403,4 +403,47 @@ std::vector<std::string> splitArc(const std::string& text, const ArcBlock& arc) 
     return lines;
 }
 
+namespace {
+
+// " I… J…" for a centre, as the machine takes it.
+std::string centreText(const ArcBlock& arc) { return centreWords(arc, "", arc.start).substr(1); }
+
+}  // namespace
+
+std::vector<ProposedCentre> proposedCentres(const ArcBlock& arc) {
+    double chordX = arc.end.x - arc.start.x, chordY = arc.end.y - arc.start.y;
+    double halfChord = std::hypot(chordX, chordY) / 2;
+    if (!(halfChord > 0) || !std::isfinite(halfChord)) return {};
+    double midX = (arc.start.x + arc.end.x) / 2, midY = (arc.start.y + arc.end.y) / 2;
+    // The unit normal of the chord, turned towards the block's own centre.
+    double normalX = -chordY / (2 * halfChord), normalY = chordX / (2 * halfChord);
+    if ((arc.centreX - midX) * normalX + (arc.centreY - midY) * normalY < 0) {
+        normalX = -normalX;
+        normalY = -normalY;
+    }
+    std::vector<ProposedCentre> proposals;
+    for (bool fromStart : {true, false}) {
+        const Position& on = fromStart ? arc.start : arc.end;
+        double radius = std::hypot(on.x - arc.centreX, on.y - arc.centreY);
+        if (!(radius >= halfChord) || !std::isfinite(radius)) continue;
+        double along = std::sqrt(radius * radius - halfChord * halfChord);
+        ArcBlock moved = arc;
+        moved.centreX = midX + along * normalX;
+        moved.centreY = midY + along * normalY;
+        ProposedCentre proposal{moved.centreX, moved.centreY, radius, fromStart, centreText(moved)};
+        if (!proposals.empty() && proposals.front().words == proposal.words) continue;
+        proposals.push_back(std::move(proposal));
+    }
+    return proposals;
+}
+
+bool setCentre(std::string& text, const ArcBlock& arc) {
+    std::string words = centreText(arc);
+    std::size_t jAt = words.find(std::string(" ") + kJ);
+    std::string mended = text;
+    if (!setWord(mended, kI, words.substr(1, jAt - 1)) || !setWord(mended, kJ, words.substr(jAt + 2))) return false;
+    text = std::move(mended);
+    return true;
+}
+
 }  // namespace kvadrix::check

@@ -118,4 +118,28 @@ std::vector<GridPoint> quadrantCrossings(const ArcBlock& arc);
 // just the block's own text when the arc crosses no quadrant.
 std::vector<std::string> splitArc(const std::string& text, const ArcBlock& arc);
 
+// --- an arc whose end is not on its circle
+
+// A centre that would put the arc's end on its circle: on the bisector of
+// the chord, at the radius the start has or the one the end has, on the side
+// of the chord where the block's own centre lies, so that the arc keeps its
+// way round and about its sweep. `words` are the I and J words that give it
+// on the arc's machine (absolute, from the start, or in thousandths).
+struct ProposedCentre {
+    double centreX = 0, centreY = 0;
+    double radius = 0;
+    bool startRadius = true;  // the start's radius (true) or the end's
+    std::string words;        // "I12.5 J-3"
+};
+
+// Both centres, the start's radius first; none when the end is the start
+// (a whole circle has every centre) and none for a radius shorter than half
+// the chord. Centres that round to the same words are given once.
+std::vector<ProposedCentre> proposedCentres(const ArcBlock& arc);
+
+// The block with its I and J words set to the arc's centre, written in where
+// it has none. False when a word cannot be set without changing how another
+// is read (a letter without a number, an I or J in a comment).
+bool setCentre(std::string& text, const ArcBlock& arc);
+
 }  // namespace kvadrix::check

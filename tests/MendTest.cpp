@@ -1,10 +1,12 @@
 // The mends of kvadrix-check --fix, each on the smallest text that needs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "Fix.h"
 #include "Mend.h"
 
 namespace kvadrix::check {
@@ -214,6 +216,60 @@ TEST(Mend, PiecesStayOnTheirCircle) {
             }
         }
     }
+}
+
+// An arc whose end is off its circle: each centre proposed for it, written
+// into the block, makes an arc that converts within the tolerance on every
+// machine, the way round and about the sweep it had.
+TEST(Mend, ProposedCentresPutTheEndOnTheCircle) {
+    struct Case {
+        int machine;
+        const char* program;  // line 2 is the arc
+    };
+    const Case cases[] = {
+        {1, "G1 X8 Y6 F100\nG3 X6 Y8.2 I0 J0\n"},
+        {1, "G1 X6 Y8 F100\nG2 X8.1 Y6 I0 J0\n"},
+        {2, "G1 X8 Y6 F100\nG3 X6 Y8.2 I-8 J-6\n"},  // the centre from the start
+        {3, "G1 X8000 Y6000 F100\nG3 X6000 Y8100 I0 J0\n"},  // thousandths
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::vector<Finding> before = findingsOf(c.program, c.machine, false);
+        auto mismatch = std::find_if(before.begin(), before.end(), [](const Finding& f) { return f.code == Code::kRadiusMismatch; });
+        ASSERT_NE(mismatch, before.end());
+        const ArcCheck& arc = *mismatch->arc;
+        ArcBlock block{arc.start, arc.end, arc.centreX, arc.centreY, arc.clockwise, c.machine};
+        std::vector<ProposedCentre> proposals = proposedCentres(block);
+        ASSERT_EQ(2u, proposals.size());
+        EXPECT_TRUE(proposals[0].startRadius);
+        EXPECT_NEAR(arc.startRadius, proposals[0].radius, 1e-9);
+        EXPECT_NEAR(arc.endRadius, proposals[1].radius, 1e-9);
+        for (const ProposedCentre& proposal : proposals) {
+            SCOPED_TRACE(proposal.words);
+            Program program = splitLines(c.program);
+            std::string arcLine(program.lines[1].text);
+            ArcBlock moved = block;
+            moved.centreX = proposal.centreX;
+            moved.centreY = proposal.centreY;
+            ASSERT_TRUE(setCentre(arcLine, moved));
+            EXPECT_NE(std::string::npos, arcLine.find(proposal.words)) << arcLine;
+            std::string mended = std::string(program.lines[0].text) + "\n" + arcLine + "\n";
+            for (const Finding& f : findingsOf(mended, c.machine, false)) {
+                EXPECT_NE(Code::kRadiusMismatch, f.code) << f.text;
+                if (f.code == Code::kArcDeviation) {
+                    EXPECT_LE(f.value, kDeviationLimit) << f.text;
+                }
+                if (!f.arc) continue;
+                EXPECT_EQ(arc.clockwise, f.arc->clockwise);
+                EXPECT_NEAR(arc.sweep, f.arc->sweep, 0.1);
+            }
+        }
+    }
+}
+
+TEST(Mend, NoCentreIsProposedForAWholeCircle) {
+    ArcBlock circle{{10, 0, 0}, {10, 0, 0}, 0, 0, false, 1};
+    EXPECT_TRUE(proposedCentres(circle).empty());
 }
 
 }  // namespace
