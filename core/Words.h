@@ -12,6 +12,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +35,12 @@ constexpr char toUpper(char c) { return isLower(c) ? char(c - 'a' + 'A') : c; }
 constexpr char toLower(char c) { return isUpper(c) ? char(c - 'A' + 'a') : c; }
 constexpr int alphabetIndex(char upper) { return upper - 'A'; }  // 0 for A to 25 for Z
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool isValueChar(char c) { return isDigit(c) || c == ' ' || c == '+' || c == '-' || c == '.'; }
+inline constexpr auto kValueChars = [] {
+    std::array<bool, 256> table{};
+    for (char c : std::string_view("0123456789 +-.")) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+constexpr bool isValueChar(char c) { return kValueChars[static_cast<unsigned char>(c)]; }
 
 // The letters the conversion reads, in the order it reads them.
 inline constexpr std::string_view kReadLetters = "XYZIJFG";
@@ -180,32 +186,14 @@ inline constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000
     return true;
 }
 
-}  // namespace detail
-
-// The word whose letter stands at `text[at]`, and the digits of its number
-// (all zero when it has none). This is the one grammar of a word: its value
-// characters, cut to the word buffer, then blanks, an optional sign, digits
-// with one point for coordinates, digits alone for G. Every character the
-// number takes is a value character, so the number is read within the
-// buffer's reach and stops by itself where the value characters do.
-[[gnu::always_inline]] inline Word wordAt(std::string_view text, std::size_t at, NumberDigits& number) {
-    Word word;
-    number = NumberDigits{};
+// The word whose letter stands at `text[at]`, a value character after it.
+[[gnu::always_inline]] inline Word valueWord(std::string_view text, std::size_t at, NumberDigits& number) {
     const std::size_t size = text.size();
-    if (at >= size) return word;
     const char* bytes = text.data();  // read by offset without a bounds check: every offset is tested below
+    Word word;
     word.letter = at;
-    const char letter = bytes[at];
-    const char next = at + 1 < size ? bytes[at + 1] : '\0';
-    const bool positional = letter == 'G' || letter == 'X' || letter == 'Y' || letter == 'Z';
-    if (positional && (isUpper(next) || next == '\n')) {
-        // Read with that one character as its value, which holds no number.
-        word.end = at + 1;
-        word.read = true;
-        return word;
-    }
-
-    const bool gWord = letter == 'G';
+    word.read = true;
+    const bool gWord = bytes[at] == 'G';
     const std::size_t limit = std::min(size, at + std::size_t(gWord ? kGWordCapacity : kWordCapacity));
     std::size_t i = at + 1;
     while (i < limit && bytes[i] == ' ') ++i;
@@ -216,11 +204,11 @@ inline constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000
     i += std::size_t(negative | (signChar == '+'));
     std::uint64_t digits = 0;
     int count = 0, decimals = 0;
-    if (!detail::readShortNumber(text, i, limit, !gWord, digits, count, decimals)) {
-        count = detail::readDigits(text, i, limit, digits);
+    if (!readShortNumber(text, i, limit, !gWord, digits, count, decimals)) {
+        count = readDigits(text, i, limit, digits);
         if (!gWord && i < limit && bytes[i] == '.') {
             ++i;
-            decimals = detail::readDigits(text, i, limit, digits);
+            decimals = readDigits(text, i, limit, digits);
             count += decimals;
         }
     }
@@ -229,11 +217,34 @@ inline constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000
         word.numberEnd = i;
         number = NumberDigits{digits, decimals, negative};
     }
-
     std::size_t end = i;
     while (end < size && isValueChar(bytes[end])) ++end;
     word.end = end;
-    word.read = end > at + 1;
+    return word;
+}
+
+}  // namespace detail
+
+// The word whose letter stands at `text[at]`, and the digits of its number
+// (all zero when it has none). This is the one grammar of a word: its value
+// characters, cut to the word buffer, then blanks, an optional sign, digits
+// with one point for coordinates, digits alone for G. Every character the
+// number takes is a value character, so the number is read within the
+// buffer's reach and stops by itself where the value characters do.
+[[gnu::always_inline]] inline Word wordAt(std::string_view text, std::size_t at, NumberDigits& number) {
+    number = NumberDigits{};
+    const std::size_t size = text.size();
+    if (at >= size) return Word{};
+    if (at + 1 < size && isValueChar(text.data()[at + 1])) return detail::valueWord(text, at, number);
+    Word word;
+    word.letter = at;
+    word.end = at + 1;
+    // G, X, Y and Z right before a capital or the line end are read with that
+    // one character as their value, which holds no number.
+    const char letter = text.data()[at];
+    const char next = at + 1 < size ? text.data()[at + 1] : '\0';
+    const bool positional = letter == 'G' || letter == 'X' || letter == 'Y' || letter == 'Z';
+    word.read = positional && (isUpper(next) || next == '\n');
     return word;
 }
 
