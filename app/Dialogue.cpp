@@ -164,6 +164,7 @@ int converse(std::FILE* answers) {
     job.machineNumber = machineNumber;
     job.toolName = tool;
     job.warnings = &console;
+    job.threads = platform::usableProcessors();
     ConversionOutcome outcome = convert(job);
     bool inputRead = !std::ferror(input);
     std::fclose(input);

@@ -23,6 +23,7 @@
 #include "Generator.h"
 #include "InputFile.h"
 #include "Number.h"
+#include "Platform.h"
 #include "Seconds.h"
 #include "WriteBehind.h"
 
@@ -126,15 +127,17 @@ private:
 
 char Sink::buffer_[1 << 18];
 
-// The conversion as the program runs it, minus the dialogue.
-bool runDecoder(std::FILE* input, std::FILE* output, int machine, ByteSink* sink = nullptr) {
-    Decoder decoder;
-    decoder.inputFile = input;
-    decoder.outputFile = output;
-    decoder.outputSink = sink;
-    decoder.machineNumber = machine;
-    std::strcpy(decoder.toolName, "T1");
-    decoder.run();
+// The conversion as the program runs it, minus the dialogue; on `threads`
+// threads when it writes to a sink.
+bool runConversion(std::FILE* input, std::FILE* output, int machine, ByteSink* sink = nullptr, unsigned threads = 1) {
+    ConversionJob job;
+    job.input = input;
+    job.output = output;
+    job.sink = sink;
+    job.machineNumber = machine;
+    job.toolName = "T1";
+    job.threads = threads;
+    KVADRIX_EDITION::convert(job);
     return !std::ferror(input);
 }
 
@@ -142,21 +145,21 @@ bool runDecoder(std::FILE* input, std::FILE* output, int machine, ByteSink* sink
 long long convert(const std::string& path, int machine) {
     std::FILE* input = openPartProgram(path);
     Sink sink;
-    bool read = runDecoder(input, sink.file, machine);
+    bool read = runConversion(input, sink.file, machine);
     long long bytes = sink.bytes();
     bool failed = !read || std::ferror(sink.file);
     std::fclose(input);
     return failed ? -1 : bytes;
 }
 
-// Into a real file, written behind the conversion as the dialogue writes it:
-// the bytes written, or -1.
-long long convertToFile(const std::string& path, int machine, const std::string& outputPath) {
+// Into a real file, written behind the conversion as the dialogue writes it,
+// on `threads` threads: the bytes written, or -1.
+long long convertToFile(const std::string& path, int machine, const std::string& outputPath, unsigned threads) {
     int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     std::FILE* input = openPartProgram(path);
     WriteBehind behind;
-    bool failed = !behind.start(fd) || !runDecoder(input, nullptr, machine, &behind);
+    bool failed = !behind.start(fd) || !runConversion(input, nullptr, machine, &behind, threads);
     failed = !behind.finish() || failed;
     long long bytes = lseek(fd, 0, SEEK_CUR);
     close(fd);
@@ -267,7 +270,8 @@ enum Contenders {
     kConversionOnly = 0,
     kFloors = 1,    // the floor and the exact floor, into the counting stream
     kNaive = 2,     // the fprintf writer, likewise
-    kIoFloor = 4,   // the conversion and the input/output floor, each into a real file
+    kIoFloor = 4,   // the conversion on one thread and on every usable one, and the input/output floor,
+                    // each into a real file
 };
 
 void conversion(benchmark::State& state, ProgramShape shape, int contenders) {
@@ -275,8 +279,10 @@ void conversion(benchmark::State& state, ProgramShape shape, int contenders) {
     const std::vector<Move>* moves = contenders & kFloors ? &Workspace::get().moves(path, shape.machine) : nullptr;
     const PrecomputedOutput* output = contenders & kIoFloor ? &Workspace::get().output(path, shape.machine) : nullptr;
     std::string outputPath = Workspace::get().outputFile();
-    double converting = 0, floor = 0, exactFloor = 0, naive = 0, convertingToFile = 0, ioFloor = 0;
-    long long bytes = 0, floorBytes = 0, exactBytes = 0, fileBytes = 0, ioFloorBytes = 0;
+    // As many threads as the dialogue takes.
+    const unsigned processors = platform::usableProcessors();
+    double converting = 0, floor = 0, exactFloor = 0, naive = 0, convertingToFile = 0, oneThreadToFile = 0, ioFloor = 0;
+    long long bytes = 0, floorBytes = 0, exactBytes = 0, fileBytes = 0, oneThreadBytes = 0, ioFloorBytes = 0;
     for (auto _ : state) {
         double time = seconds([&] { bytes = convert(path, shape.machine); });
         state.SetIterationTime(time);
@@ -300,12 +306,14 @@ void conversion(benchmark::State& state, ProgramShape shape, int contenders) {
         if (output != nullptr) {
             // A new file each time: rewriting a truncated file makes ext4 write it back on close.
             std::remove(outputPath.c_str());
-            convertingToFile += seconds([&] { fileBytes = convertToFile(path, shape.machine, outputPath); });
+            convertingToFile += seconds([&] { fileBytes = convertToFile(path, shape.machine, outputPath, processors); });
+            std::remove(outputPath.c_str());
+            oneThreadToFile += seconds([&] { oneThreadBytes = convertToFile(path, shape.machine, outputPath, 1); });
             std::remove(outputPath.c_str());
             ioFloor += seconds([&] { ioFloorBytes = copyFloor(path.c_str(), outputPath.c_str(), *output); });
         }
     }
-    if (output != nullptr && (fileBytes != bytes || ioFloorBytes != bytes)) {
+    if (output != nullptr && (fileBytes != bytes || oneThreadBytes != bytes || ioFloorBytes != bytes)) {
         state.SkipWithError("the input/output floor wrote other bytes than the conversion");
         return;
     }
@@ -326,9 +334,13 @@ void conversion(benchmark::State& state, ProgramShape shape, int contenders) {
     }
     if (contenders & kNaive) state.counters["fprintf_vs"] = naive / converting;
     if (output != nullptr) {
+        state.counters["threads"] = processors;
         state.counters["to_file_s"] = convertingToFile / iterations;
+        state.counters["one_thread_s"] = oneThreadToFile / iterations;
         state.counters["io_floor_s"] = ioFloor / iterations;
         state.counters["vs_io_floor"] = convertingToFile / ioFloor;
+        state.counters["one_thread_vs_io_floor"] = oneThreadToFile / ioFloor;
+        state.counters["vs_one_thread"] = convertingToFile / oneThreadToFile;
     }
 }
 
@@ -359,6 +371,12 @@ void registerAll() {
         registerConversion("straight", {machine, 1, 10000, 0}, kFloors | kIoFloor);
         registerConversion("straight", {machine, 1, 1000000, 0}, kFloors | (machine == 1 ? kNaive : 0) | kIoFloor);
     }
+    // Every block an arc, and three in ten, each against its own bytes copied.
+    for (long blocks : {100000L, 1000000L}) {
+        registerConversion("arcs100", {1, 1, blocks, 100}, kIoFloor);
+        registerConversion("arcs30", {1, 1, blocks, 30}, kIoFloor);
+    }
+    registerConversion("straight", {1, 1, 100000, 0}, kIoFloor);
 }
 
 // ---------------------------------------------------------------------------
@@ -431,14 +449,17 @@ private:
         for (const auto& [name, row] : rows_) {
             if (name.rfind("Conversion/", 0) != 0) continue;
             if (!heading) {
-                std::printf("%-36s %8s %9s %6s %8s %14s %9s %11s\n", "conversion", "seconds", "Mblocks/s", "MB/s", "x floor",
-                            "x exact floor", "fprintf x", "x io floor");
+                // Into a real file: on every usable thread (as the dialogue converts) and on one,
+                // each over the input/output floor, and the one over the other.
+                std::printf("%-36s %8s %9s %6s %8s %14s %9s %11s %13s %11s\n", "conversion", "seconds", "Mblocks/s", "MB/s",
+                            "x floor", "x exact floor", "fprintf x", "x io floor", "1 thread x io", "x 1 thread");
             }
             heading = true;
-            std::printf("%-36s %8.3f %9.3f %6.1f %8s %14s %9s %11s\n", name.c_str(), row.seconds, row["blocks_per_s"] / 1e6,
-                        row["MB_per_s"], optional(row["vs_floor"], "%.3f").c_str(),
+            std::printf("%-36s %8.3f %9.3f %6.1f %8s %14s %9s %11s %13s %11s\n", name.c_str(), row.seconds,
+                        row["blocks_per_s"] / 1e6, row["MB_per_s"], optional(row["vs_floor"], "%.3f").c_str(),
                         optional(row["vs_exact_floor"], "%.3f").c_str(), optional(row["fprintf_vs"], "%.2f").c_str(),
-                        optional(row["vs_io_floor"], "%.3f").c_str());
+                        optional(row["vs_io_floor"], "%.3f").c_str(), optional(row["one_thread_vs_io_floor"], "%.3f").c_str(),
+                        optional(row["vs_one_thread"], "%.3f").c_str());
         }
         auto million = rows_.find("Conversion/machine1/arcs/1000000");
         auto tenMillion = rows_.find("Conversion/machine1/arcs/10000000");

@@ -107,16 +107,45 @@ void Decoder::sweepArc(double centreX, double centreY, double radius, double sta
 
     // 4. Points strictly short of the end angle; a NaN angle writes none.
     // A failed output (a full disk) ends the sweep: nothing more can land.
-    while (remaining > 0 && !outputFailed_) {
-        startAngle += angleStep;
-        if ((motionMode == kCounterClockwise && startAngle < endAngle) || (motionMode == kClockwise && startAngle > endAngle)) {
-            writePoint(kGoto, centreX + radius * std::cos(startAngle), centreY + radius * std::sin(startAngle), curZ);
+    ArcSweep sweep{centreX, centreY, radius, curZ, startAngle, angleStep, endAngle, remaining, clockwise};
+    if (arcThreads != nullptr) {
+        leavePointsToThreads(sweep);
+    } else {
+        double x = 0, y = 0;
+        while (sweep.remaining > 0 && !outputFailed_) {
+            if (sweep.next(x, y)) writePoint(kGoto, x, y, curZ);
         }
-        remaining = clockwise ? startAngle - endAngle : endAngle - startAngle;
     }
 
     // 5. The programmed end point closes the arc, whatever its distance from the centre.
     writePoint(kGoto, curX, curY, curZ);
+}
+
+// With threads, the points are left to them: a gap of the batch being
+// composed takes as many as the arc can have. When fewer fit in what is left
+// of the batch, a piece of the arc fills it, the running angle stepped here
+// to where the next piece starts.
+void Decoder::leavePointsToThreads(ArcSweep& sweep) {
+    constexpr long kFewestPiecePoints = 16;  // an empty batch holds more than 250 of the longest
+    const std::size_t pointBytes = sweep.pointBound();
+    while (sweep.remaining > 0 && !outputFailed_) {
+        std::size_t room = outputCapacity_ - outputUsed_;
+        long fits = room > ArcThreads::kGapSlack ? long((room - ArcThreads::kGapSlack) / pointBytes) : 0;
+        if (fits < kFewestPiecePoints || arcThreads->piecesFull()) {
+            handOn();
+            continue;
+        }
+        ArcSweep piece = sweep;
+        long steps = sweep.stepsWithin(fits);
+        if (steps > 0) {
+            sweep.remaining = 0;  // the rest of the arc fits
+        } else {
+            steps = sweep.skip(fits);
+        }
+        std::size_t end = outputUsed_ + std::size_t(steps) * pointBytes + ArcThreads::kGapSlack;
+        arcThreads->addPiece(piece, steps, outputUsed_, end);
+        outputUsed_ = end;
+    }
 }
 
 }  // namespace kvadrix::KVADRIX_EDITION

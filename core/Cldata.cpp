@@ -32,13 +32,27 @@ char* append(char* out, std::string_view text) {
 // Records are composed in place at the end of the output buffer, which is
 // handed on whenever the next record might not fit.
 char* Decoder::recordSpace() {
-    if (kOutputChunkSize - outputUsed_ < std::size_t(kRecordCapacity)) flushOutput();
-    return output_ + outputUsed_;
+    if (outputCapacity_ - outputUsed_ < std::size_t(kRecordCapacity)) handOn();
+    return outputBuffer_ + outputUsed_;
+}
+
+void Decoder::handOn() {
+    if (arcThreads == nullptr) return flushOutput();
+    outputBuffer_ = arcThreads->handOver(outputUsed_);
+    outputUsed_ = 0;
+    outputFailed_ = arcThreads->failed();
 }
 
 // The buffer goes out to the sink, or to the stream in pieces no larger than
-// its own buffer (platform::writePieceLimit).
+// its own buffer (platform::writePieceLimit). With threads, everything handed
+// to them is written when this returns.
 void Decoder::flushOutput() {
+    if (arcThreads != nullptr) {
+        handOn();
+        arcThreads->drain();
+        outputFailed_ = arcThreads->failed();
+        return;
+    }
     if (outputSink != nullptr) {
         outputFailed_ = outputUsed_ > 0 && !outputSink->write(output_, outputUsed_);
         outputUsed_ = 0;
@@ -60,7 +74,7 @@ void Decoder::flushOutput() {
 // Every byte of the output is committed here, the record that recordSpace
 // gave room for ending at `end`; an observer sees it go.
 void Decoder::emit(const char* end) {
-    const char* record = output_ + outputUsed_;
+    const char* record = outputBuffer_ + outputUsed_;
     std::size_t size = std::size_t(end - record);
     outputUsed_ += size;
     if (observer != nullptr) {
@@ -99,47 +113,24 @@ void Decoder::writeFeed() {
     emit(append(out, kLineEnd));
 }
 
-// Points in a row mostly share their Z (every point of an arc does): the
-// text of the last Z with the line end is kept, and a short one is copied in
-// one fixed-size piece (the bytes past the record stay outside the output,
-// inside the record space).
+// A point's record; an observer that wants no text gets its numbers alone.
 void Decoder::writePoint(PointKeyword keyword, double x, double y, double z) {
-    if (!composeText_) {
-        // Every point of an arc has the same Z: its number is found once.
-        if (std::bit_cast<std::uint64_t>(z) != numbersZ_ || !numbersZKnown_) {
-            numbersZ_ = std::bit_cast<std::uint64_t>(z);
-            numbersWrittenZ_ = writtenValue(z, 3);
-            numbersZKnown_ = true;
-        }
-        typedRecord_.kind = keyword == kFrom ? Record::Kind::kFrom : Record::Kind::kGoto;
-        typedRecord_.point = {writtenValue(x, 3), writtenValue(y, 3), numbersWrittenZ_};
-        return emitNumbersOnly();
-    }
-    // Both keywords have eleven characters; each is copied in one 16-byte piece.
-    static constexpr char kKeywords[][16] = {"      FROM/", "      GOTO/"};
-    char* out = recordSpace();
-    std::memcpy(out, kKeywords[keyword], 16);
-    out += 11;
-    out = writeFixed(out, x, 3);
-    *out++ = ',';
-    out = writeFixed(out, y, 3);
-    if (std::bit_cast<std::uint64_t>(z) != pointTailZ_ || pointTailSize_ == 0) {
-        char* tail = pointTail_;
-        *tail++ = ',';
-        pointTailSize_ = std::size_t(append(writeFixed(tail, z, 3), kLineEnd) - pointTail_);
-        pointTailZ_ = std::bit_cast<std::uint64_t>(z);
-        if (observer != nullptr) pointTailWrittenZ_ = writtenValue(z, 3);
-    }
     if (observer != nullptr) {
         typedRecord_.kind = keyword == kFrom ? Record::Kind::kFrom : Record::Kind::kGoto;
-        typedRecord_.point = {writtenValue(x, 3), writtenValue(y, 3), pointTailWrittenZ_};
+        typedRecord_.point = {writtenValue(x, 3), writtenValue(y, 3), observedZ(z)};
+        if (!composeText_) return emitNumbersOnly();
     }
-    if (pointTailSize_ <= kShortTail) {
-        std::memcpy(out, pointTail_, kShortTail);
-    } else {
-        std::memcpy(out, pointTail_, pointTailSize_);
+    emit(pointText_.write(recordSpace(), keyword, x, y, z));
+}
+
+// Every point of an arc has the same Z: its number is found once.
+double Decoder::observedZ(double z) {
+    if (std::bit_cast<std::uint64_t>(z) != numbersZ_ || !numbersZKnown_) {
+        numbersZ_ = std::bit_cast<std::uint64_t>(z);
+        numbersWrittenZ_ = writtenValue(z, 3);
+        numbersZKnown_ = true;
     }
-    emit(out + pointTailSize_);
+    return numbersWrittenZ_;
 }
 
 // The circle's axis is -Z for clockwise travel (G2), +Z otherwise.

@@ -2,6 +2,7 @@
 #include "Conversion.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "Decoder.h"
 
@@ -19,6 +20,12 @@ ConversionOutcome convert(const ConversionJob& job) {
     decoder.warnings = job.warnings;
     decoder.observer = job.observer;
     decoder.arcPointBudget = job.arcPointBudget;
+    // The batches for the threads are made before the first block.
+    std::unique_ptr<ArcThreads> threads;
+    if (job.threads > 1 && job.sink != nullptr && job.observer == nullptr) {
+        threads = std::make_unique<ArcThreads>(job.threads, *job.sink);
+    }
+    decoder.arcThreads = threads.get();
     decoder.run();
     return {decoder.refusedArcs};
 }

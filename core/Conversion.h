@@ -171,6 +171,15 @@ struct ConversionJob {
     // points than this gets none: a program that only looks at the path (a
     // check, a drawing) stays bounded by its text, however large an arc.
     double arcPointBudget = 0;
+    // Processors the conversion may use. Above 1, the points of its arcs are
+    // cut and formatted on as many threads more (at most 15) while the
+    // caller's thread reads on; the output is the same, byte for byte and in
+    // the order of the blocks, and a failed output still ends the conversion.
+    // Only a conversion into `sink` without an observer takes them, and then
+    // the sink is written from those threads too: an observer hears every
+    // record in order on the caller's thread, and a stream is written by the
+    // caller's thread alone. A program without arcs starts no thread.
+    unsigned threads = 1;
 };
 
 struct ConversionOutcome {

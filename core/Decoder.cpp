@@ -73,6 +73,10 @@ int Decoder::readLine(BlockBuffer& block, long& line) {
 void Decoder::clearBlockState() { thisBlock = BlockFields{}; }
 
 void Decoder::run() {
+    if (arcThreads != nullptr) {
+        outputBuffer_ = arcThreads->batch();
+        outputCapacity_ = ArcThreads::kBatchSize;
+    }
     writeText("3 3##\r\n");
     writeToolRecord();
 

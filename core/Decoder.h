@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <string_view>
 
+#include "ArcSweep.h"
+#include "ArcThreads.h"
 #include "Edition.h"
 #include "Conversion.h"
 #include "Number.h"
+#include "PointText.h"
 #include "Quadrants.h"
 #include "ReadBlock.h"
 #include "Words.h"
@@ -66,6 +69,9 @@ public:
     const Console* warnings = nullptr;  // where arc warnings go; none when null
     BlockObserver* observer = nullptr;  // told about every block when set
     double arcPointBudget = 0;          // most points an arc may get; 0 no limit (ConversionJob)
+    // When set, the records are composed into its batches and the points of the arcs are left to its
+    // threads, which write outputSink (ConversionJob::threads); never with an observer.
+    ArcThreads* arcThreads = nullptr;
 
     // --- block text: the block in hand, its copy, the look-ahead;
     // the block and the look-ahead trade buffers when the next block is taken
@@ -106,6 +112,8 @@ public:
     // Hands the records composed so far to outputSink or outputFile. Whoever writes records
     // without run (the arc routines alone, say) calls it before reading the file.
     void flushOutput();
+    // Hands the records on when the next one might not fit: to arcThreads, or as flushOutput does.
+    void handOn();
     void clearBlockState();
 
     // Block reading: the block in `block` is read (readBlock), then applied to the state.
@@ -126,6 +134,7 @@ public:
     ArcQuantities absoluteArc() const;
     ArcQuantities incrementalArc() const;
     void sweepArc(double centreX, double centreY, double radius, double startAngle, double endAngle);
+    void leavePointsToThreads(ArcSweep& sweep);
     void reportArcError(ArcError code);
 
 private:
@@ -138,8 +147,10 @@ private:
     void writeText(std::string_view text);
     void writeToolRecord();
     void writeFeed();
-    enum PointKeyword { kFrom, kGoto };
+    using PointKeyword = PointText::Keyword;
+    static constexpr PointKeyword kFrom = PointText::kFrom, kGoto = PointText::kGoto;
     void writePoint(PointKeyword keyword, double x, double y, double z);
+    double observedZ(double z);
     void writeCircle(double centreX, double centreY, double radius);
     char* recordSpace();
     void emit(const char* end);
@@ -157,8 +168,11 @@ private:
     std::size_t inputEnd_ = 0;
     bool inputEnded_ = false;  // a read brought nothing: the end, or a read error
 
-    // Records composed and not yet handed to the output: output_[0, outputUsed_).
+    // Records composed and not yet handed to the output: outputBuffer_[0, outputUsed_), in
+    // output_, or with arcThreads in their batch being composed.
     char output_[kOutputChunkSize];
+    char* outputBuffer_ = output_;
+    std::size_t outputCapacity_ = kOutputChunkSize;
     std::size_t outputUsed_ = 0;
     bool outputFailed_ = false;  // the output reported an error: nothing more is composed
     std::uint64_t bytesWritten_ = 0;  // counted only for the observer
@@ -166,13 +180,8 @@ private:
     // otherwise while the observer asks for it (see BlockObserver).
     bool composeText_ = true;
 
-    // ",Z" and the line end of the last point written, and that Z's bits.
-    static constexpr std::size_t kShortTail = 16;
-    char pointTail_[kMaxFixedLength + 3 > kShortTail ? kMaxFixedLength + 3 : kShortTail] = {};
-    std::size_t pointTailSize_ = 0;
-    std::uint64_t pointTailZ_ = 0;
-    double pointTailWrittenZ_ = 0;  // that Z as its text stands, kept only for the observer
-    // The same for points written as numbers only: the last Z's bits and its number.
+    PointText pointText_;  // keeps the text of the last point's Z
+    // For the observer: the last point's Z, its bits and its number as written.
     std::uint64_t numbersZ_ = 0;
     bool numbersZKnown_ = false;
     double numbersWrittenZ_ = 0;

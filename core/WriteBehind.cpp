@@ -44,6 +44,25 @@ bool WriteBehind::write(const char* data, std::size_t size) {
     return true;
 }
 
+bool WriteBehind::writeDirectly(const char* data, std::size_t size) {
+    std::unique_lock lock(mutex_);
+    if (buffers_[handedOver_ % kBuffers].used > 0) handOver(lock);
+    changed_.wait(lock, [this] { return written_ == handedOver_; });
+    if (error_ != 0) {
+        errno = error_;
+        return false;
+    }
+    lock.unlock();  // the thread has nothing to write until this thread hands it more
+    bool written = platform::writeAll(fd_, data, size);
+    int error = errno;
+    lock.lock();
+    if (!written) {
+        error_ = error;
+        errno = error;
+    }
+    return written;
+}
+
 // Hands the buffer being filled to the thread, then waits until the next one is free.
 void WriteBehind::handOver(std::unique_lock<std::mutex>& lock) {
     ++handedOver_;

@@ -28,6 +28,9 @@ public:
     // Copies the bytes into the buffers, handing each full one to the
     // thread. Once a write to the file failed, writes fail with that error.
     bool write(const char* data, std::size_t size) override;
+    // Writes the bytes from the calling thread, once the thread has written
+    // everything before them.
+    bool writeDirectly(const char* data, std::size_t size) override;
 
     // Writes out what is left and stops the thread. False, errno set, when
     // any write to the file failed.
