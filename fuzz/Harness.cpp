@@ -1,8 +1,10 @@
 #include "Harness.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Console.h"
@@ -23,8 +25,10 @@ struct Disk {
     std::size_t bareLineFeeds = 0;  // LF bytes not preceded by CR
     std::size_t nulBytes = 0;
     bool notANumber = false;        // "nan" or "inf" in a record
+    std::string bytes;              // everything taken
 
     void take(const char* bytes, std::size_t size) {
+        this->bytes.append(bytes, size);
         constexpr std::uint32_t kNan = 'n' << 16 | 'a' << 8 | 'n';
         constexpr std::uint32_t kInf = 'i' << 16 | 'n' << 8 | 'f';
         for (std::size_t i = 0; i < size; ++i) {
@@ -52,6 +56,12 @@ ssize_t diskWrite(void* cookie, const char* bytes, std::size_t size) {
     return static_cast<ssize_t>(size);
 }
 
+// The same disk for a conversion on several threads, which writes to a sink.
+struct DiskSink final : ByteSink {
+    Disk disk;
+    bool write(const char* bytes, std::size_t size) override { return diskWrite(&disk, bytes, size) >= 0; }
+};
+
 // The console of the arc warnings: a flood of them is no finding, but no
 // byte of a part program may reach it as a control: only tab and LF, CR
 // right before LF, and on a UTF-8 console no C1 control (C2 80 to C2 9F)
@@ -62,8 +72,10 @@ struct Screen {
     unsigned char previous = 0;
     bool pendingCarriageReturn = false;
     std::size_t controls = 0;
+    std::string text;  // everything taken
 
     void take(const char* bytes, std::size_t size) {
+        text.append(bytes, size);
         for (std::size_t i = 0; i < size; ++i) {
             auto c = static_cast<unsigned char>(bytes[i]);
             if (pendingCarriageReturn && c != '\n') ++controls;
@@ -89,6 +101,28 @@ ssize_t screenWrite(void* cookie, const char* bytes, std::size_t size) {
 // output had failed.
 constexpr std::size_t kBytesAfterFailure = 4096;
 
+std::FILE* screenStream(Screen& screen) {
+    cookie_io_functions_t functions = {nullptr, screenWrite, nullptr, nullptr};
+    return fopencookie(&screen, "w", functions);
+}
+
+// The conversion as the dialogue runs it on several threads: into a sink,
+// the arcs cut and formatted on three threads more.
+void convertOnThreads(std::vector<char>& program, int machine, DiskSink& sink, Screen& screen) {
+    std::FILE* input = fmemopen(program.data(), program.size(), "r");
+    Console console{screenStream(screen), screen.utf8 ? ConsoleEncoding::kUtf8 : ConsoleEncoding::kCodePage866};
+    ConversionJob job;
+    job.input = input;
+    job.sink = &sink;
+    job.machineNumber = machine;
+    job.toolName = "T1";
+    job.warnings = &console;
+    job.threads = 3;
+    convert(job);
+    std::fclose(input);
+    std::fclose(console.stream);
+}
+
 }  // namespace
 
 std::string convertInput(const std::uint8_t* data, std::size_t size) {
@@ -101,9 +135,7 @@ std::string convertInput(const std::uint8_t* data, std::size_t size) {
     std::FILE* input = fmemopen(program.data(), program.size(), "r");
     Screen screen;
     screen.utf8 = size > 0 && data[0] / 5 % 2 == 1;
-    cookie_io_functions_t screenFunctions = {nullptr, screenWrite, nullptr, nullptr};
-    Console console{fopencookie(&screen, "w", screenFunctions),
-                    screen.utf8 ? ConsoleEncoding::kUtf8 : ConsoleEncoding::kCodePage866};
+    Console console{screenStream(screen), screen.utf8 ? ConsoleEncoding::kUtf8 : ConsoleEncoding::kCodePage866};
     if (output == nullptr || input == nullptr || console.stream == nullptr) return "cannot open the streams";
 
     Decoder decoder;
@@ -134,6 +166,23 @@ std::string convertInput(const std::uint8_t* data, std::size_t size) {
     if (disk.nulBytes != 0) return "a NUL byte in the output";
     if (disk.notANumber) return "nan or inf in a record";
     if (screen.controls != 0) return "a control byte of the part program reached the console";
+
+    // On several threads: the same bytes, and while the disk has room the
+    // same warnings; after a failed write nothing more but FINI is offered.
+    DiskSink threadsDisk;
+    Screen threadsScreen;
+    threadsScreen.utf8 = screen.utf8;
+    convertOnThreads(program, machine, threadsDisk, threadsScreen);
+    const std::string& alone = disk.bytes;
+    const std::string& beside = threadsDisk.disk.bytes;
+    std::size_t common = std::min(alone.size(), beside.size());
+    if (alone.compare(0, common, beside, 0, common) != 0) return "the output on several threads differs";
+    bool threadsFailed = threadsDisk.disk.refusedWrites > 0;
+    if (!failed && !threadsFailed && (alone.size() != beside.size() || screen.text != threadsScreen.text)) {
+        return "the output or the warnings on several threads differ";
+    }
+    if (failed != threadsFailed) return "the output failed on one thread or on several only";
+    if (threadsDisk.disk.laterBytes > kBytesAfterFailure) return "on several threads the conversion went on writing";
     return {};
 }
 

@@ -9,6 +9,10 @@
 // The bundled examples, run as the README tells an operator to:
 // examples/NAME.answers answers the dialogue for examples/NAME.up, and
 // examples/NAME_t.dat is the one file the run must leave, byte for byte.
+//
+// Each case runs twice: on every processor the test may use, so that the
+// program cuts its arcs on several threads, and on one, where it converts
+// on one thread; both must give the recorded bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,9 +35,22 @@ struct EndToEndCase {
     fs::path inputs;      // a golden case's in/ folder, or the example's part program
     fs::path expected;    // a golden case's <program>/ folder; empty for an example
     fs::path result;      // an example's bundled CLDATA file
+    int processors = 0;   // the processors the program may use (RunOptions); 0 all
 };
 
-void PrintTo(const EndToEndCase& c, std::ostream* out) { *out << c.name << " (" << c.program << ")"; }
+void PrintTo(const EndToEndCase& c, std::ostream* out) {
+    *out << c.name << " (" << c.program << (c.processors == 1 ? ", one processor" : "") << ")";
+}
+
+// Every case on all processors, then on one.
+std::vector<EndToEndCase> onOneProcessorToo(std::vector<EndToEndCase> cases) {
+    std::size_t count = cases.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        cases.push_back(cases[i]);
+        cases.back().processors = 1;
+    }
+    return cases;
+}
 
 std::vector<EndToEndCase> sorted(std::vector<EndToEndCase> cases) {
     std::sort(cases.begin(), cases.end(),
@@ -51,7 +68,7 @@ std::vector<EndToEndCase> goldenCases() {
             }
         }
     }
-    return sorted(cases);
+    return onOneProcessorToo(sorted(cases));
 }
 
 std::vector<EndToEndCase> exampleCases() {
@@ -65,7 +82,7 @@ std::vector<EndToEndCase> exampleCases() {
             cases.push_back({name, program, answers, examples / (name + ".up"), {}, examples / (name + "_t.dat")});
         }
     }
-    return sorted(cases);
+    return onOneProcessorToo(sorted(cases));
 }
 
 // The first answer is the part program's file name.
@@ -100,7 +117,9 @@ TEST_P(EndToEnd, MatchesRecordedRun) {
     }
     auto before = regularFiles(work);
 
-    RunResult run = runProgram(programPath(c.program), work, answers);
+    RunOptions options;
+    options.processors = c.processors;
+    RunResult run = runProgram(programPath(c.program), work, answers, options);
     ASSERT_FALSE(run.timedOut);
     auto after = regularFiles(work);
 
@@ -144,7 +163,7 @@ TEST_P(EndToEnd, MatchesRecordedRun) {
 }
 
 std::string caseName(const testing::TestParamInfo<EndToEndCase>& info) {
-    std::string name = info.param.name + "_" + info.param.program;
+    std::string name = info.param.name + "_" + info.param.program + (info.param.processors == 1 ? "_one_processor" : "");
     return testName(name);
 }
 

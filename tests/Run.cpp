@@ -1,6 +1,7 @@
 #include "Run.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -75,8 +76,10 @@ std::map<std::string, std::string> changedFiles(const std::map<std::string, std:
     return changed;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kvadrix-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(fs::temp_directory_path()) {}
+
+TempDir::TempDir(const fs::path& base) {
+    std::string pattern = (base / "kvadrix-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
@@ -116,6 +119,21 @@ std::vector<char*> pointers(std::vector<std::string>& words) {
     for (std::string& word : words) result.push_back(word.data());
     result.push_back(nullptr);
     return result;
+}
+
+// In the child: the first `count` of the processors it may run on, the rest given up.
+bool keepFirstProcessors(int count) {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+    cpu_set_t kept;
+    CPU_ZERO(&kept);
+    for (int cpu = 0, left = count; cpu < CPU_SETSIZE && left > 0; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &kept);
+            --left;
+        }
+    }
+    return sched_setaffinity(0, sizeof kept, &kept) == 0;
 }
 
 }  // namespace
@@ -177,6 +195,7 @@ RunResult runProgram(const fs::path& program, const fs::path& workDir, const std
             rlimit limit = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options.processors > 0 && !keepFirstProcessors(options.processors)) _exit(126);
         constexpr uid_t kNobody = 65534;
         if (options.unprivileged && geteuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {

@@ -37,6 +37,7 @@ struct RunOptions {
     bool captureErrors = false;             // standard error into RunResult::errors
     long fileSizeLimit = 0;                 // bytes a file may grow to (RLIMIT_FSIZE); 0 none
     bool unprivileged = false;              // when the test runs as root, run the program as nobody
+    int processors = 0;                     // the program may run on this many of the test's processors; 0 all
     // Called once the program runs, with its process id. Until it returns the
     // answers come through a pipe that stays open, so the program waits at a
     // question once they are used up.
@@ -74,10 +75,11 @@ std::map<std::string, std::string> regularFiles(const std::filesystem::path& roo
 std::map<std::string, std::string> changedFiles(const std::map<std::string, std::string>& before,
                                                 const std::map<std::string, std::string>& after);
 
-// A fresh, empty folder under the system's temporary folder; removed with the object.
+// A fresh, empty folder under the system's temporary folder (or `base`); removed with the object.
 class TempDir {
 public:
     TempDir();
+    explicit TempDir(const std::filesystem::path& base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
