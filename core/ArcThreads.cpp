@@ -33,8 +33,8 @@ ArcThreads::ArcThreads(unsigned workers, ByteSink& sink)
 
 ArcThreads::~ArcThreads() { stop(); }
 
-// At the first batch with an arc: every other batch's memory is touched,
-// and the workers start. Where none can be started, the conversion's own
+// At the first batch with an arc that is not the last: every other batch's
+// memory is touched, and the workers start. Where none can be started, the conversion's own
 // thread formats the batches.
 void ArcThreads::startWorkers() {
     started_ = true;
@@ -67,10 +67,19 @@ void ArcThreads::addPiece(const ArcSweep& piece, long steps, std::size_t at, std
     batch.pieces[batch.pieceCount++] = {piece, steps, at, end};
 }
 
-char* ArcThreads::handOver(std::size_t used) {
+char* ArcThreads::handOver(std::size_t used) { return handOver(used, true); }
+
+// An output that fits one batch is formatted on the conversion's thread:
+// starting threads for it would take longer.
+void ArcThreads::finish(std::size_t used) {
+    handOver(used, false);
+    drain();
+}
+
+char* ArcThreads::handOver(std::size_t used, bool more) {
     Batch& composed = slot(handedOver_);
     composed.used = used;
-    if (composed.pieceCount > 0 && !started_) startWorkers();
+    if (composed.pieceCount > 0 && more && !started_) startWorkers();
     std::unique_lock lock(mutex_);
     if (written_ == handedOver_ && (composed.pieceCount == 0 || threads_.empty())) {
         // Nothing before it is still to write, and no arc in it or no

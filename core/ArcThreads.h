@@ -11,13 +11,14 @@
 // that formatted it or, while another worker writes, by that one. A batch
 // without an arc, with nothing before it still to write, goes to the output
 // from the conversion's thread as on one thread, so a program of straight
-// moves starts no worker at all.
+// moves starts no worker at all, and neither does one whose output fits one
+// batch: its arcs are formatted on the conversion's thread.
 //
 // There are three batches more than workers: one being composed, one being
 // written and one ready; the conversion waits for free ones. They are made
-// before the conversion and touched, with the workers started, at its first
-// arc: the memory of a conversion does not grow with its program, and
-// nothing is allocated while it runs.
+// before the conversion and touched, with the workers started, when the
+// first batch with an arc is handed over: the memory of a conversion does
+// not grow with its program, and nothing is allocated while it runs.
 #pragma once
 
 #include <atomic>
@@ -63,8 +64,8 @@ public:
     // Hands over the batch being composed, its first `used` bytes composed,
     // and returns the batch to compose next once it is free.
     char* handOver(std::size_t used);
-    // Waits until every batch handed over has gone to the output.
-    void drain();
+    // Hands over the last batch and waits until every batch has gone to the output.
+    void finish(std::size_t used);
 
     // Whether a write to the output failed: then nothing more is formatted
     // or written, and every batch handed over is dropped.
@@ -86,6 +87,8 @@ private:
     };
 
     Batch& slot(std::size_t index) { return batches_[index % batches_.size()]; }
+    char* handOver(std::size_t used, bool more);
+    void drain();
     void startWorkers();
     void stop();
     void format(Batch& batch, PointText& points);

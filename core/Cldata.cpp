@@ -48,8 +48,8 @@ void Decoder::handOn() {
 // to them is written when this returns.
 void Decoder::flushOutput() {
     if (arcThreads != nullptr) {
-        handOn();
-        arcThreads->drain();
+        arcThreads->finish(outputUsed_);
+        outputUsed_ = 0;
         outputFailed_ = arcThreads->failed();
         return;
     }

@@ -178,7 +178,8 @@ struct ConversionJob {
     // Only a conversion into `sink` without an observer takes them, and then
     // the sink is written from those threads too: an observer hears every
     // record in order on the caller's thread, and a stream is written by the
-    // caller's thread alone. A program without arcs starts no thread.
+    // caller's thread alone. A program without arcs, or whose output fits
+    // 256 KiB, starts no thread.
     unsigned threads = 1;
 };
 

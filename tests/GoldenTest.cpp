@@ -10,9 +10,9 @@
 // examples/NAME.answers answers the dialogue for examples/NAME.up, and
 // examples/NAME_t.dat is the one file the run must leave, byte for byte.
 //
-// Each case runs twice: on every processor the test may use, so that the
-// program cuts its arcs on several threads, and on one, where it converts
-// on one thread; both must give the recorded bytes.
+// Each case runs twice: on every processor the test may use, as an
+// operator runs the program, and on one, where it converts on one thread;
+// both must give the recorded bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>

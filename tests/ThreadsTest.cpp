@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ArcThreads.h"
 #include "Capture.h"
 #include "Conversion.h"
 #include "Number.h"
@@ -81,8 +82,10 @@ std::string number(double value) {
 }
 
 // A quarter arc of `radius` from the current point (x, y), which the arc
-// moves on; the centre as machine 2 (from the start) or the others (absolute) take it.
+// moves on; the centre as machine 2 (from the start) or the others (absolute)
+// take it, in thousandths on machine 3.
 std::string quarterArc(double& x, double& y, double radius, bool clockwise, int machine) {
+    if (machine == 3) radius *= 1000;
     double centreX = x - radius, centreY = y;
     double endX = centreX, endY = centreY + (clockwise ? -radius : radius);
     bool fromStart = machine == 2;
@@ -130,7 +133,7 @@ const Program kPrograms[] = {
     // order; arcs of overflowing, huge and over-quadrant sizes.
     {"refused and hostile arcs", [](int) {
          std::string text = "G1 X10 Y0\n";
-         for (int i = 0; i < 300; ++i) {
+         for (int i = 0; i < 1000; ++i) {
              text += "G2 X10 Y0 I0 J0 (" + std::to_string(i) + ")\n";
              text += "G3 X0 Y10 I0 J0\nG2 X10 Y0 I0 J0\nG3 X1e39 Y5 I1e39 J-1e39\nG2 X1e15 Y1e15 I1e15 J0\n";
              text += "G3 X-10 Y0 I0 J0\nG3 X10 Y0 I0 J0\nG1 X10 Y0 Z" + std::to_string(i) + "\n";
@@ -154,7 +157,8 @@ TEST(Threads, SameBytesWarningsAndCountsAsOneThread) {
             std::string text = program.make(machine);
             for (bool legacy : {false, true}) {
                 Converted one = convertOn(1, text, machine, legacy);
-                ASSERT_GT(one.output.size(), 1000u) << program.name;
+                // Larger than a batch: the workers start.
+                ASSERT_GT(one.output.size(), 2 * ArcThreads::kBatchSize) << program.name << ", machine " << machine;
                 for (unsigned threads : {2u, 4u, 64u}) {
                     SCOPED_TRACE(std::string(program.name) + ", machine " + std::to_string(machine) +
                                  (legacy ? ", legacy" : "") + ", " + std::to_string(threads) + " threads");
