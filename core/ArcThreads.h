@@ -16,9 +16,10 @@
 //
 // There are three batches more than workers: one being composed, one being
 // written and one ready; the conversion waits for free ones. They are made
-// before the conversion and touched, with the workers started, when the
-// first batch with an arc is handed over: the memory of a conversion does
-// not grow with its program, and nothing is allocated while it runs.
+// before the conversion, and touched when the first batch with an arc is
+// handed over, as the workers start (their stacks are the one memory taken
+// while the conversion runs, once): the memory of a conversion does not
+// grow with its program.
 #pragma once
 
 #include <atomic>
