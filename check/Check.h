@@ -37,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Conversion.h"
 
@@ -124,6 +125,10 @@ struct Finding {
     int column = 0;             // 1-based place in `block` of the character at fault; 0 for the whole block
     double value = 0;           // the figure at fault: deviation, radius difference, coordinate, ...
     std::optional<ArcCheck> arc;  // set for every finding about an arc block
+    // A finding told once for several lines that repeat its fact: how many
+    // lines besides its own, and the first of them.
+    long moreLines = 0;
+    std::vector<long> moreAt;
 };
 
 // What the conversion wrote and where the path goes, for --stats.

@@ -111,6 +111,10 @@ nlohmann::ordered_json findingJson(std::string_view file, const Finding& finding
         {"value", figure(finding.value)},
     };
     if (finding.arc) json["arc"] = arcJson(*finding.arc);
+    if (finding.moreLines > 0) {
+        json["moreLines"] = finding.moreLines;
+        json["moreAt"] = finding.moreAt;
+    }
     return json;
 }
 
@@ -192,7 +196,7 @@ nlohmann::ordered_json sarifResult(std::string_view file, const Finding& finding
         {"startColumn", std::max(finding.column, 1)},
         {"snippet", {{"text", encoding::toUtf8(finding.block)}}},
     };
-    return {
+    nlohmann::ordered_json result = {
         {"ruleId", codeName(finding.code)},
         {"ruleIndex", int(finding.code)},
         {"level", severityName(finding.severity)},
@@ -200,6 +204,12 @@ nlohmann::ordered_json sarifResult(std::string_view file, const Finding& finding
         {"locations",
          {{{"physicalLocation", {{"artifactLocation", {{"uri", fileUri(file)}}}, {"region", region}}}}}},
     };
+    // The other lines of a finding told for several at once.
+    for (long line : finding.moreAt) {
+        result["relatedLocations"].push_back(
+            {{"physicalLocation", {{"artifactLocation", {{"uri", fileUri(file)}}}, {"region", {{"startLine", line}}}}}});
+    }
+    return result;
 }
 
 nlohmann::ordered_json sarifNotification(std::string_view file, const std::string& failure) {

@@ -15,6 +15,7 @@
 #include "Console.h"
 #include "Encoding.h"
 #include "FixCommand.h"
+#include "Fold.h"
 #include "InputFile.h"
 #include "OutputFile.h"
 #include "Platform.h"
@@ -29,7 +30,7 @@ constexpr char kProgram[] = "kvadrix-check";
 constexpr char kHelp[] =
     "Использование: kvadrix-check -m СТАНОК [--legacy] [--format=gnu|json|sarif] [--stats]\n"
     "                     [--select=КОДЫ] [--ignore=КОДЫ] [--severity=СТЕПЕНЬ]\n"
-    "                     [--baseline=ПРИНЯТЫЕ | --write-baseline=ПРИНЯТЫЕ] ФАЙЛ...\n"
+    "                     [--baseline=ПРИНЯТЫЕ | --write-baseline=ПРИНЯТЫЕ] [--each] ФАЙЛ...\n"
     "   или: kvadrix-check --fix -m СТАНОК [--legacy] [--diff] [-o КОПИЯ]\n"
     "                     [--select=КОДЫ] [--ignore=КОДЫ] [--severity=СТЕПЕНЬ] ФАЙЛ...\n"
     "\n"
@@ -56,6 +57,8 @@ constexpr char kHelp[] =
     "                        (по имени файла, коду и тексту строки)\n"
     "      --write-baseline=ПРИНЯТЫЕ  записать показанные замечания в ПРИНЯТЫЕ\n"
     "                        вместо отчета: дальше они не показываются\n"
+    "      --each            каждое замечание в каждой строке; без него повторы\n"
+    "                        одного факта после трех строк - одно замечание на файл\n"
     "      --fix             записать исправленную копию: ФАЙЛ_fix.РАСШ рядом с ФАЙЛОМ\n"
     "                        (дуги разбиты на четверти, центр выписан, буквы в\n"
     "                        комментариях строчные, перед G0/G90 в режиме дуги G1,\n"
@@ -92,6 +95,7 @@ struct Options {
     kvadrix::check::FindingChoice choice;  // --select, --ignore, --severity
     std::string baseline;                  // --baseline: the accepted findings
     std::string newBaseline;               // --write-baseline: where the findings go instead
+    bool each = false;                     // --each: a finding that repeats its fact on every line it is on
     std::vector<std::string> files;
 };
 
@@ -110,7 +114,7 @@ int usageError(const std::string& text) { return kvadrix::usageError(kProgram, t
 
 // Parses the command line; returns -1 to go on, else the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
-    enum { kJson = 256, kFormat, kStats, kFix, kDiff, kBaseline, kWriteBaseline };
+    enum { kJson = 256, kFormat, kStats, kFix, kDiff, kBaseline, kWriteBaseline, kEach };
     auto take = [&](int key, const char* value) {
         switch (key) {
             case kJson: options.format = Format::kJson; break;
@@ -128,6 +132,7 @@ int parseOptions(int argc, char** argv, Options& options) {
             case kStats: options.stats = true; break;
             case kFix: options.fix = true; break;
             case kDiff: options.diff = true; break;
+            case kEach: options.each = true; break;
             case kBaseline:
             case kWriteBaseline:
                 if (*value == '\0') return usageError("пустое имя файла принятых замечаний");
@@ -139,7 +144,7 @@ int parseOptions(int argc, char** argv, Options& options) {
     };
     kvadrix::CompanionLine line{kProgram, kHelp, "output",
                                 {{"json", false, kJson}, {"stats", false, kStats}, {"format", true, kFormat},
-                                 {"fix", false, kFix}, {"diff", false, kDiff},
+                                 {"fix", false, kFix}, {"diff", false, kDiff}, {"each", false, kEach},
                                  {"baseline", true, kBaseline}, {"write-baseline", true, kWriteBaseline}}, take};
     kvadrix::check::addChoiceOptions(line.options);
     kvadrix::SharedOptions shared;
@@ -195,9 +200,7 @@ bool checkFile(const Options& options, kvadrix::check::Baseline& accepted, kvadr
     job.input = input;
     job.machineNumber = options.machine;
     job.legacyEdition = options.legacy;
-    job.onFinding = [&](const kvadrix::check::Finding& finding) {
-        if (!options.choice.shows(finding) || accepted.accepts(name, finding)) return;
-        if (!options.newBaseline.empty()) return written.add(name, finding);
+    auto show = [&](const kvadrix::check::Finding& finding) {
         shown.add(finding.severity);
         if (options.format != Format::kGnu) {
             auto json = options.format == Format::kJson ? kvadrix::check::findingJson(name, finding)
@@ -209,8 +212,16 @@ bool checkFile(const Options& options, kvadrix::check::Baseline& accepted, kvadr
             kvadrix::say(out, kvadrix::check::warningLine(finding).c_str());
         }
     };
+    // Every finding is accepted or not on its own line; what is shown may be told once for several.
+    kvadrix::check::FindingFolder folder(show, options.each);
+    job.onFinding = [&](const kvadrix::check::Finding& finding) {
+        if (!options.choice.shows(finding) || accepted.accepts(name, finding)) return;
+        if (!options.newBaseline.empty()) return written.add(name, finding);
+        folder.add(finding);
+    };
     errno = 0;
     result = kvadrix::check::checkProgram(job);
+    folder.finish();
     int error = errno;
     if (!standardInput) std::fclose(input);
     if (result.readError) failure = kvadrix::failureText(error != 0 ? error : EIO);
