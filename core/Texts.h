@@ -158,4 +158,13 @@ inline constexpr char kMissingKey[] = " (%s)";
 // Not the profile's: a cutting move of the part program without a feed.
 inline constexpr char kMissingFeed[] = "в программе не задана подача";
 
+// --- the stock as a box, X<from>:<to>,Y<from>:<to>,Z<from>:<to>: a text that
+// is none, and why (the texts after it, in place of its second %s); %s is the
+// text, a part of it, an axis or a number
+inline constexpr char kStockMalformed[] = "заготовка %s: %s; ее задают как X<от>:<до>,Y<от>:<до>,Z<от>:<до>";
+inline constexpr char kStockNotARange[] = "%s - не размеры по оси: нужны буква X, Y или Z, число, двоеточие и число";
+inline constexpr char kStockAxisMissing[] = "нет размеров по %s";
+inline constexpr char kStockAxisTwice[] = "размеры по %s заданы дважды";
+inline constexpr char kStockEmptyRange[] = "по %s начало %s не меньше конца %s";
+
 }  // namespace kvadrix::texts
