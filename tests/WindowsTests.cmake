@@ -28,7 +28,7 @@ kvadrix_add_windows_test(batch-tests SOURCES BatchTest.cpp LIBRARIES kvadrix-bat
 kvadrix_add_windows_test(mend-tests SOURCES MendTest.cpp LIBRARIES kvadrix-mend-lib)
 kvadrix_add_windows_test(platform-tests SOURCES PlatformTest.cpp LIBRARIES kvadrix-lib)
 kvadrix_add_windows_test(machine-tests
-    SOURCES LimitsTest.cpp MachineProfileTest.cpp MachiningTimeTest.cpp
+    SOURCES HeightFieldTest.cpp LimitsTest.cpp MachineProfileTest.cpp MachiningTimeTest.cpp
     LIBRARIES kvadrix-machine
     DEFINITIONS KVADRIX_PROFILE_TEMPLATE="${PROJECT_SOURCE_DIR}/docs/machines.toml")
 
