@@ -15,31 +15,6 @@
 
 namespace kvadrix::check {
 
-const char* codeName(Code code) {
-    switch (code) {
-        case Code::kArcDeviation: return "arc-deviation";
-        case Code::kRadiusMismatch: return "radius-mismatch";
-        case Code::kCentreCarried: return "centre-carried";
-        case Code::kWordInComment: return "word-in-comment";
-        case Code::kLineSplit: return "line-split";
-        case Code::kLoneCr: return "lone-cr";
-        case Code::kLowerCaseWord: return "lower-case-word";
-        case Code::kRepeatedWord: return "repeated-word";
-        case Code::kPositioningArc: return "positioning-arc";
-        case Code::kOutOfReach: return "out-of-reach";
-        case Code::kNoPoints: return "no-points";
-        case Code::kNonAscii: return "non-ascii";
-        case Code::kArcRefused: return "arc-refused";
-        case Code::kValueMissing: return "value-missing";
-        case Code::kUnreadWord: return "unread-word";
-        case Code::kUnreadCode: return "unread-code";
-        case Code::kHelix: return "helix";
-        case Code::kOriginSkip: return "origin-skip";
-        case Code::kNoFeed: return "no-feed";
-    }
-    return "unknown";
-}
-
 namespace {
 
 std::string fixed(double value, int decimals = 3) {
@@ -48,78 +23,7 @@ std::string fixed(double value, int decimals = 3) {
     return text;
 }
 
-// The limits as the texts name them.
-const std::string kBlockLimitText = std::to_string(kBlockTextLimit);
-const std::string kDeviationText = fixed(kDeviationLimit);
-const std::string kRadiusText = fixed(kRadiusLimit, 2);
-const std::string kSmallestRadiusText = fixed(kSmallestRadius, 2);
-const std::string kReachText = fixed(kReachLimit, 0);
-const std::string kPointsText = std::to_string(kPointsLimit);
-
 }  // namespace
-
-const char* codeHelp(Code code) {
-    // Composed once, from the limits.
-    static const std::string deviation = "Путь дуги отходит от запрограммированного больше чем на " + kDeviationText +
-                                         ": дугу больше четверти окружности надо разбить на четверти по осям (--fix так и "
-                                         "делает, если перевод копии это подтверждает).";
-    static const std::string split = "Строка длиннее " + kBlockLimitText +
-                                     " символов: ее продолжение читается как отдельный блок (--fix переносит ее, если "
-                                     "перевод копии это подтверждает).";
-    static const std::string reach = "Координата или радиус больше " + kReachText +
-                                     " по модулю, или дуга больше чем из " + kPointsText + " точек.";
-    switch (code) {
-        case Code::kArcDeviation:
-            return deviation.c_str();
-        case Code::kRadiusMismatch:
-            return "Конец дуги не лежит на окружности ее начала: центр I, J или конец записаны неверно; исправляется "
-                   "только вручную.";
-        case Code::kCentreCarried:
-            return "В блоке дуги нет своего слова I или J: центр взят из прежних блоков (--fix выписывает его, если "
-                   "перевод копии это подтверждает).";
-        case Code::kWordInComment:
-            return "Слово внутри комментария читается как любое другое; буква, написанная строчной, не читается "
-                   "(--fix так и делает, если перевод копии это подтверждает).";
-        case Code::kLineSplit:
-            return split.c_str();
-        case Code::kLoneCr: return "Возврат каретки без перевода строки соединяет две строки в один блок.";
-        case Code::kLowerCaseWord: return "Слово строчной буквой не читается: буквы адресов пишутся заглавными.";
-        case Code::kRepeatedWord: return "Читается только первое слово каждой буквы в блоке, второе пропускается.";
-        case Code::kPositioningArc:
-            return "G0 и G90 не отменяют режим дуги: блок выполняется как дуга (--fix ставит перед ними G1, если "
-                   "перевод копии это подтверждает).";
-        case Code::kOutOfReach:
-            return reach.c_str();
-        case Code::kNoPoints: return "Дуга не получила ни одной точки между началом и концом и выводится хордой.";
-        case Code::kNonAscii: return "Байты выше 127 вне комментария: не буквы и не цифры адресов.";
-        case Code::kArcRefused:
-            return "Конец дуги совпадает с началом: окружность целиком не выводится, перевод предупреждает, что файл "
-                   "использовать нельзя; окружность надо разбить на четверти.";
-        case Code::kValueMissing:
-            return "За буквой нет числа: слово читается со значением 0 (X0, Z0, F0), а не пропускается.";
-        case Code::kUnreadWord:
-            return "Буква или запись, которую перевод не читает (K, R, оси A B C U V W, P, Q, #, [...], O): станок "
-                   "делает не то, что она задает.";
-        case Code::kUnreadCode:
-            return "Код G, который перевод пропускает, а другие системы ЧПУ выполняют (G91, G41, G42, G18, G20, "
-                   "G55, G81, G92...): путь не тот, что задумывала программа.";
-        case Code::kHelix: return "В блоке дуги меняется Z: все точки дуги выводятся на конечной высоте, спуск - ступенькой.";
-        case Code::kOriginSkip:
-            return "На станке 1 ход G0 или G90 в X0 Y0 Z0 пропускается: следующий ход идет из прежней точки по "
-                   "диагонали, которой в программе нет.";
-        case Code::kNoFeed: return "Рабочий ход до первого слова F или с подачей F0.";
-    }
-    return "";
-}
-
-const char* severityName(Severity severity) {
-    switch (severity) {
-        case Severity::kError: return "error";
-        case Severity::kWarning: return "warning";
-        case Severity::kNote: return "note";
-    }
-    return "warning";
-}
 
 namespace {
 
@@ -193,7 +97,7 @@ public:
         bool continues = block.line == previousLine_ && !previousEndedLine_;
         if (continues && !splitReported_) {
             add(block, Code::kLineSplit, Severity::kWarning,
-                "строка длиннее " + kBlockLimitText + " символов: ее продолжение читается как отдельный блок", 0);
+                "строка длиннее " + std::string(kBlockLimitText) + " символов: ее продолжение читается как отдельный блок", 0);
             splitReported_ = true;
         }
         if (!continues) splitReported_ = false;
@@ -487,30 +391,30 @@ private:
                                                  "°" + (axes.empty() ? "" : " через оси " + axes) +
                                                  ": путь отходит от запрограммированного на ";
             add(block, Code::kArcDeviation, Severity::kError,
-                text + fixed(arc.deviation) + " (допустимо " + kDeviationText + "); " + fixText(block, arc), 0, arc.deviation);
+                text + fixed(arc.deviation) + " (допустимо " + std::string(kDeviationText) + "); " + fixText(block, arc), 0, arc.deviation);
         }
         double difference = std::fabs(arc.endRadius - arc.startRadius);
         if (difference > kRadiusLimit) {
             add(block, Code::kRadiusMismatch, Severity::kWarning,
                 "радиус в конце " + fixed(arc.endRadius) + " и в начале " + fixed(arc.startRadius) + " различаются на " +
-                    fixed(difference) + " (допустимо " + kRadiusText + ")",
+                    fixed(difference) + " (допустимо " + std::string(kRadiusText) + ")",
                 0, difference);
         }
         if (!arc.refused && arc.startRadius < kSmallestRadius) {
             add(block, Code::kNoPoints, Severity::kWarning,
-                "радиус дуги " + fixed(arc.startRadius) + " меньше " + kSmallestRadiusText + ": точек нет", 0, arc.startRadius);
+                "радиус дуги " + fixed(arc.startRadius) + " меньше " + std::string(kSmallestRadiusText) + ": точек нет", 0, arc.startRadius);
         } else if (!arc.refused && arc.deviationKnown && arc.startRadius >= kPointlessRadius && arc.points == 0 &&
                    chordDistance(arc) > kDeviationLimit) {
             add(block, Code::kNoPoints, Severity::kError,
                 "дуга радиуса " + fixed(arc.startRadius) + " не получила ни одной точки", 0, arc.startRadius);
         }
         if (arc.startRadius > kReachLimit) {
-            add(block, Code::kOutOfReach, Severity::kWarning, "радиус дуги " + fixed(arc.startRadius) + " больше " + kReachText,
+            add(block, Code::kOutOfReach, Severity::kWarning, "радиус дуги " + fixed(arc.startRadius) + " больше " + std::string(kReachText),
                 0, arc.startRadius);
         }
         if (std::fabs(arc.centreX) > kReachLimit || std::fabs(arc.centreY) > kReachLimit) {
             double far = std::fabs(arc.centreX) > kReachLimit ? arc.centreX : arc.centreY;
-            add(block, Code::kOutOfReach, Severity::kWarning, "центр дуги " + fixed(far) + " дальше " + kReachText, 0, far);
+            add(block, Code::kOutOfReach, Severity::kWarning, "центр дуги " + fixed(far) + " дальше " + std::string(kReachText), 0, far);
         }
         if (block.skippedArcPoints > 0) {
             add(block, Code::kOutOfReach, Severity::kWarning,
@@ -535,7 +439,7 @@ private:
             if (std::fabs(values[axis]) > kReachLimit) {
                 add(block, Code::kOutOfReach, Severity::kWarning,
                     std::string("координата ") + letterChar(axes[axis]) + " " + fixed(values[axis]) + " больше " +
-                        kReachText + " по модулю",
+                        std::string(kReachText) + " по модулю",
                     0,
                     values[axis]);
                 return;
