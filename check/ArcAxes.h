@@ -55,7 +55,8 @@ template <typename Crossing>
 void forEachAxisCrossed(Position start, Position end, double centreX, double centreY, bool clockwise,
                         Crossing crossing) {
     double startAngle = radiusAngle(start.x - centreX, start.y - centreY);
-    double sweep = arcSweep(start, end, centreX, centreY, clockwise);
+    bool wholeTurn = end.x == start.x && end.y == start.y;  // as arcSweep, the start's angle found once
+    double sweep = wholeTurn ? kTurn : travel(startAngle, radiusAngle(end.x - centreX, end.y - centreY), clockwise);
     for (int axis = 0; axis < 4; ++axis) {
         double along = travel(startAngle, axis * kQuarterTurn, clockwise);
         if (along > 0 && along < sweep) crossing(AxisCrossing{along, Axis(axis)});

@@ -48,10 +48,7 @@ void ArcMeasure::measure(const BlockReport& block) {
     arc.points = block.arcRefused ? 0 : std::max(0L, points_ - 1);
     // An arc past the point budget got none of its points here: its path is not measured.
     arc.deviationKnown = measurable_ && block.skippedArcPoints == 0;
-    if (measurable_) {
-        arc.sweep = programmedSweep({{arc.start.x, arc.start.y}, {arc.end.x, arc.end.y}, {arc.centreX, arc.centreY},
-                                     arc.clockwise});
-    }
+    if (measurable_) arc.sweep = distance_.sweep();
     if (arc.deviationKnown) {
         if (!block.arcRefused) distance_.add({block.end.x, block.end.y});
         arc.deviation = distance_.finish(&arc.deviationKnown);

@@ -11,14 +11,46 @@ void append(std::string& text, std::string_view piece) { text.append(piece); }
 
 void append(std::string& text, char piece) { text.push_back(piece); }
 
-void append(std::string& text, long piece) {
+void append(std::string& text, long long piece) {
     char digits[24];
     text.append(digits, std::to_chars(digits, digits + sizeof digits, piece).ptr);
 }
 
-// to_chars writes what printf writes for a finite figure; the messages have
-// always cut it to 63 characters, as a 64-byte printf buffer does.
+namespace {
+
+// A figure of the usual size rounded to its decimals here; false for one
+// too large, or whose rounded product is a half. The product of `value` and
+// the scale is rounded to a double, which keeps it on its side of every
+// half (below 2^52 the halves are doubles): the integer nearest to it is the
+// one nearest to the exact product unless it lands on the half itself.
+bool appendRounded(std::string& text, double value, int decimals) {
+    constexpr double kScales[] = {1, 10, 100, 1000};
+    constexpr long long kDivisors[] = {1, 10, 100, 1000};
+    if (decimals < 0 || decimals > 3) return false;
+    double scaled = std::fabs(value) * kScales[decimals];
+    if (!(scaled < 1e15)) return false;  // a NaN too
+    double whole = std::floor(scaled);
+    double fraction = scaled - whole;  // exact
+    if (fraction == 0.5) return false;  // a tie, or a product rounded onto one: to_chars tells them apart
+    long long rounded = (long long)whole + (fraction > 0.5 ? 1 : 0);
+    if (std::signbit(value)) text.push_back('-');  // as printf: -0.000 for a negative figure that rounds to 0
+    append(text, rounded / kDivisors[decimals]);
+    if (decimals == 0) return true;
+    char digits[3];
+    long long part = rounded % kDivisors[decimals];
+    for (int k = decimals - 1; k >= 0; --k, part /= 10) digits[k] = char('0' + part % 10);
+    text.push_back('.');
+    text.append(digits, std::size_t(decimals));
+    return true;
+}
+
+}  // namespace
+
+// The figure as printf writes it, cut to 63 characters as the messages have
+// always been (a 64-byte printf buffer): to_chars writes the same bytes for
+// a finite figure.
 void append(std::string& text, Fixed piece) {
+    if (appendRounded(text, piece.value, piece.decimals)) return;
     constexpr std::size_t kMostCharacters = 63;
     char figure[400];
     std::size_t size = 0;

@@ -1,7 +1,7 @@
 // Where the checker's parts tell their findings. One Finding is composed in
 // place, its text appended piece by piece into a buffer kept from finding to
-// finding, handed to the job's callback and counted by severity: a finding
-// costs no allocation and no temporary text.
+// finding, handed to the job's callback and counted by severity: once the
+// buffers have grown, telling a finding allocates nothing.
 #pragma once
 
 #include <string>
@@ -20,8 +20,9 @@ struct Fixed {
 // The pieces of a finding's text: words, letters, whole numbers, figures.
 void append(std::string& text, std::string_view piece);
 void append(std::string& text, char piece);
-void append(std::string& text, long piece);
-inline void append(std::string& text, int piece) { append(text, long(piece)); }
+void append(std::string& text, long long piece);
+inline void append(std::string& text, long piece) { append(text, static_cast<long long>(piece)); }
+inline void append(std::string& text, int piece) { append(text, static_cast<long long>(piece)); }
 void append(std::string& text, Fixed piece);
 
 template <typename... Pieces>

@@ -52,6 +52,9 @@ void TextFindings::checkText(const BlockReport& block) {
     words::BracketScanner brackets;
     for (std::size_t k = 0; k < text.size(); ++k) {
         char c = text[k];
+        // Digits, blanks, signs and points are the most of a block; no word
+        // begins at them, and they neither open nor close a comment.
+        if (words::isValueChar(c)) continue;
         bool inComment = comments_.inComment(c);
         if (block.wordsTaken[k]) {
             checkWord(block, k, inComment, told);

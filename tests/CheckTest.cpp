@@ -184,6 +184,17 @@ TEST(Check, FiguresReadAsPrintfWritesThem) {
     for (double value : figures)
         for (int decimals : {0, 1, 2, 3}) EXPECT_EQ(printed(value, decimals), appended(value, decimals)) << value;
     for (int k = -51200; k <= 51200; ++k) EXPECT_EQ(printed(k / 1024.0, 3), appended(k / 1024.0, 3)) << k;
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> exponent(-7, 17);
+    for (int k = 0; k < 100000; ++k) {
+        double value = (k % 2 ? -1 : 1) * std::pow(10.0, exponent(random));
+        int decimals = k % 4;
+        ASSERT_EQ(printed(value, decimals), appended(value, decimals)) << value;
+        // Near halves of the last place, where the rounding is decided by a hair.
+        double half = (std::round(value * 1000) + 0.5) / 1000;
+        ASSERT_EQ(printed(half, 3), appended(half, 3)) << half;
+        ASSERT_EQ(printed(std::nextafter(half, 0.0), 3), appended(std::nextafter(half, 0.0), 3)) << half;
+    }
 
     EXPECT_EQ(printed(check::kDeviationLimit, 3), check::kDeviationText.view());
     EXPECT_EQ(printed(check::kRadiusLimit, 2), check::kRadiusText.view());
