@@ -47,27 +47,6 @@ bool eachOneBlock(const std::vector<std::string>& texts, const Line& line) {
 
 constexpr char kTooLong[] = "с добавленными словами строка не уместилась бы в один блок";
 
-// The finding each kind of mend answers, and what the note says was done.
-struct KindText {
-    MendKind kind;
-    Code code;
-    const char* done;
-};
-constexpr KindText kKindTexts[] = {
-    {kCarriageReturnEnd, Code::kLoneCr, "одиночный CR заменен переводом строки"},
-    {kLineFitted, Code::kLineSplit, "строка умещена в блок: комментарий укорочен или строка разбита между словами"},
-    {kCommentLetter, Code::kWordInComment, "буква в комментарии сделана строчной: слово из комментария не читается"},
-    {kLinearMode, Code::kPositioningArc, "перед G0/G90 вставлен G1: блок переводится прямым ходом, а не дугой"},
-    {kSplitArc, Code::kArcDeviation, "дуга разбита на части по четвертям окружности"},
-    {kCentreWritten, Code::kCentreCarried, "центр дуги выписан словами I и J"},
-};
-
-bool mendable(Code code) {
-    for (const KindText& k : kKindTexts)
-        if (k.code == code) return true;
-    return false;
-}
-
 // Why a line is not the mender's to change at all: its intent is not plain
 // from its text. Empty when it may be mended.
 std::string ambiguity(std::string_view text) {
@@ -271,16 +250,10 @@ bool mendRound(Mending& mending, const std::vector<Finding>& all, int machineNum
 
 // The notes for lines whose mends did not hold their proof.
 void noteUnproven(Mending& mending, long origin, unsigned kind) {
-    for (const KindText& k : kKindTexts)
-        if (kind & k.kind)
-            mending.refusals.emplace(std::pair(origin, k.code),
+    for (const CodeRow& row : kCodes)
+        if (kind & row.mend)
+            mending.refusals.emplace(std::pair(origin, row.code),
                                      "перевод исправленной копии не подтвердил правку: строка оставлена как есть");
-}
-
-// Findings about a line's text itself, whatever the lines before it do.
-bool aboutTheText(Code code) {
-    return code == Code::kLineSplit || code == Code::kLoneCr || code == Code::kWordInComment ||
-           code == Code::kLowerCaseWord || code == Code::kRepeatedWord || code == Code::kNonAscii;
 }
 
 // Mends that did not do what they claim: their finding is still there in
@@ -295,8 +268,7 @@ std::set<long> unfinishedMends(const Mending& mending, const std::vector<Finding
         long origin = originOf(mending.program, f.line);
         unsigned kind = kindOf(mending.kinds, origin);
         if (kind == 0) continue;
-        bool claimed = std::any_of(std::begin(kKindTexts), std::end(kKindTexts),
-                                   [&](const KindText& k) { return k.code == f.code && (kind & k.kind); });
+        bool claimed = (kind & codeRow(f.code).mend) != 0;
         if (claimed || (aboutTheText(f.code) && had.count({origin, f.code}) == 0)) unfinished.insert(origin);
     }
     return unfinished;
@@ -432,8 +404,11 @@ FixResult fixProgram(std::string text, int machineNumber, bool legacyEdition) {
     std::stable_sort(current.begin(), current.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
     fix.remaining = std::move(current);
     for (const auto& [origin, kind] : mending.kinds)
-        for (const KindText& k : kKindTexts)
-            if (kind & k.kind) fix.mends.push_back({origin, k.code, k.done});
+        for (unsigned mend = 1; mend <= kind; mend <<= 1) {
+            if ((kind & mend) == 0) continue;
+            const CodeRow& row = mendRow(MendKind(mend));
+            fix.mends.push_back({origin, row.code, row.done});
+        }
     for (const auto& [where, why] : mending.refusals)
         if (left.count(where) != 0) fix.refused.push_back({where.first, where.second, why});
     return fix;

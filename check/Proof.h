@@ -7,19 +7,10 @@
 #include <map>
 #include <set>
 
+#include "Codes.h"
 #include "Mend.h"
 
 namespace kvadrix::check {
-
-// What was done to one original line; several may be done to one line.
-enum MendKind : unsigned {
-    kSplitArc = 1,           // the arc cut into pieces at the axes it crosses
-    kCentreWritten = 2,      // the carried I and J written out
-    kLinearMode = 4,         // G1 put before a G0 or G90 converted as an arc
-    kCommentLetter = 8,      // a capital in a comment lower-cased
-    kLineFitted = 16,        // a line longer than a block shortened or split
-    kCarriageReturnEnd = 32, // a lone CR made a line end
-};
 
 // The mends of each original line (its number from 1), as MendKind bits.
 using MendKinds = std::map<long, unsigned>;

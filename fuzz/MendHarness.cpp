@@ -11,21 +11,6 @@ namespace kvadrix::fuzz {
 
 namespace {
 
-using check::Code;
-
-// The kind of mend a note answers, as the mender records it.
-unsigned kindOfNote(Code code) {
-    switch (code) {
-        case Code::kLoneCr: return check::kCarriageReturnEnd;
-        case Code::kLineSplit: return check::kLineFitted;
-        case Code::kWordInComment: return check::kCommentLetter;
-        case Code::kPositioningArc: return check::kLinearMode;
-        case Code::kArcDeviation: return check::kSplitArc;
-        case Code::kCentreCarried: return check::kCentreWritten;
-        default: return 0;
-    }
-}
-
 // The original lines whose text the copy changed.
 std::set<long> changedLines(const check::FixResult& fix) {
     std::map<long, std::string> mended;
@@ -55,7 +40,7 @@ std::string mendInput(const std::uint8_t* data, std::size_t size) {
     check::MendKinds kinds;
     std::set<long> noted;
     for (const check::MendNote& note : fix.mends) {
-        kinds[note.line] |= kindOfNote(note.code);
+        kinds[note.line] |= check::codeRow(note.code).mend;
         noted.insert(note.line);
     }
     // The text is mended first and the moves on the text as mended, and a

@@ -14,6 +14,7 @@
 #include "Check.h"
 #include "Conversion.h"
 #include "Deviation.h"
+#include "FindingSink.h"
 #include "ObservedConversion.h"
 #include "Run.h"
 
@@ -161,6 +162,46 @@ TEST(Check, FindingsCarryTheirPlaceAndFigures) {
     EXPECT_EQ(Code::kLowerCaseWord, checked.findings[3].code);
     EXPECT_EQ(13, checked.findings[3].column);
     EXPECT_FALSE(checked.findings[3].arc.has_value());
+}
+
+// The figures of the messages and the limits they name read as printf's
+// "%.*f" writes them into 64 bytes: ties, signs, huge figures cut at 63
+// characters, and figures that are no numbers.
+TEST(Check, FiguresReadAsPrintfWritesThem) {
+    auto printed = [](double value, int decimals) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        return std::string(text);
+    };
+    auto appended = [](double value, int decimals) {
+        std::string text;
+        check::append(text, check::Fixed{value, decimals});
+        return text;
+    };
+    const double figures[] = {0, -0.0, 0.0005, -0.0004, 0.0625, 2.5, 3.5, 0.05, 17.0710678118654755, 9999.9995,
+                              123456.78949999, 5e-324, 1e20, 1e300, -1e300, std::nan(""), -std::nan(""),
+                              HUGE_VAL, -HUGE_VAL};
+    for (double value : figures)
+        for (int decimals : {0, 1, 2, 3}) EXPECT_EQ(printed(value, decimals), appended(value, decimals)) << value;
+    for (int k = -51200; k <= 51200; ++k) EXPECT_EQ(printed(k / 1024.0, 3), appended(k / 1024.0, 3)) << k;
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> exponent(-7, 17);
+    for (int k = 0; k < 100000; ++k) {
+        double value = (k % 2 ? -1 : 1) * std::pow(10.0, exponent(random));
+        int decimals = k % 4;
+        ASSERT_EQ(printed(value, decimals), appended(value, decimals)) << value;
+        // Near halves of the last place, where the rounding is decided by a hair.
+        double half = (std::round(value * 1000) + 0.5) / 1000;
+        ASSERT_EQ(printed(half, 3), appended(half, 3)) << half;
+        ASSERT_EQ(printed(std::nextafter(half, 0.0), 3), appended(std::nextafter(half, 0.0), 3)) << half;
+    }
+
+    EXPECT_EQ(printed(check::kDeviationLimit, 3), check::kDeviationText.view());
+    EXPECT_EQ(printed(check::kRadiusLimit, 2), check::kRadiusText.view());
+    EXPECT_EQ(printed(check::kSmallestRadius, 2), check::kSmallestRadiusText.view());
+    EXPECT_EQ(printed(check::kReachLimit, 0), check::kReachText.view());
+    EXPECT_EQ(std::to_string(check::kPointsLimit), check::kPointsText.view());
+    EXPECT_EQ(std::to_string(kBlockTextLimit), check::kBlockLimitText.view());
 }
 
 // What each finding says is taken, how bad it is, and where.
