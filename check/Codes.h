@@ -83,6 +83,12 @@ inline constexpr ConstantText<512> kReachHelp{"Координата или ра�
 // The letters of the words the conversion reads for a value (all but G).
 inline constexpr std::string_view kValueLetterText = words::kReadLetters.substr(0, kValueLetters);
 
+// Whether a code's findings can tell one fact about the program again and
+// again, line after line (an unread letter, a lower-case word), so that they
+// are told on their first lines and then once for the file; a finding about
+// a block's own path never is.
+enum class Repeats : unsigned char { kNever, kAlways, kUnlessError };
+
 struct CodeRow {
     Code code;
     const char* name;                  // as printed in brackets and in JSON, e.g. "arc-deviation"
@@ -92,6 +98,7 @@ struct CodeRow {
     const char* done = "";             // the note of that mend made (Russian, UTF-8)
     bool aboutTheText = false;         // about a line's text itself, whatever the lines before it do
     std::string_view letters = "";     // the letters of the words it is about; empty when it is about no word
+    Repeats repeats = Repeats::kNever;
 };
 
 inline constexpr CodeRow kCodes[] = {
@@ -108,15 +115,17 @@ inline constexpr CodeRow kCodes[] = {
      "Слово внутри комментария читается как любое другое; буква, написанная строчной, не читается (--fix так и "
      "делает, если перевод копии это подтверждает).",
      kCommentLetter, "буква в комментарии сделана строчной: слово из комментария не читается", true,
-     words::kReadLetters},
+     words::kReadLetters, Repeats::kUnlessError},
     {Code::kLineSplit, "line-split", Severity::kWarning, kLineSplitHelp.c_str(), kLineFitted,
      "строка умещена в блок: комментарий укорочен или строка разбита между словами", true},
     {Code::kLoneCr, "lone-cr", Severity::kWarning, "Возврат каретки без перевода строки соединяет две строки в один блок.",
      kCarriageReturnEnd, "одиночный CR заменен переводом строки", true},
     {Code::kLowerCaseWord, "lower-case-word", Severity::kWarning,
-     "Слово строчной буквой не читается: буквы адресов пишутся заглавными.", kNoMend, "", true, words::kReadLetters},
+     "Слово строчной буквой не читается: буквы адресов пишутся заглавными.", kNoMend, "", true, words::kReadLetters,
+     Repeats::kAlways},
     {Code::kRepeatedWord, "repeated-word", Severity::kWarning,
-     "Читается только первое слово каждой буквы в блоке, второе пропускается.", kNoMend, "", true, kValueLetterText},
+     "Читается только первое слово каждой буквы в блоке, второе пропускается.", kNoMend, "", true, kValueLetterText,
+     Repeats::kAlways},
     {Code::kPositioningArc, "positioning-arc", Severity::kWarning,
      "G0 и G90 не отменяют режим дуги: блок выполняется как дуга (--fix ставит перед ними G1, если перевод копии это "
      "подтверждает).",
@@ -125,7 +134,7 @@ inline constexpr CodeRow kCodes[] = {
     {Code::kNoPoints, "no-points", std::nullopt,
      "Дуга не получила ни одной точки между началом и концом и выводится хордой."},
     {Code::kNonAscii, "non-ascii", Severity::kWarning, "Байты выше 127 вне комментария: не буквы и не цифры адресов.",
-     kNoMend, "", true},
+     kNoMend, "", true, "", Repeats::kAlways},
     {Code::kArcRefused, "arc-refused", Severity::kError,
      "Конец дуги совпадает с началом: окружность целиком не выводится, перевод предупреждает, что файл использовать "
      "нельзя; окружность надо разбить на четверти."},
@@ -134,11 +143,12 @@ inline constexpr CodeRow kCodes[] = {
      words::kReadLetters},
     {Code::kUnreadWord, "unread-word", Severity::kWarning,
      "Буква или запись, которую перевод не читает (K, R, оси A B C U V W, P, Q, #, [...], O): станок делает не то, что "
-     "она задает."},
+     "она задает.",
+     kNoMend, "", false, "", Repeats::kAlways},
     {Code::kUnreadCode, "unread-code", std::nullopt,
      "Код G, который перевод пропускает, а другие системы ЧПУ выполняют (G91, G41, G42, G18, G20, G55, G81, G92...): "
      "путь не тот, что задумывала программа.",
-     kNoMend, "", false, "G"},
+     kNoMend, "", false, "G", Repeats::kUnlessError},
     {Code::kHelix, "helix", Severity::kWarning,
      "В блоке дуги меняется Z: все точки дуги выводятся на конечной высоте, спуск - ступенькой.", kNoMend, "", false,
      "Z"},

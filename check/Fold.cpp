@@ -57,16 +57,12 @@ const char* lackName(Lacks what) {
 }  // namespace
 
 bool repeatsAFact(const Finding& finding) {
-    switch (finding.code) {
-        case Code::kUnreadWord:
-        case Code::kLowerCaseWord:
-        case Code::kRepeatedWord:
-        case Code::kNonAscii: return true;
-        // A code or a comment's letter that changes the block's path is about that block.
-        case Code::kUnreadCode:
-        case Code::kWordInComment: return finding.severity != Severity::kError;
-        default: return false;
+    switch (codeRow(finding.code).repeats) {
+        case Repeats::kAlways: return true;
+        case Repeats::kUnlessError: return finding.severity != Severity::kError;
+        case Repeats::kNever: break;
     }
+    return false;
 }
 
 void FindingFolder::fold(Repeats& repeats, const Finding& finding) {
