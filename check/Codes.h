@@ -37,6 +37,7 @@ enum class Code {
     kHelix,           // an arc block whose Z changes, every point written at the end Z
     kOriginSkip,      // machine 1 passes over a G0/G90 move to X0 Y0 Z0
     kNoFeed,          // a cutting move before any F word, or at F0
+    kWordDropped,     // a word the conversion does not read at all: its letter before '=', a tab, '(' or ',', or past a NUL
 };
 
 // How bad a finding is. Errors: the machine will not follow the program
@@ -157,6 +158,10 @@ inline constexpr CodeRow kCodes[] = {
      "программе нет."},
     {Code::kNoFeed, "no-feed", Severity::kWarning, "Рабочий ход до первого слова F или с подачей F0.", kNoMend, "", false,
      "F"},
+    {Code::kWordDropped, "word-dropped", Severity::kError,
+     "Слово, которого перевод не читает вовсе: за буквой стоит знак, с которого число не начинается (=, табуляция, (, "
+     "запятая), или слово стоит после байта NUL, на котором блок кончается; буква сохраняет прежнее значение.",
+     kNoMend, "", true, words::kReadLetters},
 };
 
 // Row k is the row of the code whose value is k.

@@ -8,23 +8,22 @@ namespace kvadrix::check {
 
 namespace {
 
-// What the machines have no means for: a program written for a machine with
-// them does not run on these as written, whatever line it is on.
-enum class Lacks { kNothing, kAxis, kParameter, kSubprogram };
-
 char markOf(const Finding& finding) {
     if (finding.column < 1 || std::size_t(finding.column) > finding.block.size()) return '\0';
     return words::toUpper(finding.block[std::size_t(finding.column - 1)]);
 }
 
-Lacks lacks(const Finding& finding) {
-    if (finding.code != Code::kUnreadWord) return Lacks::kNothing;
-    switch (markOf(finding)) {
-        case 'A': case 'B': case 'C': case 'U': case 'V': case 'W': return Lacks::kAxis;
-        case words::kParameterMark: return Lacks::kParameter;
-        case 'O': return Lacks::kSubprogram;
-        default: return Lacks::kNothing;
-    }
+// What the machines have no means for: a program written for a machine with
+// it does not run on these as written, whatever line it is on.
+words::Lacking lacking(const Finding& finding) {
+    if (finding.code != Code::kUnreadWord) return words::Lacking::kNothing;
+    char mark = markOf(finding);
+    if (mark == words::kMiscLetter) return words::Lacking::kSubprogram;  // M98, M99
+    const words::UnreadMark* row = words::findUnread(mark);
+    if (row == nullptr) return words::Lacking::kNothing;
+    // A parameter that a word of the block was to take its value from is about that block.
+    if (row->lacking == words::Lacking::kParameter && finding.severity != Severity::kNote) return words::Lacking::kNothing;
+    return row->lacking;
 }
 
 // The word or mark a finding is about, as the line writes it: "A", "G91.1", "x".
@@ -32,7 +31,7 @@ std::string factOf(const Finding& finding) {
     if (finding.column < 1 || std::size_t(finding.column) > finding.block.size()) return {};
     std::size_t at = std::size_t(finding.column - 1);
     std::size_t end = at + 1;
-    if (finding.code == Code::kUnreadCode)
+    if (finding.code == Code::kUnreadCode || markOf(finding) == words::kMiscLetter)
         while (end < finding.block.size() && (words::isDigit(finding.block[end]) || finding.block[end] == '.')) ++end;
     return finding.block.substr(at, end - at);
 }
@@ -44,12 +43,12 @@ std::string linesText(const std::vector<long>& lines, long count) {
     return text;
 }
 
-const char* lackName(Lacks what) {
+const char* lackName(words::Lacking what) {
     switch (what) {
-        case Lacks::kAxis: return "оси";
-        case Lacks::kParameter: return "параметры";
-        case Lacks::kSubprogram: return "подпрограммы";
-        case Lacks::kNothing: break;
+        case words::Lacking::kAxis: return "оси";
+        case words::Lacking::kParameter: return "параметры";
+        case words::Lacking::kSubprogram: return "подпрограммы";
+        case words::Lacking::kNothing: break;
     }
     return "";
 }
@@ -75,9 +74,10 @@ void FindingFolder::fold(Repeats& repeats, const Finding& finding) {
 
 void FindingFolder::add(const Finding& finding) {
     if (each_ || !repeatsAFact(finding)) return emit_(finding);
-    if (Lacks what = lacks(finding); what != Lacks::kNothing) {
-        std::string name = std::string(lackName(what)) + " " + factOf(finding);
-        if (std::find(missingNames_.begin(), missingNames_.end(), name) == missingNames_.end()) missingNames_.push_back(name);
+    if (words::Lacking what = lacking(finding); what != words::Lacking::kNothing) {
+        std::vector<std::string>& names = missingNames_[std::size_t(what)];
+        std::string name = factOf(finding);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
         return fold(missing_, finding);
     }
     Repeats& repeats = repeats_[{finding.code, finding.severity, factOf(finding)}];
@@ -105,17 +105,21 @@ void FindingFolder::finish() {
         Finding told = missing_.first;
         told.severity = Severity::kError;
         std::string names;
-        for (const std::string& name : missingNames_) names += (names.empty() ? "" : ", ") + name;
+        for (std::size_t kind = 0; kind < missingNames_.size(); ++kind) {
+            if (missingNames_[kind].empty()) continue;
+            names += (names.empty() ? "" : "; ") + std::string(lackName(words::Lacking(kind)));
+            for (const std::string& name : missingNames_[kind]) names += (name == missingNames_[kind].front() ? " " : ", ") + name;
+        }
         told.text = "программа написана для станка, у которого есть " + names +
-                    ": у этого их нет, такие слова не выполняются (строк: " + std::to_string(missing_.count) + ": " +
-                    linesText(missing_.lines, missing_.count) + ")";
+                    ": у этого их нет, такие слова не выполняются (в " + std::to_string(missing_.count) +
+                    " строках: " + linesText(missing_.lines, missing_.count) + ")";
         told.moreLines = missing_.count - 1;
         told.moreAt.assign(missing_.lines.begin() + 1, missing_.lines.end());
         emit_(told);
     }
     repeats_.clear();
     missing_ = Repeats{};
-    missingNames_.clear();
+    for (std::vector<std::string>& names : missingNames_) names.clear();
 }
 
 }  // namespace kvadrix::check

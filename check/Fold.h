@@ -7,6 +7,7 @@
 // never folded: each of them is a place to look at.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -49,7 +50,7 @@ private:
     // By code, severity and the word or mark the fact is about.
     std::map<std::tuple<Code, Severity, std::string>, Repeats> repeats_;
     Repeats missing_;  // the machines lack it: axes, parameters, subprograms
-    std::vector<std::string> missingNames_;
+    std::array<std::vector<std::string>, 4> missingNames_;  // by words::Lacking: the letters and codes
 };
 
 // Whether the fact a finding tells can repeat from line to line of a program.

@@ -48,6 +48,9 @@ private:
     void checkLetter(const BlockReport& block, std::size_t k, Told& told);
     void checkUnreadLetter(const BlockReport& block, std::size_t k, const words::Word& word);
     void checkWord(const BlockReport& block, std::size_t k, bool inComment, Told& told);
+    void checkCode(const BlockReport& block, std::size_t k, const GWord& g, Told& told);
+    void checkDropped(const BlockReport& block, std::size_t k);
+    void checkPastNul(const BlockReport& block);
     void wordInComment(const BlockReport& block, const words::Word& word, const GWord* g);
 
     FindingSink& sink_;

@@ -64,6 +64,9 @@ struct BlockReport {
     // blocks with the same number, and a lone CR runs two lines into one.
     long line = 0;
     std::string_view text;     // the block as read, its line end included
+    // The block's bytes as they were read: `text` and, when a NUL byte ends
+    // it early, the bytes past the NUL that the conversion never sees.
+    std::string_view bytes;
     // The block as the conversion read it: its X, Y, Z, I, J and F words
     // (values, or that a value is missing, and spans as offsets into
     // `text`) and its G words as codes. Valid while the observer is called.

@@ -57,7 +57,7 @@ TEST(Fold, WhatTheMachinesLackIsOneErrorForTheFile) {
     const Finding& told = shown.back();
     EXPECT_EQ(1, told.line);
     EXPECT_EQ(52 - 1 + 1, told.moreLines);  // lines 2 to 53
-    for (const char* name : {"оси A", "оси C", "параметры #", "подпрограммы O"})
+    for (const char* name : {"оси A, C;", "параметры #;", "подпрограммы O:"})
         EXPECT_NE(std::string::npos, told.text.find(name)) << told.text;
 }
 
