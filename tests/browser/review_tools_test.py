@@ -1,13 +1,16 @@
-"""The review page's views, layers, measure, search, listing and mended copy in a real browser.
+"""The review page's views, layers, measure, read-outs, search, listing and
+mended copy in a real browser.
 
 Usage: review_tools_test.py KVADRIX-PLOT FINDINGS.UP
 
 A small part program written here (a plunge, a quarter arc, a half turn
 that kvadrix-check finds, a NUL in a comment) is drawn by kvadrix-plot --html
 and opened in headless chromium; FINDINGS.UP is drawn with --fix beside its
-mended copy.
+mended copy, and so is a copy of it whose Z goes down, for the top view's
+Z colours under the mended copy.
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -115,18 +118,60 @@ def layers(b):
         check(b.run(INK)["sum"] == shown["sum"], "the layer %s is not shown again" % name)
 
 
-def measure(b):
-    b.run("window.kvadrixPage.setView('3d')")
+def key(b, name):
+    b.run("document.dispatchEvent(new KeyboardEvent('keydown', {key: arguments[0], bubbles: true}))", name)
+
+
+def measure_between(b, view, points):
+    """Measures in a view between two points of the path: what the page took, and its read-out."""
+    b.run("window.kvadrixPage.setView(arguments[0])", view)
     b.driver.find_element("id", "measure").click()
-    for point in ((0, 0, -5), (40, 30, -5)):
+    for point in points:
         click_at(b, screen(b, *point))
     measured = b.run("return window.kvadrixPage.measured()")
-    check(measured == [[0, 0, -5], [40, 30, -5]], "measured between %s" % measured)
     shown = b.run("return document.getElementById('measured').textContent")
-    check("Расстояние 50 мм" in shown and "\u0394X 40" in shown and "\u0394Y 30" in shown and "\u0394Z 0" in shown,
-          "the measure says %r" % shown)
+    key(b, "Escape")
+    return [(m["line"], m["point"]) for m in measured], shown
+
+
+def measure(b):
+    # In 3D, between points of other lines and other Z: each point is a
+    # point of the move picked, with its line and its own Z.
+    for points, lines, says in (
+            (((0, 0, -5), (40, 30, -5)), (LINE["N20"], LINE["N40"]),
+             ("Расстояние 50 мм", "\u0394X 40", "\u0394Y 30", "\u0394Z 0")),
+            (((0, 0, 10), (40, 30, -5)), (LINE["N10"], LINE["N40"]),
+             ("Расстояние 52.202 мм", "\u0394X 40", "\u0394Y 30", "\u0394Z -15",
+              "строка %d: X 0 Y 0 Z 10 \u2192 строка %d: X 40 Y 30 Z -5" % (LINE["N10"], LINE["N40"])))):
+        measured, shown = measure_between(b, "3d", points)
+        check(measured == [(line, list(point)) for line, point in zip(lines, points)], "measured in 3D: %s" % measured)
+        check(all(part in shown for part in says), "the measure in 3D says %r" % shown)
     check(b.run("return window.kvadrixPage.selectedLines()") == [], "measuring selected a line")
-    b.run("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))")
+    # From above, Z 10 of line N10 and Z -5 of the plunge stack at X0 Y0:
+    # the point is the plunge's, unless line N10 is the one chosen.
+    measured, _ = measure_between(b, "top", ((0, 0, 0), (-20, 15, 0)))
+    check(measured == [(LINE["N20"], [0, 0, -5]), (LINE["N90"], [-20, 15, 10])], "measured from above: %s" % measured)
+    b.driver.find_element("css selector", '.row[data-line="%d"]' % LINE["N10"]).click()
+    measured, shown = measure_between(b, "top", ((0, 0, 0), (-20, 15, 0)))
+    check(measured[0] == (LINE["N10"], [0, 0, 10]) and "строка %d: X 0 Y 0 Z 10" % LINE["N10"] in shown,
+          "measured from above with line %d chosen: %s, %r" % (LINE["N10"], measured, shown))
+
+
+def readouts(b):
+    """The read-out under the pointer names the axis of each value: the two
+    the view shows at the pointer, then the point of the move it picks."""
+    for view, across in (("front", "X"), ("side", "Y")):
+        b.run("window.kvadrixPage.setView(arguments[0])", view)
+        from selenium.webdriver.common.action_chains import ActionChains
+        at = screen(b, 0, 0, 2.5)  # on the plunge of line N20
+        body = b.driver.find_element("tag name", "body")
+        ActionChains(b.driver).move_to_element_with_offset(
+            body, int(at["x"] - body.rect["width"] / 2), int(at["y"] - body.rect["height"] / 2)).perform()
+        shown = b.run("return document.getElementById('status').textContent")
+        m = re.match(r"^указатель %s (-?[\d.]+) Z (-?[\d.]+) \u00b7 строка (\d+): X 0 Y 0 Z (-?[\d.]+)$" % across, shown)
+        check(m is not None and abs(float(m.group(1))) < 0.3 and abs(float(m.group(2)) - 2.5) < 0.3
+              and int(m.group(3)) == LINE["N20"] and abs(float(m.group(4)) - 2.5) < 0.3,
+              "the %s view's read-out on the plunge says %r" % (view, shown))
 
 
 def search(b):
@@ -197,6 +242,28 @@ def mended(b):
     check(b.run("return window.kvadrixPage.selectedLines()") == [3], "clicking a change selects no original line")
 
 
+# Pixels in the top view's Z colours, of a path whose Z goes down.
+Z_INK = """
+    window.kvadrixPage.setView('top');
+    const c = document.getElementById('path'), d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const bands = arguments[0].map((h) => [1, 3, 5].map((at) => parseInt(h.substr(at, 2), 16)));
+    let banded = 0;
+    for (let i = 0; i < d.length; i += 4) {
+        if (bands.some(([r, g, b]) => Math.abs(d[i] - r) + Math.abs(d[i + 1] - g) + Math.abs(d[i + 2] - b) < 40)) banded++;
+    }
+    return banded;"""
+Z_COLOURS = ["#3b0f70", "#4a3a9c", "#35609a", "#277f8e", "#1fa187", "#4ac16d", "#9fcf2f", "#d8c00c"]
+
+
+def mended_keeps_z(b):
+    """The mended copy is drawn over the original without hiding its Z colours."""
+    shown = b.run(Z_INK, Z_COLOURS)
+    b.driver.find_element("id", "layer-mended").click()
+    hidden = b.run(Z_INK, Z_COLOURS)
+    b.driver.find_element("id", "layer-mended").click()
+    check(hidden > 200 and shown > hidden * 0.7, "Z colours: %d pixels with the mended copy, %d without" % (shown, hidden))
+
+
 def main():
     plot, findings = sys.argv[1], sys.argv[2]
     missing = browser.missing()
@@ -204,19 +271,24 @@ def main():
         print("SKIPPED: no " + missing)
         return browser.SKIPPED
     with tempfile.TemporaryDirectory(prefix="kvadrix-tools-") as work:
-        part, page, fixed = (os.path.join(work, n) for n in ("T.UP", "t.html", "f.html"))
+        part, page, fixed, deeper, deeper_page = (os.path.join(work, n) for n in ("T.UP", "t.html", "f.html", "Z.UP", "z.html"))
         with open(part, "wb") as f:
             f.write(PROGRAM)
+        with open(findings, "rb") as f, open(deeper, "wb") as out:
+            out.write(f.read().replace(b"X20 Y5\n", b"X20 Y5 Z-2\n").replace(b"X40 Y15\n", b"X40 Y15 Z-4\n"))
         subprocess.run([plot, "--html", "-m", "1", "-o", page, part], check=True, timeout=60)
         subprocess.run([plot, "--html", "--fix", "-m", "1", "-o", fixed, findings], check=True, timeout=60)
+        subprocess.run([plot, "--html", "--fix", "-m", "1", "-o", deeper_page, deeper], check=True, timeout=60)
         b = browser.Browser(width=1200, height=800)
         try:
             b.open(page)
             check(b.run("return window.kvadrixPage !== undefined"), "the page's script did not run")
-            for test in (views_and_picking, layers, measure, search, listing):
+            for test in (views_and_picking, layers, measure, readouts, search, listing):
                 test(b)
             b.open(fixed)
             mended(b)
+            b.open(deeper_page)
+            mended_keeps_z(b)
         finally:
             b.close()
     print("review tools: %d failures" % len(failures))

@@ -1,0 +1,44 @@
+// The page's data, its programs, and the one record of what the page shows
+// and what the user has chosen; the handlers read and write it, and nothing
+// else of theirs outlives a call.
+const DATA = JSON.parse(document.getElementById("kvadrix-data").textContent);
+const BITS = { blockBits: DATA.blockBits, pointKinds: DATA.pointKinds };
+const A = Data.program(DATA.original, BITS), M = DATA.mended ? Data.program(DATA.mended, BITS) : null;
+const programs = M ? [A, M] : [A];
+const changedLines = new Map((DATA.changes || []).map((c) => [c[0], c]));
+
+const COLOURS = { cut: "#1f4e9c", rapid: "#e08a00", finding: "#d62728", circle: "#b9c8da", dot: "#0b2a5c",
+                  start: "#2e8b57", selected: "#e0218a", mended: "#1a9b3c", uncut: "#9b30d9", measure: "#000" };
+// Z in the top view: the cutting moves in bands from the lowest Z to the highest.
+const Z_COLOURS = ["#3b0f70", "#4a3a9c", "#35609a", "#277f8e", "#1fa187", "#4ac16d", "#9fcf2f", "#d8c00c"];
+// The style of every point's move: 0-7 a cutting move (its Z band in the top
+// view), 8 positioning, 9 a line with a finding.
+const STYLE_RAPID = 8, STYLE_FINDING = 9, STYLES = 10;
+const LAYERS = ["cut", "rapid", "dots", "circles", "findings", "start", "mended"];
+const LINE_HEIGHT = 18;
+const POINT_TOLERANCE = 6;     // pixels between the pointer and a move it points at
+const TIE = 0.5;               // pixels within which two moves are as near
+const BIG = 200000;            // points from which the view moves as a picture and is drawn again once it rests
+
+const state = {
+  // --- the view: the view buttons and keys, dragging, the wheel, fitting
+  view: { name: "top", yaw: 0, pitch: Math.PI / 2, axes: Geometry.axes(0, Math.PI / 2), centre: [0, 0, 0], scale: 1,
+          width: 0, height: 0, ratio: 1 },
+  layers: {},               // name: shown, from the layer check boxes
+  zRange: Geometry.cuttingZ(programs),  // of the cutting moves, for the top view's bands
+  // --- what is chosen: the pointer, a click, the listing, the search
+  selected: null,           // {first, end}: the blocks of the original highlighted
+  selectedMended: null,     // [first, end]: the mended copy's blocks of the changed line chosen
+  pinned: false,            // chosen by a click: passing the pointer over moves leaves it
+  hovered: -1,              // the block of the move under the pointer, -1 for none
+  // --- measuring (M, the measure button): up to two points, each {point, block, line}
+  measuring: false,
+  measured: [],
+  // --- the pointer's drag, from the press until the release
+  drag: null,               // {x, y, moved, turn}
+  // --- drawing while the view moves (a big path is moved as a picture)
+  drawing: { snapshot: null, snapU: 0, snapV: 0, snapScale: 1, quick: false, frame: 0, restTimer: 0, drawnMoves: 0 },
+  // --- the listing's layout: laid out again when its width changes
+  listing: { rowsBefore: new Int32Array(1), saysWidth: 400, laidOutWidth: -1, shownRows: "" },
+  searchedFrom: 0,          // the line the search found last
+};
