@@ -1,6 +1,7 @@
 // What the user does: the layers, the pointer, the wheel, the keys and the
-// buttons, the search and measuring.
+// buttons, the search, measuring, and stepping and playing the tool.
 const statusBox = document.getElementById("status"), measuredBox = document.getElementById("measured");
+const clockBox = document.getElementById("clock"), playButton = document.getElementById("play");
 const searchBox = document.getElementById("search"), found = document.getElementById("found");
 
 // --- what the pointer points at, in the original's moves shown
@@ -42,6 +43,55 @@ function search(query) {
     renderListing();
   }
   return line;
+}
+
+// --- the tool: a step moves it to a block's end, play along the path
+// A block chosen by a click, the listing or the search is where the tool goes on from.
+function toolStart() {
+  const { tool, selected, pinned } = state;
+  if (pinned && selected && (!tool.shown || selected.end - 1 !== tool.at.block)) return { block: selected.end - 1, fraction: 1 };
+  return tool.at;
+}
+function moveTool(at) {
+  const tool = state.tool, block = at.block;
+  tool.at = at;
+  tool.shown = true;
+  if (!state.selected || state.selected.first !== block || state.selected.end !== block + 1) {
+    state.pinned = true;
+    select(block, block + 1, true);
+  }
+  const time = Timing.timeAt(timing().clock, at);
+  clockBox.textContent = Format.clock(at, A.blockCount, A.lines[block], time, RAPID_RATE);
+  clockBox.style.display = "block";
+  drawOver();
+}
+function step(direction) {
+  play(false);
+  if (A.blockCount > 0) moveTool(Timing.stepped(toolStart(), direction, A.blockCount));
+}
+function stepTo(at) {
+  play(false);
+  if (A.blockCount > 0) moveTool(at);
+}
+function play(on) {
+  const tool = state.tool;
+  if (on === tool.playing || A.blockCount === 0) return;
+  tool.playing = on;
+  playButton.classList.toggle("on", on);
+  playButton.textContent = on ? "\u275a\u275a Пауза" : "\u25b6 Пуск";
+  if (!on) return;
+  const from = toolStart();
+  moveTool(Timing.atEnd(from, A.blockCount) ? { block: 0, fraction: 0 } : from);
+  tool.lastFrame = performance.now();
+  requestAnimationFrame(playFrame);
+}
+function playFrame(now) {
+  const tool = state.tool;
+  if (!tool.playing) return;
+  const seconds = Math.min(0.1, Math.max(0, now - tool.lastFrame) / 1000);  // a hidden page does not jump ahead
+  tool.lastFrame = now;
+  moveTool(Timing.advanced(playTimes(tool.speed), tool.at, seconds));
+  if (Timing.atEnd(tool.at, A.blockCount)) play(false); else requestAnimationFrame(playFrame);
 }
 
 // --- the pointer, the wheel and the keys
@@ -92,6 +142,10 @@ const KEYS = {
   "1": () => setView("top"), "2": () => setView("front"), "3": () => setView("side"), "4": () => setView("3d"),
   "m": () => setMeasuring(!state.measuring),
   "/": () => searchBox.focus(),
+  ".": () => step(1), ",": () => step(-1),
+  " ": () => play(!state.tool.playing),
+  "Home": () => stepTo({ block: 0, fraction: 0 }),
+  "End": () => stepTo({ block: A.blockCount - 1, fraction: 1 }),
   "ArrowLeft": () => (state.view.name === "3d" ? turn(0.1, 0) : panBy(60, 0)),
   "ArrowRight": () => (state.view.name === "3d" ? turn(-0.1, 0) : panBy(-60, 0)),
   "ArrowUp": () => (state.view.name === "3d" ? turn(0, 0.1) : panBy(0, 60)),
@@ -99,9 +153,11 @@ const KEYS = {
   "Escape": () => { if (state.measuring) setMeasuring(false); state.pinned = false; select(0, 0, false); },
 };
 // The same keys under another name, and on the Russian layout.
-const KEY_NAMES = { "=": "+", "_": "-", "f": "0", "F": "0", "а": "0", "А": "0", "M": "m", "ь": "m", "Ь": "m" };
+const KEY_NAMES = { "=": "+", "_": "-", "f": "0", "F": "0", "а": "0", "А": "0", "M": "m", "ь": "m", "Ь": "m",
+                    "ю": ".", "Ю": ".", "б": ",", "Б": "," };
 function onKey(e) {
   if (e.target && e.target.tagName === "INPUT") return;
+  if (e.key === " " && e.target && (e.target.tagName === "BUTTON" || e.target.tagName === "SELECT")) return;
   const action = KEYS[KEY_NAMES[e.key] || e.key];
   if (!action) return;
   action();
@@ -124,6 +180,12 @@ function setUpControls() {
   document.getElementById("zoom-in").addEventListener("click", KEYS["+"]);
   document.getElementById("zoom-out").addEventListener("click", KEYS["-"]);
   document.getElementById("measure").addEventListener("click", KEYS.m);
+  document.getElementById("step-back").addEventListener("click", () => step(-1));
+  document.getElementById("step-on").addEventListener("click", () => step(1));
+  playButton.addEventListener("click", () => play(!state.tool.playing));
+  const speed = document.getElementById("speed");
+  for (const times of SPEEDS) speed.append(new Option("\u00d7" + times, String(times), false, times === state.tool.speed));
+  speed.addEventListener("change", () => { state.tool.speed = Number(speed.value); });
   searchBox.addEventListener("keydown", (e) => { if (e.key === "Enter") { search(searchBox.value); e.preventDefault(); } });
   searchBox.addEventListener("input", () => { state.searchedFrom = 0; });
   window.addEventListener("resize", () => { resize(); layOut(); state.drawing.snapshot = null; draw(); renderListing(); });

@@ -6,6 +6,13 @@ const Format = (() => {
   // A point of the path with the line it belongs to.
   function linePoint(at) { return "строка " + at.line + ": " + xyz(at.point); }
 
+  // Hours, minutes and seconds to a tenth: 0:01:23.4.
+  function duration(seconds) {
+    const tenths = Math.round(seconds * 10), hours = Math.floor(tenths / 36000);
+    const minutes = Math.floor(tenths / 600) % 60, rest = (tenths % 600) / 10;
+    return hours + ":" + String(minutes).padStart(2, "0") + ":" + rest.toFixed(1).padStart(4, "0");
+  }
+
   // Under the pointer: the place it points at in a flat view, each value
   // named by its axis, then the point of the move it picks.
   function status(viewName, world, picked) {
@@ -23,6 +30,25 @@ const Format = (() => {
       "  \u0394Z " + number(d.dz) + "\n" + linePoint(points[0]) + " \u2192 " + linePoint(points[1]);
   }
   const NOTHING_TO_MEASURE = "Рядом нет пути: щёлкните перемещение или его точку";
+
+  // Why moves passed have no time, with the value each needs that is not set.
+  const UNTIMED_TEXTS = {
+    positioning: "позиционирование G0/G90 (не задана скорость быстрых перемещений станка)",
+    noFeed: "рабочие ходы до первой подачи (подача F не задана)",
+    zeroFeed: "рабочие ходы с подачей 0",
+    uncut: "дуги без точек (их длина на странице не известна)",
+  };
+  // The tool's read-out: the block, its line and the running time.
+  function clock(at, blockCount, line, time, rapidRate) {
+    const counted = rapidRate > 0 ? "рабочих ходов по подаче, G0/G90 по скорости быстрых перемещений" : "рабочих ходов по подаче";
+    let text = "Кадр " + (at.block + 1) + " из " + blockCount + ", строка " + line + "; время " + counted + ": " +
+      duration(time.seconds);
+    const left = Object.keys(UNTIMED_TEXTS).filter((reason) => time.untimed[reason] > 0);
+    if (left.length > 0) {
+      text += "\nБез времени: " + left.map((reason) => UNTIMED_TEXTS[reason] + ", кадров: " + time.untimed[reason]).join("; ");
+    }
+    return text;
+  }
 
   // What a block did, for the panel of the chosen blocks.
   function blockWhat(p, b) {
@@ -71,6 +97,6 @@ const Format = (() => {
         "0 \u2014 вписать, 1\u20134 \u2014 виды, M \u2014 измерить, / \u2014 поиск.";
   }
 
-  return { number, xyz, status, measure, NOTHING_TO_MEASURE, blockWhat, records, finding, change,
+  return { number, xyz, duration, status, measure, NOTHING_TO_MEASURE, clock, blockWhat, records, finding, change,
            zBandRange, title, note };
 })();

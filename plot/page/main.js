@@ -34,4 +34,9 @@ window.kvadrixPage = {
   measured: () => state.measured.map((m) => ({ point: m.point.slice(), line: m.line })),
   mendedMoves: () => (M ? M.pointCount : 0),
   selectedMended: () => (state.selectedMended ? [M.lines[state.selectedMended[0]], M.lines[state.selectedMended[1] - 1]] : []),
+  tool: () => {
+    const t = state.tool;
+    return { shown: t.shown, playing: t.playing, block: t.at.block, fraction: t.at.fraction, line: A.lines[t.at.block],
+             point: t.shown ? Timing.toolAt(A, t.at) : null };
+  },
 };

@@ -1,6 +1,6 @@
 // The view: the path drawn into its canvas, and above it, in a canvas of
-// their own, what changes as the user works (the chosen moves, the
-// measure), so that a big path is not drawn again for them.
+// their own, what changes as the user works (the chosen moves, the measure,
+// the tool), so that a big path is not drawn again for them.
 const viewBox = document.getElementById("view"), canvas = document.getElementById("path");
 const overCanvas = document.getElementById("over");
 // A big path is drawn into the canvas's pixels, read back every time.
@@ -333,7 +333,7 @@ function draw(quick) {
   drawOver();
 }
 
-// --- over the path: the chosen moves and the measure
+// --- over the path: the chosen moves, the measure and the tool
 function drawOver() {
   const { width, height, ratio } = state.view, o = Geometry.origin(state.view), g = overCtx;
   g.setTransform(ratio, 0, 0, ratio, 0, 0);
@@ -350,6 +350,7 @@ function drawOver() {
     strokeStyle(g, o, M, -1, COLOURS.mended, 4, Data.blockPoints(M, m0)[0], Data.blockPoints(M, m1 - 1)[1], 1);
   }
   drawMeasure(g);
+  drawTool(g);
 }
 function drawMeasure(g) {
   if (!state.measuring || state.measured.length === 0) return;
@@ -361,6 +362,21 @@ function drawMeasure(g) {
   g.fillStyle = COLOURS.measure;
   for (const [x, y] of at) g.fillRect(x - 3, y - 3, 6, 6);
 }
+// The tool: a disc at its point, its axis up along Z where the view shows Z.
+function drawTool(g) {
+  if (!state.tool.shown) return;
+  const point = Timing.toolAt(A, state.tool.at);
+  if (!point) return;
+  const [x, y] = Geometry.screenOf(state.view, ...point), up = state.view.axes.bz * 28;
+  if (Math.abs(up) > 1) {
+    g.strokeStyle = COLOURS.toolEdge; g.lineWidth = 3;
+    g.beginPath(); g.moveTo(x, y); g.lineTo(x, y - up); g.stroke();
+  }
+  g.beginPath(); g.arc(x, y, 6, 0, 2 * Math.PI);
+  g.fillStyle = COLOURS.tool; g.fill();
+  g.strokeStyle = COLOURS.toolEdge; g.lineWidth = 1.5; g.stroke();
+}
+
 // --- drawing while the view moves: a big path is moved as a picture, or
 // drawn in part while it turns, and drawn again whole once it rests
 function takeSnapshot() {

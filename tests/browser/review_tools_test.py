@@ -1,5 +1,5 @@
-"""The review page's views, layers, measure, read-outs, search, listing and
-mended copy in a real browser.
+"""The review page's views, layers, measure, read-outs, search, listing, tool
+and mended copy in a real browser.
 
 Usage: review_tools_test.py KVADRIX-PLOT FINDINGS.UP
 
@@ -14,6 +14,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
@@ -174,6 +175,102 @@ def readouts(b):
               "the %s view's read-out on the plunge says %r" % (view, shown))
 
 
+# The tool's colour at a world point, on the canvas over the path.
+TOOL_PIXEL = """
+    const c = document.getElementById('over'), r = c.getBoundingClientRect(), k = c.width / c.clientWidth;
+    const at = window.kvadrixPage.screenOf(...arguments[0]);
+    const d = c.getContext('2d').getImageData(Math.round((at.x - r.left) * k), Math.round((at.y - r.top) * k), 1, 1).data;
+    return d[0] > 220 && d[1] > 170 && d[1] < 230 && d[2] < 60;"""
+NO_RAPID_RATE = "Без времени: позиционирование G0/G90 (не задана скорость быстрых перемещений станка), кадров: 1"
+
+
+def clock(b):
+    return b.run("return document.getElementById('clock').textContent")
+
+
+def cutting_seconds(b):
+    """The time of every cutting move at F100 (all but N10's start and N90's positioning), from the moves drawn."""
+    moves = [move for n in ("N20", "N30", "N40", "N50", "N60", "N70", "N80")
+             for move in b.run("return window.kvadrixPage.movesOfLine(arguments[0])", LINE[n])]
+    return sum(sum((z[k] - a[k]) ** 2 for k in range(3)) ** 0.5 for a, z in moves) / 100 * 60
+
+
+def stepping(b):
+    key(b, "Escape")  # no line chosen: the tool starts where the path does
+    b.run("window.kvadrixPage.setView('top')")
+    tool = lambda: b.run("return window.kvadrixPage.tool()")
+    check(not tool()["shown"] and not b.run("return document.getElementById('clock').offsetParent"),
+          "the tool shows before a step")
+    # From the start, block by block: the tool at each block's end, the time
+    # of the cutting moves before it.
+    for press, line, point, seconds in ((".", 1, [0, 0, 10], 0), (".", LINE["N10"], [0, 0, 10], 0),
+                                        ("ю", LINE["N20"], [0, 0, -5], 9), (".", LINE["N30"], [40, 0, -5], 33),
+                                        (",", LINE["N20"], [0, 0, -5], 9), ("б", LINE["N10"], [0, 0, 10], 0)):
+        key(b, press)
+        at = tool()
+        check(at["line"] == line and [round(c, 6) for c in at["point"]] == point and at["fraction"] == 1,
+              "after the key %r the tool is %s, not at the end of line %d" % (press, at, line))
+        check(b.run("return window.kvadrixPage.selectedLines()") == [line], "the step to line %d chooses it" % line)
+        shown = clock(b)
+        check(shown.startswith("Кадр %d из 11, строка %d; " % (line, line)) and
+              ("по подаче: 0:00:%04.1f" % seconds) in shown and "Без времени" not in shown,
+              "at line %d the clock says %r" % (line, shown))
+    # The buttons step too, and the tool is drawn where it is in every view.
+    b.driver.find_element("id", "step-on").click()
+    b.driver.find_element("id", "step-on").click()
+    check(tool()["line"] == LINE["N30"], "the step button leaves the tool at %s" % tool())
+    for view in ("top", "front", "side", "3d"):
+        b.run("window.kvadrixPage.setView(arguments[0])", view)
+        check(b.run(TOOL_PIXEL, [40, 0, -5]), "the %s view does not draw the tool at the end of line %d" % (view, LINE["N30"]))
+        if view != "side":  # which sees both ends of line N30 at one place
+            check(not b.run(TOOL_PIXEL, [0, 0, -5]), "the %s view draws the tool where it was" % view)
+    b.driver.find_element("id", "step-back").click()
+    check(tool()["line"] == LINE["N20"], "the step-back button leaves the tool at %s" % tool())
+    # The end of the path: positioning has no time, and the page says why.
+    key(b, "End")
+    shown = clock(b)
+    check(shown_time(shown) == round(cutting_seconds(b), 1) and shown.endswith(NO_RAPID_RATE),
+          "at the end the clock says %r, the cutting moves take %.2f s" % (shown, cutting_seconds(b)))
+    key(b, "Home")
+    check(tool()["block"] == 0 and tool()["fraction"] == 0, "Home leaves the tool at %s" % tool())
+
+
+def playing(b):
+    b.run("window.kvadrixPage.setView('3d')")
+    tool = lambda: b.run("return window.kvadrixPage.tool()")
+    speed = b.driver.find_element("id", "speed")
+    b.run("arguments[0].value = '100'; arguments[0].dispatchEvent(new Event('change'))", speed)
+    b.driver.find_element("id", "play").click()
+    began, seen = time.monotonic(), []
+    while time.monotonic() - began < 30:
+        at = tool()
+        if not at["playing"]:
+            break
+        seen.append((at["block"], at["fraction"]))
+        time.sleep(0.05)
+    took = time.monotonic() - began
+    check(not tool()["playing"] and tool()["block"] == 10 and tool()["fraction"] == 1, "play ended at %s" % tool())
+    check(seen == sorted(seen) and len(set(block for block, _ in seen)) >= 4, "the tool played through %s" % seen)
+    # The cutting at 100 times the machine's time, and the positioning move's while.
+    check(took > cutting_seconds(b) / 100 + 0.2, "a play at 100 times the machine's time took %.2f s" % took)
+    check(shown_time(clock(b)) == round(cutting_seconds(b), 1), "after play the clock says %r" % clock(b))
+    # Space plays from the start once at the end, and pauses.
+    b.run("arguments[0].value = '10'; arguments[0].dispatchEvent(new Event('change'))", speed)
+    key(b, " ")
+    time.sleep(0.3)
+    key(b, " ")
+    paused = tool()
+    check(not paused["playing"] and 0 < paused["block"] < 10, "space played and paused at %s" % paused)
+    time.sleep(0.2)
+    check(tool() == paused, "the paused tool moved on to %s" % tool())
+    check(b.run(TOOL_PIXEL, paused["point"]), "the paused tool is not drawn at %s" % paused["point"])
+
+
+def shown_time(text):
+    m = re.search(r"по подаче: (\d+):(\d\d):(\d\d\.\d)", text)
+    return m and round(int(m.group(1)) * 3600 + int(m.group(2)) * 60 + float(m.group(3)), 1)
+
+
 def search(b):
     box = b.driver.find_element("id", "search")
     for query, line in (("7", 7), ("N50", LINE["N50"]), ("n5", 0), ("plunge", LINE["N20"]), ("HALF A TURN", LINE["N70"])):
@@ -283,7 +380,7 @@ def main():
         try:
             b.open(page)
             check(b.run("return window.kvadrixPage !== undefined"), "the page's script did not run")
-            for test in (views_and_picking, layers, measure, readouts, search, listing):
+            for test in (views_and_picking, layers, measure, readouts, search, listing, stepping, playing):
                 test(b)
             b.open(fixed)
             mended(b)
