@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "Text.h"
 
@@ -440,6 +442,22 @@ void writeProgram(DataOutput& output, const PageProgram& program) {
     output.put("]\n}");
 }
 
+// Named numbers as a JSON object: the meaning of each block's flag bits and
+// each point's kind, so the page reads them as this program writes them.
+void writeValues(DataOutput& output, const char* key, std::initializer_list<std::pair<const char*, int>> values) {
+    output.name(key);
+    const char* separator = "{";
+    for (const auto& [name, value] : values) {
+        output.put(separator);
+        output.put("\"");
+        output.put(name);
+        output.put("\": ");
+        output.put(std::to_string(value));
+        separator = ", ";
+    }
+    output.put("}");
+}
+
 void writeData(DataOutput& output, const PageContent& content) {
     const PageHeading& heading = content.heading;
     output.put("{\n\"name\": ");
@@ -450,6 +468,12 @@ void writeData(DataOutput& output, const PageContent& content) {
     output.name("thinnedToFit");
     output.put(content.thinnedToFit ? "true" : "false");
     output.number("dataLimit", double(kPageDataLimit));
+    writeValues(output, "blockBits", {{"moved", PathRecorder::kBlockMoved}, {"arc", PathRecorder::kBlockArc},
+                                      {"refused", PathRecorder::kBlockRefused},
+                                      {"positioning", PathRecorder::kBlockPositioning},
+                                      {"thinned", PathRecorder::kBlockThinned}, {"uncut", PathRecorder::kBlockUncut}});
+    writeValues(output, "pointKinds", {{"move", PathRecorder::kPointMove}, {"arc", PathRecorder::kPointArc},
+                                       {"closing", PathRecorder::kPointClosing}});
     output.name("original");
     writeProgram(output, content.original);
     output.name("mended");

@@ -78,6 +78,7 @@ public:
     std::size_t pointRecords = 0; // FROM/ and GOTO/ records written
     double thinningStep = 0;      // 0: every point is kept
 
+    // The page reads these by the names its data gives them (blockBits, pointKinds).
     static constexpr std::uint8_t kBlockMoved = 1, kBlockArc = 2, kBlockRefused = 4, kBlockPositioning = 8,
                                   kBlockThinned = 16, kBlockUncut = 32;
     static constexpr std::uint8_t kPointMove = 0, kPointArc = 1, kPointClosing = 2;

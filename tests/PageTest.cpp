@@ -95,6 +95,29 @@ TEST(PageData, EveryBlockWithItsLinePointsAndRecords) {
     EXPECT_EQ(0.0, path.thinningStep);
 }
 
+// The page reads each block's flags and each point's kind by the meanings
+// its data names: each name is the bit the recorder sets for it.
+TEST(PageData, TheDataNamesItsFlagBitsAndPointKinds) {
+    plot::PageContent page = pageOf("F100\nG1 X10 Y0\nG0 X10 Y10\nG3 X0 Y20 I0 J10\nG2 X0 Y20 I0 J10\n(end)\n");
+    nlohmann::json data = writtenData(page);
+    const PathRecorder& path = page.original.path;
+    auto bit = [&](const char* name) { return data["blockBits"][name].get<int>(); };
+    for (const char* name : {"moved", "arc", "refused", "positioning", "thinned", "uncut"}) {
+        int value = bit(name);
+        EXPECT_TRUE(value > 0 && (value & (value - 1)) == 0 && value < 256) << name << " is one bit of a byte";
+    }
+    // The feed alone and the comment move nothing.
+    for (std::size_t b = 0; b < 6; ++b) EXPECT_EQ(b >= 1 && b <= 4, bool(path.flags[b] & bit("moved"))) << "block " << b;
+    EXPECT_TRUE(path.flags[2] & bit("positioning"));
+    EXPECT_FALSE(path.flags[1] & bit("positioning"));
+    EXPECT_TRUE(path.flags[3] & bit("arc"));
+    EXPECT_TRUE(path.flags[4] & bit("refused"));
+    EXPECT_EQ(data["pointKinds"]["move"].get<int>(), path.pointKinds[0]);  // FROM/ of line 2
+    EXPECT_EQ(data["pointKinds"]["move"].get<int>(), path.pointKinds[1]);  // GOTO/ of line 3
+    EXPECT_EQ(data["pointKinds"]["arc"].get<int>(), path.pointKinds[2]);
+    EXPECT_EQ(data["pointKinds"]["closing"].get<int>(), path.pointKinds.back());
+}
+
 // Arcs of radius 400 and straight moves: thinned, the closing points and
 // every straight move stay, and the records' text stops at its limit.
 TEST(PageData, ALargeProgramIsThinnedToItsLimits) {
