@@ -64,6 +64,14 @@ struct ArcCheck {
     bool deviationKnown = true;  // false for a circle too large to measure (out of reach anyway)
 };
 
+// A change of one line that would answer a finding: the line's whole text
+// as it would read (part-program bytes, without its line end).
+struct FindingFix {
+    std::string description;  // what it does, in Russian (UTF-8)
+    long line = 0;
+    std::string text;
+};
+
 struct Finding {
     long line = 0;              // the part program's line, from 1
     Code code = Code::kArcDeviation;
@@ -77,6 +85,7 @@ struct Finding {
     // lines besides its own, and the first of them.
     long moreLines = 0;
     std::vector<long> moreAt;
+    std::vector<FindingFix> fixes;  // changes that would answer it, for a reader to choose from
 };
 
 // What the conversion wrote and where the path goes, for --stats.

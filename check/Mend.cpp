@@ -437,6 +437,28 @@ std::vector<ProposedCentre> proposedCentres(const ArcBlock& arc) {
     return proposals;
 }
 
+void proposeCentres(Finding& finding, int machineNumber) {
+    // Only a line read whole as one block has its text in the finding.
+    bool wholeLine = !finding.block.empty() && finding.block.back() == '\n' && finding.block.find('\r') == std::string::npos;
+    if (finding.code != Code::kRadiusMismatch || !finding.arc || !wholeLine) return;
+    const ArcCheck& arc = *finding.arc;
+    ArcBlock block{arc.start, arc.end, arc.centreX, arc.centreY, arc.clockwise, machineNumber};
+    std::string line = finding.block.substr(0, finding.block.size() - 1);
+    std::string said;
+    for (const ProposedCentre& proposal : proposedCentres(block)) {
+        ArcBlock moved = block;
+        moved.centreX = proposal.centreX;
+        moved.centreY = proposal.centreY;
+        std::string mended = line;
+        if (!setCentre(mended, moved)) continue;
+        std::string radius = programNumber(proposal.radius, 1);
+        std::string description = proposal.words + " (радиус " + (proposal.startRadius ? "начала " : "конца ") + radius + ")";
+        said += (said.empty() ? "" : " или ") + description;
+        finding.fixes.push_back({"центр " + description, finding.line, std::move(mended)});
+    }
+    if (!said.empty()) finding.text += "; конец ляжет на окружность с центром " + said + ": какой задуман, решает программист";
+}
+
 bool setCentre(std::string& text, const ArcBlock& arc) {
     std::string words = centreText(arc);
     std::size_t jAt = words.find(std::string(" ") + kJ);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Check.h"
 #include "Conversion.h"
 
 namespace kvadrix::check {
@@ -136,6 +137,11 @@ struct ProposedCentre {
 // (a whole circle has every centre) and none for a radius shorter than half
 // the chord. Centres that round to the same words are given once.
 std::vector<ProposedCentre> proposedCentres(const ArcBlock& arc);
+
+// For a finding that an arc's end is off its circle: both centres that would
+// put it on, named in its text and offered as fixes of its line; the
+// programmer chooses. Other findings are left as they are.
+void proposeCentres(Finding& finding, int machineNumber);
 
 // The block with its I and J words set to the arc's centre, written in where
 // it has none. False when a word cannot be set without changing how another

@@ -115,6 +115,11 @@ nlohmann::ordered_json findingJson(std::string_view file, const Finding& finding
         json["moreLines"] = finding.moreLines;
         json["moreAt"] = finding.moreAt;
     }
+    for (const FindingFix& fix : finding.fixes) {
+        json["fixes"].push_back({{"description", encoding::toUtf8(fix.description)},
+                                 {"line", fix.line},
+                                 {"text", encoding::toUtf8(fix.text)}});
+    }
     return json;
 }
 
@@ -204,6 +209,14 @@ nlohmann::ordered_json sarifResult(std::string_view file, const Finding& finding
         {"locations",
          {{{"physicalLocation", {{"artifactLocation", {{"uri", fileUri(file)}}}, {"region", region}}}}}},
     };
+    // Each change that would answer it: the line's whole text replaced.
+    for (const FindingFix& fix : finding.fixes) {
+        nlohmann::ordered_json replacement = {{"deletedRegion", {{"startLine", fix.line}}},
+                                              {"insertedContent", {{"text", encoding::toUtf8(fix.text)}}}};
+        result["fixes"].push_back(
+            {{"description", {{"text", encoding::toUtf8(fix.description)}}},
+             {"artifactChanges", {{{"artifactLocation", {{"uri", fileUri(file)}}}, {"replacements", {replacement}}}}}});
+    }
     // The other lines of a finding told for several at once.
     for (long line : finding.moreAt) {
         result["relatedLocations"].push_back(

@@ -17,6 +17,7 @@
 #include "FixCommand.h"
 #include "Fold.h"
 #include "InputFile.h"
+#include "Mend.h"
 #include "OutputFile.h"
 #include "Platform.h"
 #include "Report.h"
@@ -214,10 +215,14 @@ bool checkFile(const Options& options, kvadrix::check::Baseline& accepted, kvadr
     };
     // Every finding is accepted or not on its own line; what is shown may be told once for several.
     kvadrix::check::FindingFolder folder(show, options.each);
+    kvadrix::check::Finding proposed;  // a finding with the centres that would answer it
     job.onFinding = [&](const kvadrix::check::Finding& finding) {
         if (!options.choice.shows(finding) || accepted.accepts(name, finding)) return;
         if (!options.newBaseline.empty()) return written.add(name, finding);
-        folder.add(finding);
+        if (finding.code != kvadrix::check::Code::kRadiusMismatch) return folder.add(finding);
+        proposed = finding;
+        kvadrix::check::proposeCentres(proposed, options.machine);
+        folder.add(proposed);
     };
     errno = 0;
     result = kvadrix::check::checkProgram(job);

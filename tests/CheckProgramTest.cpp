@@ -2,6 +2,8 @@
 // lines in the console's encoding, JSON, --stats and --fix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -215,6 +217,30 @@ TEST_F(CheckProgram, JsonDocumentWithStats) {
     EXPECT_EQ(1, clean["stats"]["records"]["SURFACE"]);
     EXPECT_DOUBLE_EQ(10, clean["stats"]["maximum"][1].get<double>());
     EXPECT_EQ(false, document["files"][2]["read"]);
+}
+
+// An arc whose end is off its circle: the centres that would put it on are
+// offered as fixes of its line, and the program with either one written in
+// checks clean on every machine.
+TEST_F(CheckProgram, ProposedCentresAreFixesThatHold) {
+    const char* programs[] = {"G1 X8 Y6 F100\nG3 X6 Y8.2 I0 J0\n", "G1 X8 Y6 F100\nG3 X6 Y8.2 I-8 J-6\n",
+                              "G1 X8000 Y6000 F100\nG3 X6000 Y8200 I0 J0\n"};
+    for (int machine = 1; machine <= 3; ++machine) {
+        SCOPED_TRACE(machine);
+        writeFile(temp.path() / "off.up", programs[machine - 1]);
+        RunResult run = check({"-m", std::to_string(machine), "--json", "off.up"});
+        nlohmann::json findings = nlohmann::json::parse(run.console)["findings"];
+        auto mismatch = std::find_if(findings.begin(), findings.end(), [](const auto& f) { return f["code"] == "radius-mismatch"; });
+        ASSERT_NE(mismatch, findings.end()) << run.console;
+        ASSERT_EQ(2u, (*mismatch)["fixes"].size()) << run.console;
+        for (const auto& fix : (*mismatch)["fixes"]) {
+            std::string program = programs[machine - 1];
+            program = program.substr(0, program.find('\n') + 1) + fix["text"].get<std::string>() + "\n";
+            writeFile(temp.path() / "mended.up", program);
+            RunResult mended = check({"-m", std::to_string(machine), "mended.up"});
+            EXPECT_EQ(0, mended.status) << program << mended.console;
+        }
+    }
 }
 
 // JSON and SARIF are UTF-8 whatever the bytes of a block or a file name: a
