@@ -28,8 +28,18 @@ function turn(dYaw, dPitch) {
   state.drawing.quick = true;
   redraw();
 }
+// The path's extent in the view, and the stock's when it is shown.
+function shownBounds() {
+  const b = Geometry.bounds(programs), a = state.view.axes;
+  if (!STOCK || !state.layers.stock) return b;
+  for (const x of [STOCK.min[0], STOCK.max[0]]) for (const y of [STOCK.min[1], STOCK.max[1]]) for (const z of [STOCK.min[2], STOCK.max[2]]) {
+    const u = a.ax * x + a.ay * y, w = a.bx * x + a.by * y + a.bz * z;
+    b.minU = Math.min(b.minU, u); b.maxU = Math.max(b.maxU, u); b.minV = Math.min(b.minV, w); b.maxV = Math.max(b.maxV, w);
+  }
+  return b;
+}
 function fit() {
-  const v = state.view, { centre, scale } = Geometry.fitted(Geometry.bounds(programs), v.axes, v.width, v.height);
+  const v = state.view, { centre, scale } = Geometry.fitted(shownBounds(), v.axes, v.width, v.height);
   v.centre = centre; v.scale = scale;
   state.drawing.snapshot = null;
   draw();
