@@ -131,6 +131,22 @@ constexpr ShapeName kShapeNames[] = {
     {"corner", ToolShape::kCorner},
 };
 
+}  // namespace
+
+std::optional<ToolShape> shapeNamed(std::string_view name) {
+    for (const ShapeName& row : kShapeNames)
+        if (row.name == name) return row.shape;
+    return std::nullopt;
+}
+
+std::string_view shapeName(ToolShape shape) {
+    for (const ShapeName& row : kShapeNames)
+        if (row.shape == shape) return row.name;
+    return {};
+}
+
+namespace {
+
 Outcome readShape(const toml::node& node, const std::string& name, std::optional<ToolShape>& shape) {
     if (!node.is_string()) return ReadFault{Fault::kNotAString, lineOf(node.source()), {name}};
     std::string_view text = node.value<std::string_view>().value_or("");

@@ -57,6 +57,11 @@ enum class ToolShape {
     kCorner,  // a flat end rounded at its rim by cornerRadius
 };
 
+// A shape by the name the file gives it ("flat", "ball", "corner"); nothing
+// for another name.
+std::optional<ToolShape> shapeNamed(std::string_view name);
+std::string_view shapeName(ToolShape shape);
+
 struct Tool {
     std::string name;                   // as the file writes it (UTF-8)
     std::optional<double> diameter;

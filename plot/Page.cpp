@@ -458,6 +458,60 @@ void writeValues(DataOutput& output, const char* key, std::initializer_list<std:
     output.put("}");
 }
 
+void numbers(DataOutput& output, const char* key, std::initializer_list<double> values) {
+    output.name(key);
+    const char* separator = "[";
+    for (double value : values) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", std::isfinite(value) ? value : 0.0);
+        output.put(separator);
+        output.put(text);
+        separator = ", ";
+    }
+    output.put("]");
+}
+
+// The original's times on the machine, and the stock as its tool cut it.
+void writeMachine(DataOutput& output, const PageContent& content) {
+    const MachineRecorder* machine = content.machine;
+    output.name("machineTime");
+    if (machine == nullptr || content.profileName.empty()) {
+        output.put("null");
+    } else {
+        output.put("{\n\"profile\": ");
+        output.string(readableText(content.profileName));
+        output.field("times", machine->times);
+        output.field("gaps", machine->gaps);
+        output.name("gapTexts");
+        const char* separator = "[";
+        for (const std::string& text : machine->gapTexts) {
+            output.put(separator);
+            output.string(text);
+            separator = ", ";
+        }
+        output.put(machine->gapTexts.empty() ? "[]}" : "]}");
+    }
+    output.name("stock");
+    if (machine == nullptr || !machine->field) return output.put("null");
+    const machine::Box& box = *machine->stock;
+    const machine::HeightField& field = *machine->field;
+    const StockTool& tool = *machine->tool;
+    output.put("{\n\"toolName\": ");
+    output.string(readableText(tool.name));
+    output.name("toolShape");
+    output.string(tool.shape);
+    output.number("toolDiameter", 2 * tool.cutter.radius);
+    output.number("cornerRadius", tool.cutter.cornerRadius);
+    numbers(output, "min", {box.min[0], box.min[1], box.min[2]});
+    numbers(output, "max", {box.max[0], box.max[1], box.max[2]});
+    output.number("step", field.step());
+    output.number("columns", double(field.columns()));
+    output.number("rows", double(field.rows()));
+    output.number("removed", field.removedVolume());
+    output.field("heights", machine->heights);
+    output.put("}");
+}
+
 void writeData(DataOutput& output, const PageContent& content) {
     const PageHeading& heading = content.heading;
     output.put("{\n\"name\": ");
@@ -480,6 +534,7 @@ void writeData(DataOutput& output, const PageContent& content) {
     if (content.haveMended) writeProgram(output, content.mended); else output.put("null");
     output.name("mendedName");
     output.string(readableText(content.mendedName));
+    writeMachine(output, content);
     output.name("changes");
     output.put("[");
     for (std::size_t i = 0; i < content.changes.size(); ++i) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Conversion.h"
+#include "Machining.h"
 
 namespace kvadrix::plot {
 
@@ -171,6 +172,10 @@ struct PageContent {
     std::string mendedName;    // its file name, as bytes
     std::vector<Change> changes;
     bool thinnedToFit = false; // fitPage thinned the points or left the records' text out
+    // The original's blocks timed on the machine of a profile, and the stock
+    // it cuts; none without a profile.
+    const MachineRecorder* machine = nullptr;
+    std::string profileName;   // the profile's file, as bytes
 };
 
 // The bytes of the page's data (the page itself adds its fixed template).

@@ -61,7 +61,7 @@ function moveTool(at) {
     select(block, block + 1, true);
   }
   const time = Timing.timeAt(timing().clock, at);
-  clockBox.textContent = Format.clock(at, A.blockCount, A.lines[block], time, RAPID_RATE);
+  clockBox.textContent = Format.clock(at, A.blockCount, A.lines[block], time, RAPID_RATE, MACHINE_TIME && MACHINE_TIME.profile);
   clockBox.style.display = "block";
   drawOver();
 }

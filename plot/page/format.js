@@ -38,14 +38,16 @@ const Format = (() => {
     zeroFeed: "рабочие ходы с подачей 0",
     uncut: "дуги без точек (их длина на странице не известна)",
   };
-  // The tool's read-out: the block, its line and the running time.
-  function clock(at, blockCount, line, time, rapidRate) {
-    const counted = rapidRate > 0 ? "рабочих ходов по подаче, G0/G90 по скорости быстрых перемещений" : "рабочих ходов по подаче";
+  // The tool's read-out: the block, its line and the running time; with
+  // `profile`, the time on the machine that file describes.
+  function clock(at, blockCount, line, time, rapidRate, profile) {
+    const counted = profile ? "на станке по " + profile + " (точный останов в конце кадра)"
+      : rapidRate > 0 ? "рабочих ходов по подаче, G0/G90 по скорости быстрых перемещений" : "рабочих ходов по подаче";
     let text = "Кадр " + (at.block + 1) + " из " + blockCount + ", строка " + line + "; время " + counted + ": " +
       duration(time.seconds);
-    const left = Object.keys(UNTIMED_TEXTS).filter((reason) => time.untimed[reason] > 0);
+    const left = Object.keys(time.untimed).filter((reason) => time.untimed[reason] > 0);
     if (left.length > 0) {
-      text += "\nБез времени: " + left.map((reason) => UNTIMED_TEXTS[reason] + ", кадров: " + time.untimed[reason]).join("; ");
+      text += "\nБез времени: " + left.map((reason) => (UNTIMED_TEXTS[reason] || reason) + ", кадров: " + time.untimed[reason]).join("; ");
     }
     return text;
   }
@@ -77,6 +79,14 @@ const Format = (() => {
     return "Z " + number(from) + " \u2026 " + number(to);
   }
 
+  // The stock's line: the tool, the grid's step and the volume taken off.
+  function stock(s) {
+    const t = s.tool, shape = { flat: "плоская", ball: "сферическая", corner: "с радиусом на углу " + number(t.cornerRadius) + " мм" }[t.shape];
+    return "Заготовка X " + number(s.min[0]) + "\u2026" + number(s.max[0]) + " Y " + number(s.min[1]) + "\u2026" + number(s.max[1]) +
+      " Z " + number(s.min[2]) + "\u2026" + number(s.max[2]) + "; инструмент " + (t.name ? t.name + ", " : "") + "\u2300" +
+      number(t.diameter) + " мм, " + shape + "; шаг сетки " + number(s.step) + " мм; снято " + number(s.removed / 1000) + " см\u00b3";
+  }
+
   function title(data, original, mended) {
     return data.name + " \u2014 станок " + data.machine + ", " + (data.legacy ? "ранняя редакция" : "текущая редакция") +
       " \u2014 кадров: " + original.blockCount + ", записей FROM/ и GOTO/: " + original.pointRecords +
@@ -98,5 +108,5 @@ const Format = (() => {
   }
 
   return { number, xyz, duration, status, measure, NOTHING_TO_MEASURE, clock, blockWhat, records, finding, change,
-           zBandRange, title, note };
+           zBandRange, stock, title, note };
 })();

@@ -143,8 +143,9 @@ const SEVERITY_LABELS = { error: "ошибка", warning: "предупрежд�
 function setUpHeading() {
   document.getElementById("title").textContent = Format.title(DATA, A, M);
   document.title = DATA.name + " \u2014 Kvadrix";
-  document.getElementById("note").textContent = Format.note(DATA, A, M);
+  document.getElementById("note").textContent = Format.note(DATA, A, M) + (STOCK ? " " + Format.stock(STOCK) + "." : "");
   if (!M) document.getElementById("mended-layer").style.display = "none";
+  if (!STOCK) document.getElementById("stock-layer").style.display = "none";
 }
 // The findings, each labelled and coloured by its severity, and a filter by
 // severity and by code above them.

@@ -34,6 +34,8 @@ window.kvadrixPage = {
   measured: () => state.measured.map((m) => ({ point: m.point.slice(), line: m.line })),
   mendedMoves: () => (M ? M.pointCount : 0),
   selectedMended: () => (state.selectedMended ? [M.lines[state.selectedMended[0]], M.lines[state.selectedMended[1] - 1]] : []),
+  // The stock as cut: its grid's step, the tool's diameter and the cells cut 1 mm and more below its top.
+  stock: () => (STOCK ? { step: STOCK.step, diameter: STOCK.tool.diameter, cut: Stock.cutBelow(STOCK, STOCK.max[2] - 1) } : null),
   tool: () => {
     const t = state.tool;
     return { shown: t.shown, playing: t.playing, block: t.at.block, fraction: t.at.fraction, line: A.lines[t.at.block],

@@ -6,9 +6,12 @@ const BITS = { blockBits: DATA.blockBits, pointKinds: DATA.pointKinds };
 const A = Data.program(DATA.original, BITS), M = DATA.mended ? Data.program(DATA.mended, BITS) : null;
 const programs = M ? [A, M] : [A];
 const changedLines = new Map((DATA.changes || []).map((c) => [c[0], c]));
-// The machine's rapid rate: the page's data does not carry one yet, so
-// positioning moves have no time.
+// Without a machine's profile the page times the cutting moves at their
+// programmed feed and has no rapid rate, so positioning moves have no time;
+// with one, kvadrix-plot timed every block on the machine.
 const RAPID_RATE = null;
+const MACHINE_TIME = DATA.machineTime || null;
+const STOCK = Stock.of(DATA.stock);
 
 const COLOURS = { cut: "#1f4e9c", rapid: "#e08a00", finding: "#d62728", circle: "#b9c8da", dot: "#0b2a5c",
                   start: "#2e8b57", selected: "#e0218a", mended: "#1a9b3c", uncut: "#9b30d9", measure: "#000",
@@ -18,7 +21,7 @@ const Z_COLOURS = ["#3b0f70", "#4a3a9c", "#35609a", "#277f8e", "#1fa187", "#4ac1
 // The style of every point's move: 0-7 a cutting move (its Z band in the top
 // view), 8 positioning, 9 a line with a finding.
 const STYLE_RAPID = 8, STYLE_FINDING = 9, STYLES = 10;
-const LAYERS = ["cut", "rapid", "dots", "circles", "findings", "start", "mended"];
+const LAYERS = ["cut", "rapid", "dots", "circles", "findings", "start", "mended", "stock"];
 const LINE_HEIGHT = 18;
 const POINT_TOLERANCE = 6;     // pixels between the pointer and a move it points at
 const TIE = 0.5;               // pixels within which two moves are as near
@@ -61,7 +64,7 @@ const state = {
 // kept with the program.
 function timing() {
   if (!A.timing) {
-    const times = Timing.blockTimes(A, Timing.blockLengths(A), RAPID_RATE);
+    const times = MACHINE_TIME ? Timing.machineTimes(MACHINE_TIME) : Timing.blockTimes(A, Timing.blockLengths(A), RAPID_RATE);
     A.timing = { times, clock: Timing.clock(times), play: new Map() };
   }
   return A.timing;

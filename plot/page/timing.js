@@ -1,5 +1,5 @@
 // The tool along the path: each block's length and its time at the
-// programmed feed, the running time up to a place of the path, the tool's
+// programmed feed (or the machine's, when the page has it), the running time up to a place of the path, the tool's
 // point there, and the steps and the play that move it. A place is
 // {block, fraction}: `fraction` of the block's path is behind the tool.
 const Timing = (() => {
@@ -44,14 +44,23 @@ const Timing = (() => {
       if (reason !== "") { seconds[b] = NaN; reasons[b] = UNTIMED.indexOf(reason); continue; }
       seconds[b] = lengths[b] / (Data.has(p, b, "positioning") ? rapidRate : feed) * 60;
     }
-    return { seconds, reasons };
+    return { seconds, reasons, names: UNTIMED };
+  }
+
+  // Each block's time on the machine, as kvadrix-plot worked it out from the
+  // machine's profile (`machine` the data's machineTime): NaN when unknown,
+  // its reason the index in `names`, the values it lacks.
+  function machineTimes(machine) {
+    const seconds = Float64Array.from(new Float32Array(Data.bytes(machine.times).buffer));
+    const reasons = Int8Array.from(Data.bytes(machine.gaps), (gap) => gap - 1);
+    return { seconds, reasons, names: machine.gapTexts };
   }
 
   // What the running time needs at any place: the time and the count of
   // untimed blocks of each reason before each block.
   function clock(times) {
     const n = times.seconds.length, before = new Float64Array(n + 1);
-    const untimedBefore = UNTIMED.map(() => new Int32Array(n + 1));
+    const untimedBefore = times.names.map(() => new Int32Array(n + 1));
     for (let b = 0; b < n; b++) {
       const s = times.seconds[b];
       before[b + 1] = before[b] + (s === s ? s : 0);
@@ -62,7 +71,7 @@ const Timing = (() => {
   // The running time at a place, and the blocks passed that have none, by reason.
   function timeAt(c, at) {
     const s = c.times.seconds[at.block], reason = c.times.reasons[at.block], untimed = {};
-    UNTIMED.forEach((name, r) => {
+    c.times.names.forEach((name, r) => {
       untimed[name] = c.untimedBefore[r][at.block] + (reason === r && at.fraction > 0 ? 1 : 0);
     });
     return { seconds: c.before[at.block] + (s === s ? at.fraction * s : 0), untimed };
@@ -117,5 +126,5 @@ const Timing = (() => {
     return { block, fraction };
   }
 
-  return { UNTIMED, blockLengths, blockTimes, clock, timeAt, toolAt, stepped, atEnd, playTimes, advanced };
+  return { UNTIMED, blockLengths, blockTimes, machineTimes, clock, timeAt, toolAt, stepped, atEnd, playTimes, advanced };
 })();

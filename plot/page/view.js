@@ -28,8 +28,18 @@ function turn(dYaw, dPitch) {
   state.drawing.quick = true;
   redraw();
 }
+// The path's extent in the view, and the stock's when it is shown.
+function shownBounds() {
+  const b = Geometry.bounds(programs), a = state.view.axes;
+  if (!STOCK || !state.layers.stock) return b;
+  for (const x of [STOCK.min[0], STOCK.max[0]]) for (const y of [STOCK.min[1], STOCK.max[1]]) for (const z of [STOCK.min[2], STOCK.max[2]]) {
+    const u = a.ax * x + a.ay * y, w = a.bx * x + a.by * y + a.bz * z;
+    b.minU = Math.min(b.minU, u); b.maxU = Math.max(b.maxU, u); b.minV = Math.min(b.minV, w); b.maxV = Math.max(b.maxV, w);
+  }
+  return b;
+}
 function fit() {
-  const v = state.view, { centre, scale } = Geometry.fitted(Geometry.bounds(programs), v.axes, v.width, v.height);
+  const v = state.view, { centre, scale } = Geometry.fitted(shownBounds(), v.axes, v.width, v.height);
   v.centre = centre; v.scale = scale;
   state.drawing.snapshot = null;
   draw();
@@ -311,6 +321,7 @@ function draw(quick) {
   const { width, height, ratio } = state.view, o = Geometry.origin(state.view), layers = state.layers;
   ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
   ctx.fillStyle = "#fff"; ctx.fillRect(0, 0, width, height);
+  drawStock(o, quick);
   ctx.lineJoin = "bevel"; ctx.lineCap = "butt";
   const total = programs.reduce((n, p) => n + p.pointCount, 0);
   const stride = quick ? Math.max(1, Math.ceil(total / BIG)) : 1;
@@ -362,11 +373,16 @@ function drawMeasure(g) {
   g.fillStyle = COLOURS.measure;
   for (const [x, y] of at) g.fillRect(x - 3, y - 3, 6, 6);
 }
-// The tool: a disc at its point, its axis up along Z where the view shows Z.
+// The tool: a disc at its point, its axis up along Z where the view shows Z;
+// with the stock, its body as well, of its diameter, at the tool's place or
+// at the end of the block chosen.
 function drawTool(g) {
-  if (!state.tool.shown) return;
-  const point = Timing.toolAt(A, state.tool.at);
+  const chosen = STOCK && !state.tool.shown && state.selected;
+  if (!state.tool.shown && !chosen) return;
+  const point = Timing.toolAt(A, chosen ? { block: state.selected.end - 1, fraction: 1 } : state.tool.at);
   if (!point) return;
+  if (STOCK) drawToolBody(g, point, STOCK.tool.diameter / 2);
+  if (!state.tool.shown) return;
   const [x, y] = Geometry.screenOf(state.view, ...point), up = state.view.axes.bz * 28;
   if (Math.abs(up) > 1) {
     g.strokeStyle = COLOURS.toolEdge; g.lineWidth = 3;
@@ -375,6 +391,73 @@ function drawTool(g) {
   g.beginPath(); g.arc(x, y, 6, 0, 2 * Math.PI);
   g.fillStyle = COLOURS.tool; g.fill();
   g.strokeStyle = COLOURS.toolEdge; g.lineWidth = 1.5; g.stroke();
+}
+
+// The tool's body: the circles of its end and of its shank two diameters
+// above, and the lines that join them on either side.
+function drawToolBody(g, [x, y, z], radius) {
+  const a = state.view.axes, sides = Math.atan2(a.ay, a.ax), height = 4 * radius;
+  const at = (angle, up) => Geometry.screenOf(state.view, x + radius * Math.cos(angle), y + radius * Math.sin(angle), z + up);
+  g.strokeStyle = COLOURS.toolEdge; g.lineWidth = 1.5; g.fillStyle = "rgba(255,204,0,0.35)";
+  for (const up of [height, 0]) {
+    g.beginPath();
+    for (let k = 0; k <= 48; k++) { const [px, py] = at(2 * Math.PI * k / 48, up); if (k === 0) g.moveTo(px, py); else g.lineTo(px, py); }
+    g.fill(); g.stroke();
+  }
+  g.beginPath();
+  for (const angle of [sides, sides + Math.PI]) {
+    const [x0, y0] = at(angle, 0), [x1, y1] = at(angle, height);
+    g.moveTo(x0, y0); g.lineTo(x1, y1);
+  }
+  g.stroke();
+}
+
+// --- the stock: its heights as a picture from above, a shaded mesh in the other views
+const stockDrawing = { image: null, meshes: new Map() };
+function drawStock(o, quick) {
+  if (!STOCK || !state.layers.stock) return;
+  if (state.view.name === "top") return drawStockFromAbove();
+  const most = quick ? 60 : 160;
+  if (!stockDrawing.meshes.has(most)) stockDrawing.meshes.set(most, Stock.mesh(STOCK, most));
+  const m = stockDrawing.meshes.get(most), a = state.view.axes;
+  // Farthest first: the depth runs along a x b, out of the screen.
+  const dx = a.ay * a.bz, dy = -a.ax * a.bz, dz = a.ax * a.by - a.ay * a.bx;
+  const faces = [];
+  for (let r = 0; r + 1 < m.rows; r++) {
+    for (let c = 0; c + 1 < m.columns; c++) {
+      const x0 = m.x(c), x1 = m.x(c + 1), y0 = m.y(r), y1 = m.y(r + 1);
+      const z00 = m.z[r * m.columns + c], z10 = m.z[r * m.columns + c + 1], z01 = m.z[(r + 1) * m.columns + c], z11 = m.z[(r + 1) * m.columns + c + 1];
+      const depth = dx * (x0 + x1) / 2 + dy * (y0 + y1) / 2 + dz * (z00 + z10 + z01 + z11) / 4;
+      faces.push([depth, x0, x1, y0, y1, z00, z10, z01, z11]);
+    }
+  }
+  faces.sort((f, h) => f[0] - h[0]);
+  const u = (x, y) => o.x + (a.ax * x + a.ay * y) * o.k, v = (x, y, z) => o.y - (a.bx * x + a.by * y + a.bz * z) * o.k;
+  for (const [, x0, x1, y0, y1, z00, z10, z01, z11] of faces) {
+    // The normal of the face from its diagonals.
+    const p = [x1 - x0, y1 - y0, z11 - z00], q = [x0 - x1, y1 - y0, z01 - z10];
+    const light = Stock.brightness(p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]);
+    const [cr, cg, cb] = Stock.colourOf(STOCK, Math.min(z00, z10, z01, z11));
+    ctx.fillStyle = "rgb(" + Math.round(cr * light) + "," + Math.round(cg * light) + "," + Math.round(cb * light) + ")";
+    ctx.beginPath();
+    ctx.moveTo(u(x0, y0), v(x0, y0, z00)); ctx.lineTo(u(x1, y0), v(x1, y0, z10));
+    ctx.lineTo(u(x1, y1), v(x1, y1, z11)); ctx.lineTo(u(x0, y1), v(x0, y1, z01));
+    ctx.closePath(); ctx.fill();
+  }
+}
+// A cell a pixel of a picture, scaled to the stock's box.
+function drawStockFromAbove() {
+  if (!stockDrawing.image) {
+    const picture = document.createElement("canvas");
+    picture.width = STOCK.columns; picture.height = STOCK.rows;
+    picture.getContext("2d").putImageData(new ImageData(Stock.heightImage(STOCK), STOCK.columns, STOCK.rows), 0, 0);
+    stockDrawing.image = picture;
+  }
+  const [x0, y0] = Geometry.screenOf(state.view, STOCK.min[0], STOCK.max[1], 0);
+  const [x1, y1] = Geometry.screenOf(state.view, STOCK.max[0], STOCK.min[1], 0);
+  ctx.imageSmoothingEnabled = false;
+  ctx.drawImage(stockDrawing.image, x0, y0, x1 - x0, y1 - y0);
+  ctx.imageSmoothingEnabled = true;
 }
 
 // --- drawing while the view moves: a big path is moved as a picture, or

@@ -361,6 +361,39 @@ def mended_keeps_z(b):
     check(hidden > 200 and shown > hidden * 0.7, "Z colours: %d pixels with the mended copy, %d without" % (shown, hidden))
 
 
+PLUNGE = b"%\nN10 G0 X30 Y0 Z5\nN20 G1 Z-4 F100\nN30 G0 Z5\nN40 G0 X50 Y15\nM30\n"
+STOCK = ["--stock", "X0:60,Y-20:20,Z-10:0", "--tool-diameter", "10", "--tool-shape", "flat"]
+
+# The colour of the canvas at a world point, drawn afresh.
+COLOUR_AT = """
+    window.kvadrixPage.draw();
+    const c = document.getElementById('path'), r = c.getBoundingClientRect(), ratio = c.width / r.width;
+    const at = window.kvadrixPage.screenOf(arguments[0], arguments[1], arguments[2]);
+    return Array.from(c.getContext('2d').getImageData(Math.round((at.x - r.left) * ratio), Math.round((at.y - r.top) * ratio), 1, 1).data.slice(0, 3));"""
+
+
+def stock_layer(b):
+    """The stock cut by a plunge: a hole of the tool's diameter, drawn from above, a layer that can be switched off."""
+    box = b.driver.find_element("id", "layer-stock")
+    check(box.is_displayed() and box.is_selected(), "the stock's layer is not shown and on")
+    stock = b.run("return window.kvadrixPage.stock()")
+    cut, step = stock["cut"], stock["step"]
+    for axis in (0, 1):
+        across = cut["max"][axis] - cut["min"][axis] + step  # the cells' centres, a cell's width apart at either rim
+        check(10 - 2 * step <= across <= 10 + step, "the hole is %s across on axis %d, not the tool's 10" % (across, axis))
+    check(abs((cut["max"][0] + cut["min"][0]) / 2 - 30) <= step and abs((cut["max"][1] + cut["min"][1]) / 2) <= step,
+          "the hole is not under the plunge: %s" % cut)
+    hole, top = (b.run(COLOUR_AT, *point) for point in ((30, 0, 0), (10, 15, 0)))
+    check(sum(hole) < sum(top) - 60 and sum(top) < 3 * 250, "the hole %s, the stock's top %s: not told apart" % (hole, top))
+    note = b.driver.find_element("id", "note").text
+    check("шаг сетки" in note and "\u2300" + "10" in note, "the note names no grid step and tool: " + note)
+    box.click()
+    check(b.run(COLOUR_AT, 10, 15, 0) == [255, 255, 255], "the stock's layer switched off is still drawn")
+    box.click()
+    b.run("window.kvadrixPage.setView('3d')")
+    check(b.run(COLOUR_AT, 10, 15, 0) != [255, 255, 255], "the stock is not drawn in 3D")
+
+
 def main():
     plot, findings = sys.argv[1], sys.argv[2]
     missing = browser.missing()
@@ -369,6 +402,10 @@ def main():
         return browser.SKIPPED
     with tempfile.TemporaryDirectory(prefix="kvadrix-tools-") as work:
         part, page, fixed, deeper, deeper_page = (os.path.join(work, n) for n in ("T.UP", "t.html", "f.html", "Z.UP", "z.html"))
+        plunge, plunge_page = os.path.join(work, "P.UP"), os.path.join(work, "p.html")
+        with open(plunge, "wb") as f:
+            f.write(PLUNGE)
+        subprocess.run([plot, "--html", "-m", "1", *STOCK, "-o", plunge_page, plunge], check=True, timeout=60)
         with open(part, "wb") as f:
             f.write(PROGRAM)
         with open(findings, "rb") as f, open(deeper, "wb") as out:
@@ -386,6 +423,8 @@ def main():
             mended(b)
             b.open(deeper_page)
             mended_keeps_z(b)
+            b.open(plunge_page)
+            stock_layer(b)
         finally:
             b.close()
     print("review tools: %d failures" % len(failures))

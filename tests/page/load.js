@@ -6,7 +6,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const vm = require("node:vm");
 
-const PARTS = ["data", "geometry", "pick", "timing", "format", "search"];
+const PARTS = ["data", "geometry", "pick", "timing", "stock", "format", "search"];
 const FOLDER = path.join(__dirname, "..", "..", "plot", "page");
 
 let parts = null;
@@ -16,7 +16,7 @@ function load() {
     const file = path.join(FOLDER, part + ".js");
     vm.runInThisContext(fs.readFileSync(file, "utf8"), { filename: file });
   }
-  parts = vm.runInThisContext("({ Data, Geometry, Pick, Timing, Format, Search })");
+  parts = vm.runInThisContext("({ Data, Geometry, Pick, Timing, Stock, Format, Search })");
   return parts;
 }
 
