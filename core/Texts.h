@@ -139,6 +139,8 @@ inline constexpr char kProfileUnknownShape[] =
     "или \"corner\" (с радиусом на углу)";
 inline constexpr char kProfileCornerTooLarge[] = "радиус на углу %s = %s больше половины диаметра %s = %s";
 inline constexpr char kProfileCornerNotCorner[] = "%s задают только для формы \"corner\"";
+inline constexpr char kProfileStockSideMissing[] = "в %s не задан %s: заготовку задают всеми шестью сторонами";
+inline constexpr char kProfileStockEmpty[] = "%s = %s не меньше, чем %s = %s";
 // No file of machines anywhere it is looked for: the files looked for, after ": ".
 inline constexpr char kProfileNoneFound[] = "файл описания станков не найден, искали: %s";
 
