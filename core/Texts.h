@@ -169,4 +169,12 @@ inline constexpr char kStockAxisMissing[] = "нет размеров по %s";
 inline constexpr char kStockAxisTwice[] = "размеры по %s заданы дважды";
 inline constexpr char kStockEmptyRange[] = "по %s начало %s не меньше конца %s";
 
+// --- the machine options of the companions (--profile, --tool, --tool-diameter,
+// --tool-shape) given a value they cannot take; %s is the value as typed
+inline constexpr char kProfileNameEmpty[] = "пустое имя файла описания станков";
+inline constexpr char kToolNameEmpty[] = "пустое имя инструмента";
+inline constexpr char kToolDiameterBad[] = "диаметр инструмента - число больше нуля, а не '%s'";
+inline constexpr char kToolShapeBad[] = "форма инструмента - flat, ball, corner или corner:R (R больше нуля), а не '%s'";
+inline constexpr char kToolCornerTooLarge[] = "радиус на углу %s больше половины диаметра инструмента %s";
+
 }  // namespace kvadrix::texts
