@@ -20,43 +20,53 @@ MachineFindings::MachineFindings(const CheckJob& job, FindingSink& sink) : sink_
     move_.tool = tool_;
 }
 
+// The path is the records' points as written (the words' single precision
+// included), each move starting at the point before it.
 void MachineFindings::typedRecordWritten(const Record& record) {
     if (record.kind == Record::Kind::kGoto) {
         move_.path.push_back(record.point);
+    } else if (record.kind == Record::Kind::kFrom) {
+        move_.path.assign(1, record.point);
+        from_ = true;
     } else if (record.kind == Record::Kind::kFeed) {
         feed_ = record.feed;
     }
 }
 
 void MachineFindings::blockStarting(const BlockReport& block) {
-    move_.path.assign(1, block.start);
+    move_.path.clear();
+    if (hasPoint_) move_.path.push_back(lastPoint_);
     move_.positioning = block.positioning == kRapidPosition;
     move_.line = block.line;
+    from_ = false;
 }
 
 void MachineFindings::blockConverted(const BlockReport& block) {
+    if (move_.path.empty()) return;
+    lastPoint_ = move_.path.back();
+    hasPoint_ = true;
+    if (from_) checkTravel(block);  // where the tool starts
     if (move_.path.size() < 2) return;  // passed over: no move
     move_.feed = feed_;
     checkTravel(block);
     checkStock(block);
     checkSafeZ(block);
-    firstMove_ = false;
     if (keepMoves_) moves_.push_back(move_);
 }
 
-// The start of a move is the end of the one before it, told there; the
-// first move's start is where the program starts the tool.
+// A move's start is the end of the one before it, told there; the point of
+// FROM/ (where the tool starts, a path of one point) is told with its block.
 void MachineFindings::checkTravel(const BlockReport& block) {
     machine::TravelCheck check = machine::outOfTravel(move_, machine_);
     for (const machine::TravelExcess& excess : check.excesses) {
-        if (excess.point == 0 && !firstMove_) continue;
+        if (excess.point == 0 && move_.path.size() > 1) continue;
         double limit = *(excess.above ? machine_.travel[excess.axis].max : machine_.travel[excess.axis].min);
         double at = machine::coordinate(move_.path[excess.point], excess.axis);
-        bool end = excess.point + 1 == move_.path.size();
+        bool end = excess.point + 1 == move_.path.size() && move_.path.size() > 1;
         char letter = machine::kAxisLetters[excess.axis];
         sink_.add(block, Code::kOutOfTravel, {end ? columnOf(axisWord(*block.read, excess.axis)) : 0, excess.by},
                   "путь выходит за ", excess.above ? "верхнюю" : "нижнюю", " границу хода по ", letter, " (", letter,
-                  Fixed{limit}, ") на ", Fixed{excess.by}, ": ", end ? "конец хода " : excess.point == 0 ? "начало хода " : "точка дуги ",
+                  Fixed{limit}, ") на ", Fixed{excess.by}, ": ", end ? "конец хода " : excess.point == 0 ? "начальная точка " : "точка дуги ",
                   letter, Fixed{at});
     }
 }
@@ -73,8 +83,10 @@ bool retracts(const machine::Move& move) {
 void MachineFindings::checkStock(const BlockReport& block) {
     if (!stock_) return;
     if (auto enter = retracts(move_) ? std::nullopt : machine::positioningIntoStock(move_, *stock_)) {
-        sink_.add(block, Code::kRapidIntoStock, {0, enter->z}, "ход позиционирования входит в заготовку ниже ее верха Z",
-                  Fixed{stock_->top()}, " в точке X", Fixed{enter->x}, " Y", Fixed{enter->y}, " Z", Fixed{enter->z});
+        // A move down through the top enters a tolerance below it: it is told at the top.
+        double z = enter->z >= stock_->top() - 2 * machine::kPositionTolerance ? stock_->top() : enter->z;
+        sink_.add(block, Code::kRapidIntoStock, {0, z}, "ход позиционирования входит в заготовку ниже ее верха Z",
+                  Fixed{stock_->top()}, " в точке X", Fixed{enter->x}, " Y", Fixed{enter->y}, " Z", Fixed{z});
     }
     if (auto below = machine::cutBelowStock(move_, *stock_)) {
         sink_.add(block, Code::kCutBelowStock, {columnOf(block.read->z().span), *below},

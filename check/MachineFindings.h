@@ -36,10 +36,12 @@ private:
     std::string_view tool_;            // the tool named, for the time per tool
     bool keepMoves_ = false;
     // --- the block whose records are being written
-    machine::Move move_;
+    machine::Move move_;               // from the last point written through its GOTO/ points
+    bool from_ = false;                // it wrote the FROM/ (its path is that point)
     // --- carried from block to block
     double feed_ = 0;                  // the last FEDRAT/
-    bool firstMove_ = true;            // no move made yet: its start point is checked too
+    Position lastPoint_;               // the last FROM/ or GOTO/ point
+    bool hasPoint_ = false;
     std::vector<machine::Move> moves_;  // keepMoves_: every move so far
 };
 
