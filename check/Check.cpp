@@ -7,6 +7,7 @@
 
 #include "ArcFindings.h"
 #include "FindingSink.h"
+#include "MachineFindings.h"
 #include "MoveFindings.h"
 #include "PathStats.h"
 #include "TextFindings.h"
@@ -22,7 +23,8 @@ constexpr char kTool[] = "CHECK";
 class Checker::State {
 public:
     explicit State(const CheckJob& job)
-        : sink(job), lines(sink), arcs(job, sink), text(sink, lines), arcFindings(job, sink, arcs), moves(sink) {}
+        : sink(job), lines(sink), arcs(job, sink), text(sink, lines), arcFindings(job, sink, arcs), moves(sink),
+          machine(job, sink) {}
 
     FindingSink sink;
     LineSplit lines;
@@ -30,13 +32,14 @@ public:
     TextFindings text;
     ArcFindings arcFindings;
     MoveFindings moves;
+    MachineFindings machine;
     PathStats stats;
     // The order of a block's findings: a line split first, told before the
     // block's own arc is measured (it carries the arc of the block before
     // it on the same line, when both are arcs); then the text, the arc and
-    // the figures beyond reach, the moves.
-    ObserverFanOut<LineSplit, ArcMeasure, TextFindings, ArcFindings, MoveFindings, PathStats> parts{
-        &lines, &arcs, &text, &arcFindings, &moves, &stats};
+    // the figures beyond reach, the moves, the path on the machine.
+    ObserverFanOut<LineSplit, ArcMeasure, TextFindings, ArcFindings, MoveFindings, MachineFindings, PathStats> parts{
+        &lines, &arcs, &text, &arcFindings, &moves, &machine, &stats};
 };
 
 Checker::Checker(const CheckJob& job) : state_(std::make_unique<State>(job)) {}
@@ -49,6 +52,7 @@ CheckResult Checker::finish() {
     CheckResult result;
     state_->sink.count(result);
     result.stats = state_->stats.finish();
+    state_->machine.finish(result.stats);
     return result;
 }
 

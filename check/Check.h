@@ -41,6 +41,11 @@
 
 #include "Codes.h"
 #include "Conversion.h"
+#include "MachiningTime.h"
+
+namespace kvadrix::machine {
+struct MachineSetup;
+}
 
 namespace kvadrix::check {
 
@@ -99,6 +104,14 @@ struct Stats {
     double positioningLength = 0;  // blocks holding G0 or G90
     double cuttingMinutes = 0;  // sum of length / F over cutting moves with a feed
     double lengthWithoutFeed = 0;  // cutting length before the first F word
+    // The time on the machine (CheckJob::machineTime): each move's own time
+    // and the running times are left out, the sections' lines added.
+    bool timed = false;
+    machine::MachiningTime machineTime;
+    struct SectionLines {
+        long first = 0, last = 0;  // the lines of a section's first and last moves
+    };
+    std::vector<SectionLines> sectionLines;  // one per machineTime.sections
 };
 
 struct CheckResult {
@@ -118,6 +131,10 @@ struct CheckJob {
     // An arc that calls for more points gets none and is out of reach; a
     // fuzzer takes fewer to stay quick.
     double arcPointBudget = kPointsLimit;
+    // The machine, stock and tool that the travel, stock and safe-Z findings
+    // and the time take their values from; none: no value is set.
+    const machine::MachineSetup* machine = nullptr;
+    bool machineTime = false;  // figure the time on the machine into Stats (keeps every move until the end)
 };
 
 CheckResult checkProgram(const CheckJob& job);

@@ -38,6 +38,10 @@ enum class Code {
     kOriginSkip,      // machine 1 passes over a G0/G90 move to X0 Y0 Z0
     kNoFeed,          // a cutting move before any F word, or at F0
     kWordDropped,     // a word the conversion does not read at all: its letter before '=', a tab, '(' or ',', or past a NUL
+    kOutOfTravel,     // a point of the path outside the machine's travel
+    kRapidIntoStock,  // a positioning move through the stock below its top
+    kRapidBelowSafeZ, // a positioning move in X or Y below the safe Z
+    kCutBelowStock,   // a cutting move below the stock's bottom
 };
 
 // How bad a finding is. Errors: the machine will not follow the program
@@ -162,6 +166,17 @@ inline constexpr CodeRow kCodes[] = {
      "Слово, которого перевод не читает вовсе: за буквой стоит знак, с которого число не начинается (=, табуляция, (, "
      "запятая), или слово стоит после байта NUL, на котором блок кончается; буква сохраняет прежнее значение.",
      kNoMend, "", true, words::kReadLetters},
+    {Code::kOutOfTravel, "out-of-travel", Severity::kError,
+     "Точка пути (и точка дуги между ее концами) выходит за ход станка по оси: станок туда не дойдет; пределы хода - в "
+     "файле описания станков (--profile)."},
+    {Code::kRapidIntoStock, "rapid-into-stock", Severity::kError,
+     "Ход позиционирования (G0, G90) проходит через заготовку ниже ее верха: ускоренный ход врезается в металл; "
+     "заготовка - --stock или из файла описания станков."},
+    {Code::kRapidBelowSafeZ, "rapid-below-safe-z", Severity::kWarning,
+     "Ход позиционирования по X или Y ниже безопасной высоты Z из файла описания станков: инструмент может задеть "
+     "заготовку или крепеж."},
+    {Code::kCutBelowStock, "cut-below-stock", Severity::kWarning,
+     "Рабочий ход ниже дна заготовки: там стол или крепеж."},
 };
 
 // Row k is the row of the code whose value is k.

@@ -61,6 +61,8 @@ enum class Fault {
     kUnknownShape,
     kCornerTooLarge,
     kCornerNotCorner,
+    kStockSideMissing,
+    kStockEmpty,
 };
 
 struct FaultText {
@@ -79,6 +81,8 @@ constexpr FaultText kFaultTexts[] = {
     {Fault::kUnknownShape, texts::kProfileUnknownShape},
     {Fault::kCornerTooLarge, texts::kProfileCornerTooLarge},
     {Fault::kCornerNotCorner, texts::kProfileCornerNotCorner},
+    {Fault::kStockSideMissing, texts::kProfileStockSideMissing},
+    {Fault::kStockEmpty, texts::kProfileStockEmpty},
 };
 
 struct ReadFault {
@@ -202,6 +206,33 @@ Outcome readTravel(const toml::node& node, const std::string& name, std::array<R
     return std::nullopt;
 }
 
+// The stock: the same six keys as the travel, all of them, each minimum
+// below its maximum; an empty table (the template's) sets none.
+Outcome readStock(const toml::node& node, const std::string& name, std::optional<Box>& stock) {
+    std::array<Range, kAxes> sides;
+    if (auto bad = readTravel(node, name, sides)) return bad;
+    const toml::table& table = *node.as_table();
+    if (table.empty()) return std::nullopt;
+    Box box;
+    for (int axis = 0; axis < kAxes; ++axis) {
+        for (bool max : {false, true}) {
+            std::string key = axisKey(axis) + (max ? "_max" : "_min");
+            if (!(max ? sides[axis].max : sides[axis].min)) {
+                return ReadFault{Fault::kStockSideMissing, lineOf(table.source()), {name, keyPath(name, key)}};
+            }
+        }
+        box.min[axis] = *sides[axis].min;
+        box.max[axis] = *sides[axis].max;
+        if (!(box.min[axis] < box.max[axis])) {
+            std::string minKey = keyPath(name, axisKey(axis) + "_min"), maxKey = keyPath(name, axisKey(axis) + "_max");
+            return ReadFault{Fault::kStockEmpty, lineOf(table.get(axisKey(axis) + "_min")->source()),
+                             {minKey, shortestText(box.min[axis]), maxKey, shortestText(box.max[axis])}};
+        }
+    }
+    stock = box;
+    return std::nullopt;
+}
+
 using ToolKeyReader = Outcome (*)(const toml::node&, const std::string&, Tool&);
 struct ToolKey {
     std::string_view key;
@@ -278,6 +309,9 @@ constexpr MachineKey kMachineKeys[] = {
      }},
     {"acceleration", [](const toml::node& node, const std::string& name, Machine& machine) {
          return readPerAxis(node, name, machine.acceleration);
+     }},
+    {"stock", [](const toml::node& node, const std::string& name, Machine& machine) {
+         return readStock(node, name, machine.stock);
      }},
     {"tools", [](const toml::node& node, const std::string& name, Machine& machine) {
          return readTools(node, name, machine.tools);

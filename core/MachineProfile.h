@@ -21,6 +21,8 @@
 //   x = ...   y = ...   z = ...
 //   [machine.1.acceleration]   # each axis's acceleration (an axis left out: none assumed)
 //   x = ...   y = ...   z = ...
+//   [machine.1.stock]          # the stock box the programs of this machine are cut from
+//   x_min = ...   x_max = ...   y_min = ...   y_max = ...   z_min = ...   z_max = ...
 //   [machine.1.tools."T12"]    # a tool by the name typed for it
 //   diameter = ...
 //   shape = "flat"             # "flat", "ball", or "corner" with corner_radius = ...
@@ -51,6 +53,14 @@ struct Range {
     std::optional<double> min, max;
 };
 
+// A box along X, Y and Z (the stock), min below max on every axis.
+struct Box {
+    std::array<double, kAxes> min{}, max{};
+
+    double top() const { return max[kZ]; }
+    double bottom() const { return min[kZ]; }
+};
+
 enum class ToolShape {
     kFlat,    // a flat end: the tool's lowest point is its whole end face
     kBall,    // a ball end: a half sphere of the tool's radius
@@ -76,6 +86,7 @@ struct Machine {
     std::array<std::optional<double>, kAxes> acceleration;  // units per second squared
     std::optional<double> feedLimit;                    // units per minute
     std::optional<double> safeZ;
+    std::optional<Box> stock;                           // all six sides, or none
     std::vector<Tool> tools;                            // in the file's order
 
     const Tool* findTool(std::string_view name) const;

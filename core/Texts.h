@@ -139,6 +139,8 @@ inline constexpr char kProfileUnknownShape[] =
     "или \"corner\" (с радиусом на углу)";
 inline constexpr char kProfileCornerTooLarge[] = "радиус на углу %s = %s больше половины диаметра %s = %s";
 inline constexpr char kProfileCornerNotCorner[] = "%s задают только для формы \"corner\"";
+inline constexpr char kProfileStockSideMissing[] = "в %s не задан %s: заготовку задают всеми шестью сторонами";
+inline constexpr char kProfileStockEmpty[] = "%s = %s не меньше, чем %s = %s";
 // No file of machines anywhere it is looked for: the files looked for, after ": ".
 inline constexpr char kProfileNoneFound[] = "файл описания станков не найден, искали: %s";
 
@@ -166,5 +168,13 @@ inline constexpr char kStockNotARange[] = "%s - не размеры по оси:
 inline constexpr char kStockAxisMissing[] = "нет размеров по %s";
 inline constexpr char kStockAxisTwice[] = "размеры по %s заданы дважды";
 inline constexpr char kStockEmptyRange[] = "по %s начало %s не меньше конца %s";
+
+// --- the machine options of the companions (--profile, --tool, --tool-diameter,
+// --tool-shape) given a value they cannot take; %s is the value as typed
+inline constexpr char kProfileNameEmpty[] = "пустое имя файла описания станков";
+inline constexpr char kToolNameEmpty[] = "пустое имя инструмента";
+inline constexpr char kToolDiameterBad[] = "диаметр инструмента - число больше нуля, а не '%s'";
+inline constexpr char kToolShapeBad[] = "форма инструмента - flat, ball, corner или corner:R (R больше нуля), а не '%s'";
+inline constexpr char kToolCornerTooLarge[] = "радиус на углу %s больше половины диаметра инструмента %s";
 
 }  // namespace kvadrix::texts

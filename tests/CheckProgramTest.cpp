@@ -422,5 +422,150 @@ TEST_F(CheckProgram, StatsInRussian) {
     EXPECT_NE(std::string::npos, run.console.find("clean.up: X от 0.000 до 10.000, Y от 0.000 до 10.000"));
 }
 
+
+// A machine with every value set: travel X0:500 Y0:100 Z-50:30, safe Z 5,
+// a stock X0:50 Y0:50 Z-10:0, rapid 100 mm/s in X and Y and 50 mm/s in Z,
+// 100 mm/s² on every axis, feed limit 1000 mm/min.
+constexpr char kShop[] = R"([machine.1]
+feed_limit = 1000
+safe_z = 5
+travel = { x_min = 0, x_max = 500, y_min = 0, y_max = 100, z_min = -50, z_max = 30 }
+rapid = { x = 6000, y = 6000, z = 3000 }
+acceleration = { x = 100, y = 100, z = 100 }
+stock = { x_min = 0, x_max = 50, y_min = 0, y_max = 50, z_min = -10, z_max = 0 }
+[machine.1.tools.T1]
+diameter = 6
+)";
+
+// Each machine finding on its smallest program, its line and its text; a
+// program that must not show it beside.
+TEST_F(CheckProgram, MachineFindingsNeedTheProfileAndTheStock) {
+    writeFile(temp.path() / "shop.toml", kShop);
+    struct Case {
+        const char* code;
+        const char* fires;
+        const char* text;  // GNU line after the file's name
+        const char* clean;
+    };
+    const Case cases[] = {
+        {"out-of-travel", "G0 X-0.001 Y1 Z20\n",
+         ":1:1: error: путь выходит за нижнюю границу хода по X (X0.000) на 0.001: начальная точка X-0.001",
+         "G0 X0 Y1 Z20\n"},
+        {"out-of-travel", "G0 X1 Y1 Z20\nG0 X500.001\n",
+         ":2:4: error: путь выходит за верхнюю границу хода по X (X500.000) на 0.001: конец хода X500.001",
+         "G0 X1 Y1 Z20\nG0 X500\n"},
+        {"out-of-travel", "G0 X1 Y1 Z20\nG0 Y-0.001\n",
+         ":2:4: error: путь выходит за нижнюю границу хода по Y (Y0.000) на 0.001: конец хода Y-0.001",
+         "G0 X1 Y1 Z20\nG0 Y0\n"},
+        {"out-of-travel", "G0 X1 Y1 Z20\nG0 Y100.001\n",
+         ":2:4: error: путь выходит за верхнюю границу хода по Y (Y100.000) на 0.001: конец хода Y100.001",
+         "G0 X1 Y1 Z20\nG0 Y100\n"},
+        {"out-of-travel", "G0 X60 Y1 Z20\nG1 Z-50.001 F100\n",
+         ":2:4: error: путь выходит за нижнюю границу хода по Z (Z-50.000) на 0.001: конец хода Z-50.001",
+         "G0 X60 Y1 Z20\nG1 Z-50 F100\n"},
+        {"out-of-travel", "G0 X1 Y1 Z20\nG0 Z30.001\n",
+         ":2:4: error: путь выходит за верхнюю границу хода по Z (Z30.000) на 0.001: конец хода Z30.001",
+         "G0 X1 Y1 Z20\nG0 Z30\n"},
+        // Through the stock's side, down through its top; along the top and above it.
+        {"rapid-into-stock", "G0 X-10 Y25 Z20\nG0 Z-5\nG0 X25\n",
+         ":3:1: error: ход позиционирования входит в заготовку ниже ее верха Z0.000 в точке X0.000 Y25.000 Z-5.000",
+         "G0 X60 Y25 Z20\nG0 Z-5\nG0 X60 Y60\n"},
+        {"rapid-into-stock", "G0 X25 Y25 Z20\nG0 Z-1\n",
+         ":2:1: error: ход позиционирования входит в заготовку ниже ее верха Z0.000 в точке X25.000 Y25.000 Z0.000",
+         "G0 X25 Y25 Z20\nG0 Z0\nG0 X30 Z1\nG0 X35 Z0\n"},
+        {"rapid-below-safe-z", "G0 X60 Y25 Z20\nG0 Z4\nG0 X70\n",
+         ":3:1: warning: ход позиционирования по X, Y ниже безопасной высоты Z5.000: на Z4.000",
+         "G0 X60 Y25 Z20\nG0 Z5\nG0 X70\nG0 Z4\n"},
+        {"cut-below-stock", "G0 X25 Y25 Z20\nG1 Z-10.5 F100\n",
+         ":2:4: warning: рабочий ход ниже дна заготовки Z-10.000 на 0.500",
+         "G0 X25 Y25 Z20\nG1 Z-10 F100\n"},
+    };
+    for (const Case& c : cases) {
+        writeFile(temp.path() / "fires.up", c.fires);
+        writeFile(temp.path() / "clean.up", c.clean);
+        std::string select = std::string("--select=") + c.code;
+        RunResult fires = check({"-m", "1", "--profile", "shop.toml", select, "fires.up"});
+        EXPECT_EQ("fires.up" + std::string(c.text) + " [" + c.code + "]\n", fires.console) << c.fires << fires.errors;
+        EXPECT_EQ("", check({"-m", "1", "--profile", "shop.toml", select, "clean.up"}).console) << c.clean;
+        // Without the values they need, none of them is made.
+        writeFile(temp.path() / "empty.toml", "");
+        EXPECT_EQ("", check({"-m", "1", "--profile", "empty.toml", select, "fires.up"}).console) << c.fires;
+    }
+    // --stock stands in for the profile's stock.
+    writeFile(temp.path() / "fires.up", "G0 X25 Y25 Z20\nG0 Z-1\n");
+    EXPECT_EQ("", check({"-m", "1", "--profile", "shop.toml", "--stock", "X100:150,Y0:50,Z-10:0", "fires.up"}).console);
+}
+
+// Times by hand: G0 X400 speeds up for 1 s over 50 mm, runs 300 mm at 100 mm/s
+// and slows down for 1 s: 5 s; G0 Z-5 and G0 Z20, 25 mm each at 50 mm/s with
+// 100 mm/s²: 0.5 s up to speed and 0.5 s down, 1 s; G1 X280.1 F600, 119.9 mm
+// at 10 mm/s: 11.99 s and 0.1 s of speeding up and slowing down, 12.09 s.
+TEST_F(CheckProgram, StatsGiveTheTimeOnTheMachineOrNameWhatItLacks) {
+    writeFile(temp.path() / "shop.toml", kShop);
+    writeFile(temp.path() / "empty.toml", "");
+    writeFile(temp.path() / "part.up", "G0 X0 Y0 Z20\nG0 X400\nG0 Z-5\nG1 X280.1 F600\nG0 Z20\n");
+    RunResult run = check({"-m", "1", "--stats", "--profile", "shop.toml", "--tool", "T1", "part.up"});
+    EXPECT_NE(std::string::npos, run.console.find("part.up: рабочие ходы 119.900, время 0.20 мин; позиционирование (G0, G90) 450.000\n"
+                                                  "part.up: время на станке 0.32 мин, из них позиционирование 0.12 мин\n"
+                                                  "part.up: инструмент T1 0.32 мин\n"
+                                                  "part.up: по подачам F600 0.20 мин\n"
+                                                  "part.up: по участкам между отводами на безопасную высоту: строки 2-5 0.32 мин\n"))
+        << run.console << run.errors;
+    RunResult json = check({"-m", "1", "--stats", "--json", "--profile", "shop.toml", "--tool", "T1", "part.up"});
+    auto time = nlohmann::json::parse(json.console)["files"][0]["stats"]["machineTime"];
+    EXPECT_DOUBLE_EQ(19.09, time["seconds"].get<double>()) << time;
+    EXPECT_DOUBLE_EQ(7, time["positioningSeconds"].get<double>());
+    EXPECT_EQ("T1", time["tools"][0]["tool"]);
+    EXPECT_DOUBLE_EQ(12.09, time["feeds"][0]["seconds"].get<double>());
+    EXPECT_EQ(2, time["sections"][0]["firstLine"]);
+    EXPECT_EQ(5, time["sections"][0]["lastLine"]);
+    EXPECT_TRUE(time["missing"].empty());
+
+    // No value set: the time at the feed as before, and what the machine's time lacks.
+    RunResult bare = check({"-m", "1", "--stats", "--profile", "empty.toml", "part.up"});
+    EXPECT_NE(std::string::npos, bare.console.find("part.up: рабочие ходы 119.900, время 0.20 мин; позиционирование (G0, G90) 450.000\n"
+                                                   "part.up: время на станке не посчитано: не задана скорость ускоренного хода по X "
+                                                   "(machine.1.rapid.x), не задана скорость ускоренного хода по Z (machine.1.rapid.z), "
+                                                   "не задана наибольшая подача (machine.1.feed_limit), не задана безопасная высота Z "
+                                                   "(machine.1.safe_z)\n"))
+        << bare.console;
+    EXPECT_EQ(std::string::npos, bare.console.find("время на станке 0"));
+}
+
+TEST_F(CheckProgram, MachineOptionsRefusedWithTheirStatus) {
+    writeFile(temp.path() / "shop.toml", kShop);
+    writeFile(temp.path() / "bad.toml", "[machine.1]\nspeed = 1\n");
+    fs::create_directory(temp.path() / "folder.toml");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* error;  // the start of standard error
+    };
+    const Case cases[] = {
+        {{"--stock", "X0:10,Y0:10"}, 2, "kvadrix-check: заготовка X0:10,Y0:10: нет размеров по Z;"},
+        {{"--stock", "X10:0,Y0:10,Z0:1"}, 2, "kvadrix-check: заготовка X10:0,Y0:10,Z0:1: по X начало 10 не меньше конца 0;"},
+        {{"--profile", "shop.toml", "--tool", "T9"}, 2,
+         "kvadrix-check: инструмента T9 нет в таблице инструментов (machine.1.tools.T9)\n"},
+        {{"--tool-diameter", "-6"}, 2, "kvadrix-check: диаметр инструмента - число больше нуля, а не '-6'\n"},
+        {{"--tool-shape", "cone"}, 2, "kvadrix-check: форма инструмента - flat, ball, corner или corner:R"},
+        {{"--tool-shape", "ball:1"}, 2, "kvadrix-check: форма инструмента - flat, ball, corner или corner:R"},
+        {{"--tool-diameter", "6", "--tool-shape", "corner:4"}, 2,
+         "kvadrix-check: радиус на углу 4 больше половины диаметра инструмента 6\n"},
+        {{"--fix", "--profile", "shop.toml"}, 2, "kvadrix-check: --profile, --stock, --tool"},
+        {{"--profile", "none.toml"}, 3, "kvadrix-check: none.toml: файл описания станков не найден\n"},
+        {{"--profile", "folder.toml"}, 3, "kvadrix-check: folder.toml: файл описания станков не читается\n"},
+        {{"--profile", "bad.toml"}, 3, "kvadrix-check: bad.toml:2: неизвестный ключ machine.1.speed\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"-m", "1"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        arguments.push_back("clean.up");
+        RunResult run = check(arguments);
+        EXPECT_EQ(c.status, run.status) << c.arguments.back() << run.errors;
+        EXPECT_TRUE(run.errors.starts_with(c.error)) << c.arguments.back() << "\n gave: " << run.errors;
+        EXPECT_EQ("", run.console);
+    }
+}
+
 }  // namespace
 }  // namespace kvadrix::test

@@ -27,7 +27,7 @@ bool nothingSet(const Machine& machine) {
             return false;
         }
     }
-    return !machine.feedLimit && !machine.safeZ && machine.tools.empty();
+    return !machine.feedLimit && !machine.safeZ && !machine.stock && machine.tools.empty();
 }
 
 TEST(MachineProfile, ReadsEveryValueIntoItsField) {
@@ -38,6 +38,7 @@ safe_z = 50.5
 travel = { x_min = -400, x_max = 400, y_min = -250, y_max = 250.5, z_min = -300, z_max = 0 }
 rapid = { x = 12000, y = 10000.5, z = 6000 }
 acceleration.z = 150
+stock = { x_min = 0, x_max = 120, y_min = -40, y_max = 40, z_min = -25, z_max = 0 }
 
 [machine.2.tools.T12]
 diameter = 12
@@ -66,6 +67,10 @@ corner_radius = 2.5
     EXPECT_EQ(6000, m.rapid[kZ]);
     EXPECT_FALSE(m.acceleration[kX]);
     EXPECT_EQ(150, m.acceleration[kZ]);
+    ASSERT_TRUE(m.stock);
+    EXPECT_EQ(120, m.stock->max[kX]);
+    EXPECT_EQ(-40, m.stock->min[kY]);
+    EXPECT_EQ(-25, m.stock->bottom());
     ASSERT_EQ(3u, m.tools.size());
     const Tool* ball = m.findTool("Фреза R3");
     ASSERT_NE(nullptr, ball);
@@ -123,6 +128,11 @@ TEST(MachineProfile, RefusesABadFileNamingTheLineAndTheKey) {
          "machine.1.tools.T1.diameter = 10"},
         {"[machine.1.tools.T1]\ncorner_radius = 1\nshape = \"ball\"\n",
          "shop.toml:2: machine.1.tools.T1.corner_radius задают только для формы \"corner\""},
+        {"[machine.1.stock]\nx_min = 0\nx_max = 10\n",
+         "shop.toml:1: в machine.1.stock не задан machine.1.stock.y_min: заготовку задают всеми шестью сторонами"},
+        {"[machine.1.stock]\nx_min = 0\nx_max = 10\ny_min = 0\ny_max = 10\nz_min = 0\nz_max = 0\n",
+         "shop.toml:6: machine.1.stock.z_min = 0 не меньше, чем machine.1.stock.z_max = 0"},
+        {"[machine.1.stock]\nx_min = 0\nx_max = 10\nw = 1\n", "shop.toml:4: неизвестный ключ machine.1.stock.w"},
         // --- not TOML
         {"[machine.1]\nfeed_limit =\n", "shop.toml:2: это не файл TOML: "},
         {"[machine.1]\nsafe_z = 1\nsafe_z = 2\n", "shop.toml:3: это не файл TOML: "},
@@ -161,6 +171,7 @@ TEST(MachineProfile, TemplateSetsNothingAndHoldsEveryKey) {
     std::string filled = std::regex_replace(text, std::regex(R"(# (\[machine\.\d\.tools\.[^\]]+\]))"), "$1");
     filled = std::regex_replace(filled, std::regex(R"(# (shape) =)"), "$1 = \"corner\"");
     filled = std::regex_replace(filled, std::regex(R"(# (diameter) =)"), "$1 = 8");
+    filled = std::regex_replace(filled, std::regex(R"(# (\w_max) =)"), "$1 = 2");
     filled = std::regex_replace(filled, std::regex(R"(# (\w+) =)"), "$1 = 1");
     ProfileReading set = parsed(filled);
     ASSERT_EQ("", set.error) << filled;
@@ -169,7 +180,7 @@ TEST(MachineProfile, TemplateSetsNothingAndHoldsEveryKey) {
             EXPECT_TRUE(m.travel[axis].min && m.travel[axis].max) << m.number << " " << axis;
             EXPECT_TRUE(m.rapid[axis] && m.acceleration[axis]) << m.number << " " << axis;
         }
-        EXPECT_TRUE(m.feedLimit && m.safeZ) << m.number;
+        EXPECT_TRUE(m.feedLimit && m.safeZ && m.stock) << m.number;
         ASSERT_EQ(1u, m.tools.size()) << m.number;
         EXPECT_TRUE(m.tools[0].diameter && m.tools[0].shape && m.tools[0].cornerRadius) << m.number;
     }
