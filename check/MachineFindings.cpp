@@ -10,13 +10,14 @@ const words::Word& axisWord(const ReadBlock& read, int axis) {
 
 }  // namespace
 
-MachineFindings::MachineFindings(const CheckJob& job, FindingSink& sink) : sink_(sink), keepMoves_(job.machineTime) {
+MachineFindings::MachineFindings(const CheckJob& job, FindingSink& sink) : sink_(sink) {
     machine_.number = job.machineNumber;
     if (job.machine != nullptr) {
         machine_ = job.machine->machine;
         stock_ = job.machine->stock;
         if (job.machine->tool) tool_ = job.machine->tool->name;
     }
+    if (job.machineTime) tally_.emplace(machine_);
     move_.tool = tool_;
 }
 
@@ -51,7 +52,7 @@ void MachineFindings::blockConverted(const BlockReport& block) {
     checkTravel(block);
     checkStock(block);
     checkSafeZ(block);
-    if (keepMoves_) moves_.push_back(move_);
+    if (tally_) tally_->add(move_);
 }
 
 // A move's start is the end of the one before it, told there; the point of
@@ -102,14 +103,10 @@ void MachineFindings::checkSafeZ(const BlockReport& block) {
 }
 
 void MachineFindings::finish(Stats& stats) {
-    if (!keepMoves_) return;
+    if (!tally_) return;
     stats.timed = true;
-    stats.machineTime = machine::machiningTime(moves_, machine_);
-    for (const machine::SectionTime& section : stats.machineTime.sections) {
-        stats.sectionLines.push_back({moves_[section.first].line, moves_[section.last].line});
-    }
-    stats.machineTime.moves.clear();
-    stats.machineTime.running.clear();
+    stats.machineTime = tally_->sums();
+    for (const auto& [first, last] : tally_->sectionLines()) stats.sectionLines.push_back({first, last});
     // The tools' names point into the job's setup, which outlives the result.
 }
 

@@ -6,11 +6,13 @@
 // machineTime, the moves are kept for the time on the machine.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "FindingSink.h"
 #include "MachineOptions.h"
+#include "MachiningTime.h"
 
 namespace kvadrix::check {
 
@@ -34,7 +36,6 @@ private:
     machine::Machine machine_;         // every value unset without a setup
     std::optional<machine::Box> stock_;
     std::string_view tool_;            // the tool named, for the time per tool
-    bool keepMoves_ = false;
     // --- the block whose records are being written
     machine::Move move_;               // from the last point written through its GOTO/ points
     bool from_ = false;                // it wrote the FROM/ (its path is that point)
@@ -42,7 +43,7 @@ private:
     double feed_ = 0;                  // the last FEDRAT/
     Position lastPoint_;               // the last FROM/ or GOTO/ point
     bool hasPoint_ = false;
-    std::vector<machine::Move> moves_;  // keepMoves_: every move so far
+    std::optional<machine::TimeTally> tally_;  // when the time is asked for: the sums so far
 };
 
 }  // namespace kvadrix::check

@@ -83,18 +83,6 @@ bool retracts(const Move& move, double safeZ) {
     return move.start().z < safeZ - kPositionTolerance && move.end().z >= safeZ - kPositionTolerance;
 }
 
-void addSections(MachiningTime& result, std::span<const Move> moves, const Machine& machine) {
-    if (!machine.safeZ) {
-        if (!moves.empty()) result.sectionsMissing = missingValue(Needed::kSafeZ, machine.number);
-        return;
-    }
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        if (result.sections.empty() || retracts(moves[i - 1], *machine.safeZ)) result.sections.push_back({i, i, {}});
-        result.sections.back().last = i;
-        result.sections.back().time.add(result.moves[i].seconds);
-    }
-}
-
 }  // namespace
 
 double restToRest(double distance, double speed, double acceleration) {
@@ -115,24 +103,45 @@ void TimeSum::add(const std::optional<double>& part) {
     }
 }
 
-MachiningTime machiningTime(std::span<const Move> moves, const Machine& machine) {
-    MachiningTime result;
-    for (const Move& move : moves) {
-        MoveTime time = moveTime(move, machine);
-        for (const Missing& missing : time.missing) addMissing(result.missing, missing);
-        result.total.add(time.seconds);
-        result.running.push_back(result.total.seconds);
-        std::string tool(move.tool);
-        rowFor(result.tools, [&](const ToolTime& row) { return row.tool == tool; }, ToolTime{tool, {}}).time.add(time.seconds);
-        if (move.positioning) {
-            result.positioning.add(time.seconds);
-        } else {
-            auto sameFeed = [&](const FeedTime& row) { return row.feed == move.feed; };
-            rowFor(result.feeds, sameFeed, FeedTime{move.feed, {}}).time.add(time.seconds);
-        }
-        result.moves.push_back(std::move(time));
+MoveTime TimeTally::add(const Move& move) {
+    MoveTime time = moveTime(move, machine_);
+    for (const Missing& missing : time.missing) addMissing(sums_.missing, missing);
+    sums_.total.add(time.seconds);
+    std::string tool(move.tool);
+    rowFor(sums_.tools, [&](const ToolTime& row) { return row.tool == tool; }, ToolTime{tool, {}}).time.add(time.seconds);
+    if (move.positioning) {
+        sums_.positioning.add(time.seconds);
+    } else {
+        auto sameFeed = [&](const FeedTime& row) { return row.feed == move.feed; };
+        rowFor(sums_.feeds, sameFeed, FeedTime{move.feed, {}}).time.add(time.seconds);
     }
-    addSections(result, moves, machine);
+    if (!machine_.safeZ) {
+        sums_.sectionsMissing = missingValue(Needed::kSafeZ, machine_.number);
+    } else {
+        if (sums_.sections.empty() || retracted_) {
+            sums_.sections.push_back({count_, count_, {}});
+            sectionLines_.push_back({move.line, move.line});
+        }
+        sums_.sections.back().last = count_;
+        sums_.sections.back().time.add(time.seconds);
+        sectionLines_.back().second = move.line;
+        retracted_ = retracts(move, *machine_.safeZ);
+    }
+    ++count_;
+    return time;
+}
+
+MachiningTime machiningTime(std::span<const Move> moves, const Machine& machine) {
+    TimeTally tally(machine);
+    std::vector<MoveTime> times;
+    std::vector<std::optional<double>> running;
+    for (const Move& move : moves) {
+        times.push_back(tally.add(move));
+        running.push_back(tally.sums().total.seconds);
+    }
+    MachiningTime result = tally.sums();
+    result.moves = std::move(times);
+    result.running = std::move(running);
     return result;
 }
 

@@ -30,6 +30,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MachineProfile.h"
@@ -80,6 +81,26 @@ struct MachiningTime {
     std::vector<SectionTime> sections;            // none without the safe Z
     std::vector<Missing> missing;                 // every value the times lack, each once, as first needed
     std::optional<Missing> sectionsMissing;       // the safe Z, when the sections lack it
+};
+
+// The same, for moves that come one at a time: the sums grow with the
+// program's tools, feeds and sections, not with its moves, which are not kept.
+class TimeTally {
+public:
+    explicit TimeTally(const Machine& machine) : machine_(machine) {}
+    // The move's own time, added to every sum it belongs to.
+    MoveTime add(const Move& move);
+    // The sums so far (`moves` and `running` stay empty), and the line of
+    // each section's first and last move.
+    const MachiningTime& sums() const { return sums_; }
+    const std::vector<std::pair<long, long>>& sectionLines() const { return sectionLines_; }
+
+private:
+    const Machine& machine_;
+    MachiningTime sums_;
+    std::vector<std::pair<long, long>> sectionLines_;
+    std::size_t count_ = 0;
+    bool retracted_ = false;  // the move before rose to the safe Z: the next starts a section
 };
 
 MachiningTime machiningTime(std::span<const Move> moves, const Machine& machine);
