@@ -64,7 +64,7 @@ Program reference(const Program& original, const MendKinds& kinds) {
         std::vector<std::string> texts{std::string(line.text)};
         if (kind & kCarriageReturnEnd) texts = splitAtCarriageReturns(line.text);
         if (kind & (kCommentLetter | kLineFitted))
-            for (std::string& text : texts) text = withoutComments(text);
+            for (std::string& text : texts) text = withoutComments(text.substr(0, text.find('\0')));
         replaceLine(meant, meant.lines, line, texts);
     }
     return meant;

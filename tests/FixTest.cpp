@@ -311,6 +311,9 @@ TEST(Fix, ProofNamesEveryMendThatDoesNotHold) {
          {{2, kCentreWritten}}, {2}},
         {"a comment made a comment", "(X5) G1 Y5\n", "(x5) G1 Y5\n", {1}, {{1, kCommentLetter}}, {}},
         {"a line end made a line end", "G1 X1\rG1 X2\n", "G1 X1\nG1 X2\n", {1, 1}, {{1, kCarriageReturnEnd}}, {}},
+        // A block ends at a NUL, inside a comment too: Z9 is read neither before nor after the mend.
+        {"a comment made a comment before a NUL", std::string("G1 X1 (Y5\0) Z9\n", 15), std::string("G1 X1 (y5\0) Z9\n", 15),
+         {1}, {{1, kCommentLetter}}, {}},
     };
     for (const Case& c : cases) {
         Program original = splitLines(c.original), mended = splitLines(c.mended);
