@@ -41,8 +41,4 @@ std::vector<Finding> findingsOf(std::string_view program, int machineNumber, boo
 // the file's name ("PART.UP" gives "PART_fix.UP", "PART" gives "PART_fix").
 std::string fixedName(const std::string& path);
 
-// The change as a unified diff with three lines of context; empty when there
-// is none.
-std::string unifiedDiff(const FixResult& fix, std::string_view originalName, std::string_view mendedName);
-
 }  // namespace kvadrix::check

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "CommandLine.h"
+#include "Diff.h"
 #include "Encoding.h"
 #include "Fix.h"
 #include "InputFile.h"
@@ -135,7 +136,7 @@ int fixFile(const FixCommand& command, const std::string& name, const std::vecto
     bool copyOnStdout = command.diff || copyName == "-" || (standardOutput && namesAnyOf(copyName, {*standardOutput}));
     tell(copyOnStdout ? err : out, name, fix, command.choice);
     if (command.diff) {
-        std::string diff = unifiedDiff(fix, name, copyName);
+        std::string diff = unifiedDiff(fix.original, fix.mended, name, copyName);
         if (std::fwrite(diff.data(), 1, diff.size(), stdout) != diff.size()) return kExitFileFailed;
     } else if (!writeCopy(copyName, joinLines(fix.mended), inputs)) {
         if (copyName == "-") return kExitFileFailed;  // said once, as standard output, when the run ends

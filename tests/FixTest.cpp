@@ -14,6 +14,7 @@
 
 #include "Conversion.h"
 #include "Deviation.h"
+#include "Diff.h"
 #include "ObservedConversion.h"
 #include "Fix.h"
 #include "Proof.h"
@@ -99,7 +100,7 @@ TEST(Fix, BundledExamplesStayAsTheyAre) {
             FixResult fix = fixProgram(program, machine, legacy);
             EXPECT_EQ(program, joinLines(fix.mended)) << name;
             EXPECT_TRUE(leftToMend(fix.remaining).empty()) << name << ": " << codes(fix.remaining);
-            EXPECT_EQ("", unifiedDiff(fix, "a", "b")) << name;
+            EXPECT_EQ("", unifiedDiff(fix.original, fix.mended, "a", "b")) << name;
         }
     }
 }
@@ -121,7 +122,7 @@ TEST(Fix, DiffAppliesToTheOriginal) {
     ASSERT_TRUE(fix.changed());
     test::TempDir dir;
     test::writeFile(dir.path() / "part.up", program);
-    test::writeFile(dir.path() / "change.diff", unifiedDiff(fix, "part.up", "part_fix.up"));
+    test::writeFile(dir.path() / "change.diff", unifiedDiff(fix.original, fix.mended, "part.up", "part_fix.up"));
     test::RunResult patched = test::runCommand("/usr/bin/patch", {"-s", "part.up", "change.diff"}, dir.path());
     ASSERT_EQ(0, patched.status) << patched.console << patched.errors;
     EXPECT_EQ(joinLines(fix.mended), test::readFile(dir.path() / "part.up"));
