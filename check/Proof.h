@@ -4,8 +4,11 @@
 // undone; nothing here changes a program.
 #pragma once
 
-#include <map>
+#include <cstdint>
+#include <initializer_list>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "Mend.h"
 
@@ -21,13 +24,31 @@ enum MendKind : unsigned {
     kCarriageReturnEnd = 32, // a lone CR made a line end
 };
 
-// The mends of each original line (its number from 1), as MendKind bits.
-using MendKinds = std::map<long, unsigned>;
+// The mends of each original line (its number from 1), as MendKind bits:
+// a byte a line of the program, so that a program whose every line is
+// mended costs no more than that.
+class MendKinds {
+public:
+    MendKinds() = default;
+    MendKinds(std::initializer_list<std::pair<long, unsigned>> kinds) {
+        for (auto [line, kind] : kinds) add(line, kind);
+    }
 
-inline unsigned kindOf(const MendKinds& kinds, long origin) {
-    auto found = kinds.find(origin);
-    return found == kinds.end() ? 0 : found->second;
-}
+    unsigned of(long line) const { return line >= 0 && std::size_t(line) < bits_.size() ? bits_[std::size_t(line)] : 0; }
+    void add(long line, unsigned kinds);
+    bool empty() const { return mended_ == 0; }
+
+    // Each mended line in order, with its kinds.
+    template <typename Visit>
+    void forEach(Visit&& visit) const {
+        for (std::size_t line = 0; line < bits_.size(); ++line)
+            if (bits_[line] != 0) visit(long(line), unsigned(bits_[line]));
+    }
+
+private:
+    std::vector<std::uint8_t> bits_;  // by line
+    std::size_t mended_ = 0;          // lines with a mend
+};
 
 struct ProofJob {
     const Program* original = nullptr;
