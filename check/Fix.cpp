@@ -96,11 +96,13 @@ struct Mark {
 };
 static_assert(kBlockTextLimit < 256);
 
+// In the plane: mending an arc takes no Z.
 struct ArcFigures {
-    Position start, end;
-    double centreX = 0, centreY = 0;
+    double startX = 0, startY = 0, endX = 0, endY = 0, centreX = 0, centreY = 0;
     bool clockwise = false;
     bool refused = false;  // a whole circle the conversion wrote nothing of
+
+    bool operator==(const ArcFigures&) const = default;
 };
 
 // The marks of one line, of marks in line order.
@@ -141,8 +143,10 @@ struct Checked {
         if (!readByMending(f.code)) return;
         Mark mark{std::int32_t(f.line), -1, f.code, std::uint8_t(f.column)};
         if (f.arc && (f.code == Code::kArcDeviation || f.code == Code::kCentreCarried)) {
-            mark.arc = std::int32_t(arcs.size());
-            arcs.push_back({f.arc->start, f.arc->end, f.arc->centreX, f.arc->centreY, f.arc->clockwise, f.arc->refused});
+            const ArcCheck& arc = *f.arc;
+            ArcFigures figures{arc.start.x, arc.start.y, arc.end.x, arc.end.y, arc.centreX, arc.centreY, arc.clockwise, arc.refused};
+            if (arcs.empty() || !(arcs.back() == figures)) arcs.push_back(figures);  // a block's findings share them
+            mark.arc = std::int32_t(arcs.size() - 1);
         }
         marks.push_back(mark);
     }
@@ -158,17 +162,20 @@ struct Checked {
 
 // The findings of the lines the mender may change in a round, by line.
 struct Open {
-    std::vector<Mark> marks;  // in line order
-    const std::vector<ArcFigures>* arcs = nullptr;
+    const Checked& checked;
+    std::vector<bool> closed;  // by line of the copy: left as it is
 
-    std::span<const Mark> ofLine(long line) const { return marksOn(marks, line); }
+    std::span<const Mark> ofLine(long line) const {
+        bool open = line < 0 || std::size_t(line) >= closed.size() || !closed[std::size_t(line)];
+        return open ? marksOn(checked.marks, line) : std::span<const Mark>();
+    }
     const Mark* find(long line, Code code) const {
         for (const Mark& m : ofLine(line))
             if (m.code == code) return &m;
         return nullptr;
     }
     const ArcFigures* arcOf(const Mark* mark) const {
-        return mark != nullptr && mark->arc >= 0 ? &(*arcs)[std::size_t(mark->arc)] : nullptr;
+        return mark != nullptr && mark->arc >= 0 ? &checked.arcs[std::size_t(mark->arc)] : nullptr;
     }
     // A line read as several blocks, or one block made of several lines: its
     // findings' columns and geometry do not belong to the line as it stands.
@@ -301,7 +308,7 @@ Round mendPositioning(Attempt& attempt, const Open& open) {
 }
 
 ArcBlock arcBlock(const ArcFigures& arc, int machineNumber) {
-    return {arc.start, arc.end, arc.centreX, arc.centreY, arc.clockwise, machineNumber};
+    return {{arc.startX, arc.startY, 0}, {arc.endX, arc.endY, 0}, arc.centreX, arc.centreY, arc.clockwise, machineNumber};
 }
 
 // Arcs split into quarters and carried centres written out, all from the
@@ -355,19 +362,16 @@ bool mendArcs(Attempt& attempt, const Open& open, int machineNumber) {
 // line as it stands, so that a line is judged alike in every round and when
 // its copy is mended again.
 Open openFindings(Attempt& attempt, const Checked& checked, const MendKinds& keptAsWritten) {
-    Open open{{}, &checked.arcs};
     const std::vector<Line>& lines = attempt.copy().lines;
+    Open open{checked, std::vector<bool>(lines.size() + 1, false)};
     for (auto mark = checked.marks.begin(); mark != checked.marks.end();) {
         long number = mark->line;
         auto next = std::find_if(mark, checked.marks.end(), [&](const Mark& m) { return m.line != number; });
-        const Line* line = number >= 1 && std::size_t(number) <= lines.size() ? &lines[std::size_t(number - 1)] : nullptr;
-        if (line == nullptr || keptAsWritten.of(line->origin) == 0) {
-            std::string why = line != nullptr ? ambiguity(line->text) : "";
-            if (why.empty()) {
-                open.marks.insert(open.marks.end(), mark, next);
-            } else {
-                attempt.refuse({mark, next}, line->origin, why);
-            }
+        if (number >= 1 && std::size_t(number) <= lines.size()) {
+            const Line& line = lines[std::size_t(number - 1)];
+            std::string why = keptAsWritten.of(line.origin) != 0 ? "" : ambiguity(line.text);
+            open.closed[std::size_t(number)] = keptAsWritten.of(line.origin) != 0 || !why.empty();
+            if (!why.empty()) attempt.refuse({mark, next}, line.origin, why);
         }
         mark = next;
     }
@@ -476,6 +480,7 @@ Checked Fixer::check(const Program& program) {
     if (!std::is_sorted(checked.marks.begin(), checked.marks.end(), byLine))
         std::stable_sort(checked.marks.begin(), checked.marks.end(), byLine);
     checked.marks.shrink_to_fit();
+    checked.arcs.shrink_to_fit();
     return checked;
 }
 

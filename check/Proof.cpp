@@ -50,8 +50,6 @@ std::uint64_t hashValues(std::uint64_t hash, std::initializer_list<double> value
     return hash;
 }
 
-bool samePosition(const Position& a, const Position& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
 std::uint32_t entryHash(const Position& p) {
     std::uint64_t hash = hashValues(kHashStart, {p.x, p.y, p.z});
     return std::uint32_t(hash ^ hash >> 32);
@@ -208,34 +206,40 @@ void convertTraced(std::string_view text, const ProofJob& job, Tracer& tracer) {
     tracer.finish();
 }
 
-// What a line whose move was mended was meant to do, from the reference.
+// Where a move starts and ends and the feeds it writes, as one hash: what
+// a mended move must keep. (Adding 0 makes -0 the 0 it equals.)
+std::uint64_t endsAndFeeds(const LineTrace& trace) {
+    const Position& s = trace.start;
+    const Position& e = trace.end;
+    return hashValues(trace.feeds, {s.x + 0.0, s.y + 0.0, s.z + 0.0, e.x + 0.0, e.y + 0.0, e.z + 0.0});
+}
+
+// What a line whose move was mended was meant to do, from the reference;
+// the arc, for a split arc's line only.
 struct MeantMove {
-    long origin = 0;
-    int movingBlocks = 0, arcs = 0;
-    Position start, end;
-    std::uint64_t feeds = kHashStart;
-    ProgrammedArc arc;  // its first arc
-    double endZ = 0;
+    std::int32_t origin = 0;
+    std::int32_t arc = -1;  // in the meant arcs
+    std::uint64_t ends = kHashStart;  // endsAndFeeds
+    bool oneMove = false, oneArc = false;
 };
 
-MeantMove meantMove(long origin, const LineTrace& trace) {
-    return {origin, trace.movingBlocks, trace.arcs, trace.start, trace.end, trace.feeds, trace.arc, trace.endZ};
-}
+struct MeantArc {
+    ProgrammedArc arc;  // the line's first arc
+    double endZ = 0;    // where its points are written
+};
 
 // A split arc: the same one move, feed and end, no piece refused or past the
 // proof's points, and its pieces' path within the limit of the arc the line
 // programs.
 bool arcHolds(const MeantMove& meant, const LineTrace& mended, double planeDistance, double heightDistance) {
-    bool oneArc = meant.movingBlocks == 1 && meant.arcs == 1;
-    bool sameEnds = samePosition(meant.start, mended.start) && samePosition(meant.end, mended.end);
-    return oneArc && sameEnds && mended.refused == 0 && !mended.arcPointsSkipped && meant.feeds == mended.feeds &&
+    return meant.oneArc && meant.ends == endsAndFeeds(mended) && mended.refused == 0 && !mended.arcPointsSkipped &&
            std::hypot(planeDistance, heightDistance) <= kDeviationLimit;
 }
 
 // A G0 or G90 line given a G1: one straight move from its start to its end.
 bool straightHolds(const MeantMove& meant, const LineTrace& mended) {
-    return meant.movingBlocks == 1 && mended.movingBlocks == 1 && mended.arcs == 0 && mended.points == 1 &&
-           samePosition(meant.start, mended.start) && samePosition(meant.end, mended.end) && meant.feeds == mended.feeds;
+    return meant.oneMove && mended.movingBlocks == 1 && mended.arcs == 0 && mended.points == 1 &&
+           meant.ends == endsAndFeeds(mended);
 }
 
 // For each line, the mend before it that changed what it is read in, or 0:
@@ -308,6 +312,14 @@ std::set<long> unprovenMends(const ProofJob& job) {
     // 1. The reference: each line as it is meant, with the figures of the lines whose move was mended.
     std::vector<std::uint64_t> meantHashes(lines, kHashStart);
     std::vector<MeantMove> meantMoves;  // in line order
+    std::vector<MeantArc> meantArcs;
+    std::size_t moves = 0, arcs = 0;
+    kinds.forEach([&](long, unsigned kind) {
+        moves += (kind & (kSplitArc | kLinearMode)) ? 1 : 0;
+        arcs += (kind & kSplitArc) ? 1 : 0;
+    });
+    meantMoves.reserve(moves);
+    meantArcs.reserve(arcs);
     std::vector<std::uint8_t> meantSets(lines, 0);  // what each line sets for the lines after it
     std::vector<std::uint32_t> meantEntries(lines, 0);  // where each line starts, hashed
     {
@@ -315,7 +327,15 @@ std::set<long> unprovenMends(const ProofJob& job) {
         Tracer tracer(meant.lines);
         tracer.onFinish = [&](long origin, LineTrace& trace) {
             meantHashes[std::size_t(origin)] = trace.hash;
-            if (movesMended(origin)) meantMoves.push_back(meantMove(origin, trace));
+            if (movesMended(origin)) {
+                MeantMove move{std::int32_t(origin), -1, endsAndFeeds(trace), trace.movingBlocks == 1,
+                               trace.movingBlocks == 1 && trace.arcs == 1};
+                if ((kinds.of(origin) & kSplitArc) && trace.arcs > 0) {
+                    move.arc = std::int32_t(meantArcs.size());
+                    meantArcs.push_back({trace.arc, trace.endZ});
+                }
+                meantMoves.push_back(move);
+            }
             meantSets[std::size_t(origin)] = (trace.setsMotion ? kSetsMotion : 0) | (trace.setsCentre ? kSetsCentre : 0);
             meantEntries[std::size_t(origin)] = entryHash(trace.entry);
         };
@@ -331,19 +351,21 @@ std::set<long> unprovenMends(const ProofJob& job) {
     ArcDistance distance;
     double heightDistance = 0;
     const MeantMove* meant = nullptr;
+    const MeantArc* meantArc = nullptr;  // of a split arc's line
     auto nextMeant = meantMoves.begin();
     unsigned kind = 0;
     tracer.onStart = [&](long origin, LineTrace&) {
         kind = kinds.of(origin);
         while (nextMeant != meantMoves.end() && nextMeant->origin < origin) ++nextMeant;
         meant = nextMeant != meantMoves.end() && nextMeant->origin == origin ? &*nextMeant : nullptr;
+        meantArc = (kind & kSplitArc) && meant != nullptr && meant->arc >= 0 ? &meantArcs[std::size_t(meant->arc)] : nullptr;
         heightDistance = 0;
-        if ((kind & kSplitArc) && meant != nullptr && meant->arcs > 0) distance.begin(meant->arc);
+        if (meantArc != nullptr) distance.begin(meantArc->arc);
     };
     tracer.onPoint = [&](const Position& point) {
-        if (!(kind & kSplitArc) || meant == nullptr || meant->arcs == 0) return;
+        if (meantArc == nullptr) return;
         distance.add({point.x, point.y});
-        heightDistance = std::max(heightDistance, std::fabs(point.z - meant->endZ));
+        heightDistance = std::max(heightDistance, std::fabs(point.z - meantArc->endZ));
     };
     tracer.onFinish = [&](long origin, LineTrace& trace) {
         std::size_t at = std::size_t(origin);
@@ -354,7 +376,7 @@ std::set<long> unprovenMends(const ProofJob& job) {
             return;
         }
         bool holds = meant != nullptr &&
-                     ((kind & kSplitArc) ? meant->arcs > 0 && arcHolds(*meant, trace, distance.finish(), heightDistance)
+                     ((kind & kSplitArc) ? meantArc != nullptr && arcHolds(*meant, trace, distance.finish(), heightDistance)
                                          : straightHolds(*meant, trace));
         if (!holds) failed.push_back(origin);
     };
