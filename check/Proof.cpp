@@ -50,10 +50,8 @@ std::uint64_t hashValues(std::uint64_t hash, std::initializer_list<double> value
     return hash;
 }
 
-std::uint32_t entryHash(const Position& p) {
-    std::uint64_t hash = hashValues(kHashStart, {p.x, p.y, p.z});
-    return std::uint32_t(hash ^ hash >> 32);
-}
+// Where a line starts. (Adding 0 makes -0 the 0 it equals.)
+std::uint64_t entryHash(const Position& p) { return hashValues(kHashStart, {p.x + 0.0, p.y + 0.0, p.z + 0.0}); }
 
 // Each comment replaced by one character that is no value and no letter the
 // conversion reads, as '(' and ';' are not: the words around it are read as
@@ -321,7 +319,7 @@ std::set<long> unprovenMends(const ProofJob& job) {
     meantMoves.reserve(moves);
     meantArcs.reserve(arcs);
     std::vector<std::uint8_t> meantSets(lines, 0);  // what each line sets for the lines after it
-    std::vector<std::uint32_t> meantEntries(lines, 0);  // where each line starts, hashed
+    std::vector<std::uint64_t> meantEntries(lines, 0);  // where each line starts, hashed
     {
         Reference meant = reference(*job.original, kinds);
         Tracer tracer(meant.lines);
@@ -372,7 +370,7 @@ std::set<long> unprovenMends(const ProofJob& job) {
         converted[at] = true;
         if (entryHash(trace.entry) != meantEntries[at]) startMoved[at] = true;
         if (!(kind & (kSplitArc | kLinearMode))) {
-            if (trace.hash != meantHashes[at]) failed.push_back(origin);
+            if (trace.hash != meantHashes[at] || startMoved[at]) failed.push_back(origin);
             return;
         }
         bool holds = meant != nullptr &&

@@ -61,9 +61,11 @@ struct ProofJob {
 // The original lines whose mend does not hold: the converted path of a split
 // arc strays more than kDeviationLimit (in X, Y and Z) from the arc the line
 // programs as the machine reads it; a G1 line is not the one straight move
-// from its start to its end; any other line, mended or not, does not convert
-// to the records it had (a mended comment or line end counted as the
-// comment or line end it was meant to be). A line that was not mended and
+// from its start to its end; any other line, mended or not, does not start
+// where it did or does not convert to the records it had (a mended comment
+// or line end counted as the comment or line end it was meant to be): a
+// tool left elsewhere by a mend that writes no record shows in a later line,
+// maybe only once that line is mended. A line that was not mended and
 // fails is laid to the nearest mended line before it, whose mend changed it.
 std::set<long> unprovenMends(const ProofJob& job);
 

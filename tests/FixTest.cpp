@@ -349,6 +349,9 @@ TEST(Fix, ProofNamesEveryMendThatDoesNotHold) {
          {{2, kCentreWritten}}, {2}},
         {"a comment made a comment", "(X5) G1 Y5\n", "(x5) G1 Y5\n", {1}, {{1, kCommentLetter}}, {}},
         {"a line end made a line end", "G1 X1\rG1 X2\n", "G1 X1\nG1 X2\n", {1, 1}, {{1, kCarriageReturnEnd}}, {}},
+        // Whole circles write nothing: only where the next line starts shows the Z put in.
+        {"a line fitted that leaves the tool elsewhere", "G3 X0 Y0 I0 J0 (" + std::string(90, 'c') + ")\nX0 Y0\n",
+         "G3 X0 Y0 I0 J0 Z5 (c)\nX0 Y0\n", {1, 2}, {{1, kLineFitted}}, {1}},
         // A block ends at a NUL, inside a comment too: Z9 is read neither before nor after the mend.
         {"a comment made a comment before a NUL", std::string("G1 X1 (Y5\0) Z9\n", 15), std::string("G1 X1 (y5\0) Z9\n", 15),
          {1}, {{1, kCommentLetter}}, {}},
