@@ -45,6 +45,12 @@ bool mendable(Code code) {
     return false;
 }
 
+// Findings about a line's text itself, whatever the lines before it do.
+bool aboutTheText(Code code) {
+    return code == Code::kLineSplit || code == Code::kLoneCr || code == Code::kWordInComment ||
+           code == Code::kLowerCaseWord || code == Code::kRepeatedWord || code == Code::kNonAscii;
+}
+
 // Why a line is not the mender's to change at all: its intent is not plain
 // from its text. Empty when it may be mended.
 std::string ambiguity(std::string_view text) {
@@ -72,12 +78,6 @@ bool namesItsCircle(std::string_view text) {
     auto own = [&](char letter) { return words::findWord(block, letter).hasNumber(); };
     return (own(letterChar(Letter::kX)) || own(letterChar(Letter::kY))) &&
            (own(letterChar(Letter::kI)) || own(letterChar(Letter::kJ)));
-}
-
-// Findings about a line's text itself, whatever the lines before it do.
-bool aboutTheText(Code code) {
-    return code == Code::kLineSplit || code == Code::kLoneCr || code == Code::kWordInComment ||
-           code == Code::kLowerCaseWord || code == Code::kRepeatedWord || code == Code::kNonAscii;
 }
 
 constexpr char kUnproven[] = "перевод исправленной копии не подтвердил правку: строка оставлена как есть";
