@@ -124,6 +124,7 @@ bool readByMending(Code code) {
 struct Checked {
     std::vector<Mark> marks;
     std::vector<ArcFigures> arcs;
+    std::vector<std::int32_t> unmeasured;  // lines with an arc whose path was not measured, in order
     std::vector<Finding> full;
     bool complete = true;  // `full` holds every finding
     std::size_t fullBytes = 0;
@@ -156,6 +157,7 @@ struct Checked {
             if (m.code == code) return true;
         return false;
     }
+    bool unmeasuredOn(long line) const { return std::binary_search(unmeasured.begin(), unmeasured.end(), std::int32_t(line)); }
 };
 
 // ---- the findings of one round
@@ -177,6 +179,9 @@ struct Open {
     const ArcFigures* arcOf(const Mark* mark) const {
         return mark != nullptr && mark->arc >= 0 ? &checked.arcs[std::size_t(mark->arc)] : nullptr;
     }
+    // An arc the check gave too few points to measure: whether its path strays
+    // is not known, and is taken as if it did.
+    bool unmeasured(long line) const { return !ofLine(line).empty() && checked.unmeasuredOn(line); }
     // A line read as several blocks, or one block made of several lines: its
     // findings' columns and geometry do not belong to the line as it stands.
     bool notOneBlock(long line) const { return find(line, Code::kLoneCr) != nullptr || find(line, Code::kLineSplit) != nullptr; }
@@ -213,10 +218,14 @@ public:
     }
     Program takeCopy() { return copied_ ? std::move(copy_) : base_; }
 
-    // Notes for the findings of a line that will not be mended.
-    void refuse(std::span<const Mark> marks, long origin, std::string_view why) {
+    // Notes for the findings of a line that will not be mended. An arc the
+    // check left unmeasured may stray: it is refused as one whose finding
+    // says so, as a check with all its points might.
+    void refuse(std::span<const Mark> marks, bool unmeasured, long origin, std::string_view why) {
+        std::string_view kept = *reasons_.emplace(why).first;
         for (const Mark& m : marks)
-            if (mendable(m.code)) refusals.push_back({origin, m.code, *reasons_.emplace(why).first});
+            if (mendable(m.code)) refusals.push_back({origin, m.code, kept});
+        if (unmeasured) refusals.push_back({origin, Code::kArcDeviation, kept});
     }
 
     MendKinds kinds;                  // by line of the stage's program
@@ -295,7 +304,7 @@ Round mendPositioning(Attempt& attempt, const Open& open) {
         std::string text(line.text);
         if (!insertLinearBeforePositioning(text)) continue;
         if (!eachOneBlock({text}, line)) {
-            attempt.refuse(open.ofLine(number), line.origin, kTooLong);
+            attempt.refuse(open.ofLine(number), open.unmeasured(number), line.origin, kTooLong);
             continue;
         }
         bool again = (attempt.kinds.of(line.origin) & kLinearMode) != 0;
@@ -320,22 +329,24 @@ bool mendArcs(Attempt& attempt, const Open& open, int machineNumber) {
         const Mark* carried = open.find(number, Code::kCentreCarried);
         if (open.notOneBlock(number)) return texts;
         std::span<const Mark> marks = open.ofLine(number);
-        if ((deviation != nullptr || carried != nullptr) && open.find(number, Code::kRadiusMismatch) != nullptr) {
-            attempt.refuse(marks, line.origin, "радиусы дуги в начале и в конце различаются: какой задуман, не ясно");
+        bool unmeasured = open.unmeasured(number);
+        auto refuseArc = [&](std::string_view why) { attempt.refuse(marks, unmeasured, line.origin, why); };
+        bool arcFinding = deviation != nullptr || carried != nullptr || unmeasured;
+        if (arcFinding && open.find(number, Code::kRadiusMismatch) != nullptr) {
+            refuseArc("радиусы дуги в начале и в конце различаются: какой задуман, не ясно");
             return texts;
         }
         // Beyond the machine's reach the arc is no path to cut, and its pieces
         // would cost every check of the copy millions of points.
-        if ((deviation != nullptr || carried != nullptr) && open.find(number, Code::kOutOfReach) != nullptr) {
-            attempt.refuse(marks, line.origin, "дуга вне досягаемости станка (больше " + std::to_string(long(kReachLimit)) +
-                                                   "): правка была бы догадкой");
+        if (arcFinding && open.find(number, Code::kOutOfReach) != nullptr) {
+            refuseArc("дуга вне досягаемости станка (больше " + std::to_string(long(kReachLimit)) + "): правка была бы догадкой");
             return texts;
         }
         // A whole circle from a block that does not name it is no circle to
         // write out, nor to name by writing its centre.
         const ArcFigures* either = open.arcOf(deviation != nullptr ? deviation : carried);
         if (either != nullptr && either->refused && !namesItsCircle(line.text)) {
-            attempt.refuse(marks, line.origin, "блок дуги без своих X или Y и I или J: окружность из него не выписывается");
+            refuseArc("блок дуги без своих X или Y и I или J: окружность из него не выписывается");
             return texts;
         }
         std::vector<std::string> mended = texts;
@@ -348,7 +359,7 @@ bool mendArcs(Attempt& attempt, const Open& open, int machineNumber) {
         }
         if (kind == 0) return texts;
         if (!eachOneBlock(mended, line)) {
-            attempt.refuse(marks, line.origin, kTooLong);
+            refuseArc(kTooLong);
             return texts;
         }
         attempt.kinds.add(line.origin, kind);
@@ -371,7 +382,7 @@ Open openFindings(Attempt& attempt, const Checked& checked, const MendKinds& kep
             const Line& line = lines[std::size_t(number - 1)];
             std::string why = keptAsWritten.of(line.origin) != 0 ? "" : ambiguity(line.text);
             open.closed[std::size_t(number)] = keptAsWritten.of(line.origin) != 0 || !why.empty();
-            if (!why.empty()) attempt.refuse({mark, next}, line.origin, why);
+            if (!why.empty()) attempt.refuse({mark, next}, checked.unmeasuredOn(number), line.origin, why);
         }
         mark = next;
     }
@@ -447,7 +458,10 @@ public:
 private:
     // 1. Conversions.
     bool afford(int conversions) const { return fix_.conversions + conversions + 1 <= kMostConversions; }
-    Checked check(const Program& program);
+    // A check at the points the program gets (the report's), or at the
+    // mender's own, past which an arc is left unmeasured (between rounds).
+    enum class Points { kProgram, kMender };
+    Checked check(const Program& program, Points points);
     std::set<long> prove(const Program& base, const Program& copy, const MendKinds& kinds);
 
     // 2. A stage.
@@ -465,7 +479,7 @@ private:
     std::vector<MendNote> refusals_;  // at the lines as written
 };
 
-Checked Fixer::check(const Program& program) {
+Checked Fixer::check(const Program& program, Points points) {
     Checked checked;
     std::string text = joinLines(program);
     if (text.empty()) return checked;
@@ -475,7 +489,17 @@ Checked Fixer::check(const Program& program) {
     job.machineNumber = machineNumber_;
     job.legacyEdition = legacyEdition_;
     job.onFinding = [&checked](const Finding& f) { checked.take(f); };
+    job.onArc = [&checked](const ArcCheck& arc) {
+        if (!arc.deviationKnown && (checked.unmeasured.empty() || checked.unmeasured.back() != arc.line))
+            checked.unmeasured.push_back(std::int32_t(arc.line));
+    };
+    if (points == Points::kMender) job.arcPointBudget = kMendArcPoints;
     checkProgram(job);
+    // Past the mender's points the findings of an arc are not the report's.
+    if (points == Points::kMender && !checked.unmeasured.empty()) {
+        checked.complete = false;
+        std::vector<Finding>().swap(checked.full);
+    }
     auto byLine = [](const Mark& a, const Mark& b) { return a.line < b.line; };
     if (!std::is_sorted(checked.marks.begin(), checked.marks.end(), byLine))
         std::stable_sort(checked.marks.begin(), checked.marks.end(), byLine);
@@ -523,14 +547,14 @@ StageResult Fixer::mendStage(const Program& base, const Checked& baseFindings, S
             if (round == 1 && !afford(3)) return givenUp(unproven, attempt.kinds);
             checked = done == Round::kMended;
             if (!checked) continue;
-            fresh = check(attempt.copy());
+            fresh = check(attempt.copy(), Points::kMender);
             findings = &fresh;
             --checks;
         }
         std::set<long> failed;
         if (!attempt.kinds.empty()) {
             if (!checked) {
-                fresh = check(attempt.copy());
+                fresh = check(attempt.copy(), Points::kMender);
                 findings = &fresh;
             }
             failed = prove(base, attempt.copy(), attempt.kinds);
@@ -570,7 +594,7 @@ StageResult Fixer::givenUp(const MendKinds& unproven, const MendKinds& unchecked
 }
 
 void Fixer::run() {
-    const Checked original = check(fix_.original);
+    const Checked original = check(fix_.original, Points::kProgram);
 
     // Stages in turn on the copy the one before left: each takes it for the
     // program as written, so the copy mends to itself. `written` takes the
@@ -619,10 +643,21 @@ void Fixer::run() {
 
 // What is left, told at the lines of the program as the user wrote it.
 void Fixer::tell(const Checked& original, const Checked& final) {
+    // The findings of the copy, from a check with the program's own points.
+    if (final.complete) {
+        fix_.remaining = final.full;
+    } else {
+        ++fix_.conversions;
+        fix_.remaining = findingsOf(joinLines(fix_.mended), machineNumber_, legacyEdition_);
+    }
     LineMap lines(fix_.mended);
+    for (Finding& f : fix_.remaining) f.line = lines(f.line);
+    std::stable_sort(fix_.remaining.begin(), fix_.remaining.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+
     std::vector<std::pair<long, Code>> left;
-    for (const Mark& m : final.marks)
-        if (mendable(m.code)) left.push_back({lines(m.line), m.code});
+    for (const Finding& f : fix_.remaining)
+        if (mendable(f.code)) left.push_back({f.line, f.code});
     std::sort(left.begin(), left.end());
     auto isLeft = [&](long line, Code code) { return std::binary_search(left.begin(), left.end(), std::pair(line, code)); };
 
@@ -633,16 +668,6 @@ void Fixer::tell(const Checked& original, const Checked& final) {
     for (const MendNote& note : refusals_)
         if (isLeft(note.line, note.code)) fix_.refused.push_back(note);
     fix_.reasons = reasons_;
-
-    if (final.complete) {
-        fix_.remaining = final.full;
-    } else {
-        ++fix_.conversions;
-        fix_.remaining = findingsOf(joinLines(fix_.mended), machineNumber_, legacyEdition_);
-    }
-    for (Finding& f : fix_.remaining) f.line = lines(f.line);
-    std::stable_sort(fix_.remaining.begin(), fix_.remaining.end(),
-                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
 }
 
 }  // namespace

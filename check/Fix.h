@@ -33,7 +33,8 @@ struct MendNote {
 
 // Every mend kept was proved by converting the copy: a split arc's pieces
 // follow the arc the line programs, a G1 line is the one straight move it
-// was meant to be, and every other line converts to the records it had.
+// was meant to be, and every other line starts where it did and converts
+// to the records it had.
 struct FixResult {
     Program original, mended;         // each line knows the original line it came from
     MendKinds kinds;                  // the mends kept, by line of the original

@@ -28,15 +28,9 @@ void MendKinds::add(long line, unsigned kinds) {
     bits = std::uint8_t(bits | kinds);
 }
 
-namespace {
+static_assert(kMendArcPoints < kPointsLimit, "the mender's conversions give an arc fewer points than the program");
 
-// The points an arc gets in the proof's conversions: more than any arc
-// within the machine's reach has (a radius of 10000 takes some 1600 a turn),
-// so that every arc that can be mended is measured point by point. An arc
-// with more is farther than the machine reaches and is never mended; it is
-// proved by the figures that make its points instead (see Tracer).
-constexpr double kProofArcPoints = 16384;
-static_assert(kProofArcPoints < kPointsLimit);
+namespace {
 
 constexpr std::uint64_t kHashStart = 14695981039346656037u;  // 64-bit FNV-1a
 
@@ -198,7 +192,7 @@ void convertTraced(std::string_view text, const ProofJob& job, Tracer& tracer) {
         conversion.sink = &discarded;
         conversion.machineNumber = job.machineNumber;
         conversion.observer = &tracer;
-        conversion.arcPointBudget = kProofArcPoints;
+        conversion.arcPointBudget = kMendArcPoints;
         convert(conversion, job.legacyEdition);
     }
     tracer.finish();

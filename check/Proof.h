@@ -14,6 +14,14 @@
 
 namespace kvadrix::check {
 
+// The points an arc gets in the mender's own conversions (the checks of a
+// copy between its rounds, the proofs): more than any arc within the
+// machine's reach has (a radius of 10000 takes some 1600 a turn), so that
+// every arc that can be mended is measured point by point. An arc with more
+// is farther than the machine reaches and is never mended; the proof takes
+// the figures that make its points instead (see Proof.cpp).
+inline constexpr double kMendArcPoints = 16384;
+
 // What was done to one original line; several may be done to one line.
 enum MendKind : unsigned {
     kSplitArc = 1,           // the arc cut into pieces at the axes it crosses
