@@ -239,13 +239,25 @@ double gridDistance(GridPoint a, GridPoint b) { return std::hypot(double(a.x - b
 
 std::string asBlock(std::string_view text) { return std::string(text.substr(0, text.find('\0'))) + '\n'; }
 
+std::string_view TextStore::keep(std::string text) {
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    if (text.size() > kPiece / 64) return keepWhole(std::move(text));
+    if (packing_ == nullptr || packing_->size() + text.size() > packing_->capacity()) {
+        packing_ = &pieces_.emplace_back();
+        packing_->reserve(kPiece);  // never outgrown: the views into it stay valid
+    }
+    std::size_t at = packing_->size();
+    packing_->append(text);
+    return std::string_view(*packing_).substr(at);
+}
+
 std::string_view lineEndText(LineEnd end) {
     return end == LineEnd::kCrLf ? "\r\n" : end == LineEnd::kLf ? "\n" : "";
 }
 
 Program splitLines(std::string bytes) {
     Program program;
-    std::string_view text = program.keep(std::move(bytes));
+    std::string_view text = program.storage->keepWhole(std::move(bytes));
     program.lines.reserve(std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     std::int32_t number = 0;
     bool endSeen = false;

@@ -139,6 +139,8 @@ void Decoder::observeBlock() {
         report.centreX = circle.centreX;
         report.centreY = circle.centreY;
         report.radius = circle.radius;
+        report.centreI = centreI;
+        report.centreJ = centreJ;
     }
     report.end = {curX, curY, curZ};
     observer->blockStarting(report);

@@ -383,8 +383,8 @@ std::vector<kvadrix::plot::Change> changedLines(const kvadrix::check::FixResult&
     auto note = [&](long line, const std::string& text) {
         if (line >= 1 && std::size_t(line) <= changes.size()) changes[std::size_t(line - 1)].notes.push_back(text);
     };
-    for (const auto& mend : fix.mends) note(mend.line, mend.text);
-    for (const auto& refused : fix.refused) note(refused.line, "не исправлено: " + refused.text);
+    for (const auto& mend : fix.mends()) note(mend.line, std::string(mend.text));
+    for (const auto& refused : fix.refused) note(refused.line, "не исправлено: " + std::string(refused.text));
     for (const auto& finding : fix.remaining) note(finding.line, "осталось: " + finding.text);
     std::vector<kvadrix::plot::Change> changed;
     for (kvadrix::plot::Change& change : changes) {
