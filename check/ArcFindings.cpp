@@ -86,9 +86,14 @@ void ArcFindings::blockConverted(const BlockReport& block) {
 void ArcFindings::checkArc(const BlockReport& block, const ArcCheck& arc) {
     const char g = letterChar(Letter::kG);
     const int mode = block.motionMode;
+    // A refused circle is one fault: one error, the path's distance from the circle in it.
     if (arc.refused) {
-        sink_.add(block, Code::kArcRefused, {}, "окружность целиком (конец совпадает с началом): kvadrix не выводит дугу ",
-                  g, mode, " и предупреждает, что файл использовать нельзя; ", fixText(block, arc));
+        std::string& text = sink_.start(block, Code::kArcRefused, {0, arc.deviationKnown ? arc.deviation : 0});
+        append(text, "окружность целиком (конец совпадает с началом): kvadrix не выводит дугу ", g, mode,
+               " и предупреждает, что файл использовать нельзя");
+        if (arc.deviationKnown) append(text, "; путь отходит от запрограммированного на ", Fixed{arc.deviation});
+        append(text, "; ", fixText(block, arc));
+        sink_.tell();
     }
     if (block.positioning == kRapidPosition) {
         sink_.add(block, Code::kPositioningArc, {}, "блок с G0 или G90 выполняется как дуга ", g, mode,
@@ -113,20 +118,16 @@ void ArcFindings::checkArc(const BlockReport& block, const ArcCheck& arc) {
 // The path against the programmed arc: its sweep and the axes it crosses
 // say why it strays.
 void ArcFindings::checkDeviation(const BlockReport& block, const ArcCheck& arc) {
-    if (!arc.deviationKnown || !(arc.deviation > kDeviationLimit)) return;
+    if (arc.refused || !arc.deviationKnown || !(arc.deviation > kDeviationLimit)) return;
     std::string& text = sink_.start(block, Code::kArcDeviation, {0, arc.deviation});
-    if (arc.refused) {
-        append(text, "окружность целиком не выводится (конец совпадает с началом): путь отходит от запрограммированного на ");
-    } else {
-        append(text, "дуга ", letterChar(Letter::kG), int(block.motionMode), " на ",
-               Fixed{arc.sweep * 180 / std::numbers::pi, 1}, "°");
-        const char* separator = " через оси ";
-        forEachAxisCrossed(arc.start, arc.end, arc.centreX, arc.centreY, arc.clockwise, [&](AxisCrossing c) {
-            append(text, separator, kAxisNames[int(c.axis)]);
-            separator = ", ";
-        });
-        append(text, ": путь отходит от запрограммированного на ");
-    }
+    append(text, "дуга ", letterChar(Letter::kG), int(block.motionMode), " на ", Fixed{arc.sweep * 180 / std::numbers::pi, 1},
+           "°");
+    const char* separator = " через оси ";
+    forEachAxisCrossed(arc.start, arc.end, arc.centreX, arc.centreY, arc.clockwise, [&](AxisCrossing c) {
+        append(text, separator, kAxisNames[int(c.axis)]);
+        separator = ", ";
+    });
+    append(text, ": путь отходит от запрограммированного на ");
     append(text, Fixed{arc.deviation}, " (допустимо ", kDeviationText, "); ", fixText(block, arc));
     sink_.tell();
 }

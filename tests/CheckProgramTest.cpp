@@ -66,11 +66,8 @@ TEST_F(CheckProgram, FindingLinesStatusesAndUnreadableFiles) {
     EXPECT_EQ(1, found.status);
     const std::string circleLines =
         "circle.up:2:1: error: окружность целиком (конец совпадает с началом): kvadrix не выводит дугу G2 и "
-        "предупреждает, что файл использовать нельзя; разбиение на четверти по осям исправляет это (--fix так и "
-        "делает, если перевод копии это подтверждает) [arc-refused]\n"
-        "circle.up:2:1: error: окружность целиком не выводится (конец совпадает с началом): путь отходит от "
-        "запрограммированного на 20.000 (допустимо 0.021); разбиение на четверти по осям исправляет это (--fix так и "
-        "делает, если перевод копии это подтверждает) [arc-deviation]\n";
+        "предупреждает, что файл использовать нельзя; путь отходит от запрограммированного на 20.000; разбиение на "
+        "четверти по осям исправляет это (--fix так и делает, если перевод копии это подтверждает) [arc-refused]\n";
     EXPECT_EQ(circleLines + "-:1:4: warning: слово x5 строчной буквой пропускается [lower-case-word]\n", found.console);
 
     // Code page 866 only where the locale names it, on a pipe or a file alike.
@@ -200,12 +197,11 @@ TEST_F(CheckProgram, JsonDocumentWithStats) {
     EXPECT_EQ(3, run.status);
     nlohmann::json document = nlohmann::json::parse(run.console);
     EXPECT_EQ("current", document["edition"]);
-    ASSERT_EQ(2u, document["findings"].size());
-    EXPECT_EQ("arc-refused", document["findings"][0]["code"]);
-    const auto& finding = document["findings"][1];
+    ASSERT_EQ(1u, document["findings"].size());  // a refused circle is one error
+    const auto& finding = document["findings"][0];
     EXPECT_EQ("circle.up", finding["file"]);
     EXPECT_EQ(2, finding["line"]);
-    EXPECT_EQ("arc-deviation", finding["code"]);
+    EXPECT_EQ("arc-refused", finding["code"]);
     EXPECT_EQ("error", finding["severity"]);
     EXPECT_EQ("G2 X10 Y0 I0 J0\n", finding["block"]);
     EXPECT_DOUBLE_EQ(20, finding["value"].get<double>());
@@ -284,7 +280,7 @@ TEST_F(CheckProgram, SarifRun) {
     const auto& run0 = document["runs"][0];
     EXPECT_EQ(std::size(check::kAllCodes), run0["tool"]["driver"]["rules"].size());
     for (const auto& rule : run0["tool"]["driver"]["rules"]) EXPECT_FALSE(rule["help"]["text"].get<std::string>().empty());
-    ASSERT_EQ(2u, run0["results"].size());
+    ASSERT_EQ(1u, run0["results"].size());  // a refused circle is one error
     const auto& result = run0["results"][0];
     EXPECT_EQ("arc-refused", result["ruleId"]);
     EXPECT_EQ("arc-refused", run0["tool"]["driver"]["rules"][result["ruleIndex"].get<int>()]["id"]);

@@ -66,7 +66,7 @@ const CodeCase kCases[] = {
     // Three quarters of a circle in one block; a quarter.
     {Code::kArcDeviation, 1, "G1 X10 Y0\nG3 X0 Y-10 I0 J0\n", 2, kQuarter},
     // A whole circle, refused; on machine 2 a half circle resolved as nothing.
-    {Code::kArcDeviation, 1, "G1 X10 Y0\nG2 X10 Y0 I0 J0\n", 2, kQuarter},
+    {Code::kArcRefused, 1, "G1 X10 Y0\nG2 X10 Y0 I0 J0\n", 2, kQuarter},
     {Code::kArcDeviation, 2, "G1 X10 Y0\nG3 X-10 Y0 I-10 J0\n", 2, "G1 X10 Y0\nG3 X0 Y10 I-10 J0\n"},
     {Code::kArcDeviation, 3, "G1 X10000 Y0\nG3 X0 Y-10000 I0 J0\n", 2, "G1 X10000 Y0\nG3 X0 Y10000 I0 J0\n"},
     // A half turn either way off the axes: drawn as its chord, through the centre.
