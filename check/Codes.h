@@ -142,7 +142,8 @@ inline constexpr CodeRow kCodes[] = {
      kNoMend, "", true, "", Repeats::kAlways},
     {Code::kArcRefused, "arc-refused", Severity::kError,
      "Конец дуги совпадает с началом: окружность целиком не выводится, перевод предупреждает, что файл использовать "
-     "нельзя; окружность надо разбить на четверти."},
+     "нельзя; окружность надо разбить на четверти.",
+     kSplitArc, "дуга разбита на части по четвертям окружности"},
     {Code::kValueMissing, "value-missing", Severity::kError,
      "За буквой нет числа: слово читается со значением 0 (X0, Z0, F0), а не пропускается.", kNoMend, "", false,
      words::kReadLetters},

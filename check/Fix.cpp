@@ -123,7 +123,7 @@ struct Checked {
         }
         if (!readByMending(f.code)) return;
         Mark mark{std::int32_t(f.line), -1, f.code, std::uint8_t(f.column)};
-        if (f.arc && (f.code == Code::kArcDeviation || f.code == Code::kCentreCarried)) {
+        if (f.arc && (f.code == Code::kArcDeviation || f.code == Code::kArcRefused || f.code == Code::kCentreCarried)) {
             const ArcCheck& arc = *f.arc;
             ArcFigures figures{arc.start.x, arc.start.y, arc.end.x, arc.end.y, arc.centreX, arc.centreY, arc.clockwise, arc.refused};
             if (arcs.empty() || !(arcs.back() == figures)) arcs.push_back(figures);  // a block's findings share them
@@ -305,7 +305,9 @@ ArcBlock arcBlock(const ArcFigures& arc, int machineNumber) {
 bool mendArcs(Attempt& attempt, const Open& open, int machineNumber) {
     return rewriteLines(attempt, [&](const Line& line, long number) {
         std::vector<std::string> texts{std::string(line.text)};
+        // A refused circle strays from its programmed path the most of all.
         const Mark* deviation = open.find(number, Code::kArcDeviation);
+        if (deviation == nullptr) deviation = open.find(number, Code::kArcRefused);
         const Mark* carried = open.find(number, Code::kCentreCarried);
         if (open.notOneBlock(number)) return texts;
         std::span<const Mark> marks = open.ofLine(number);

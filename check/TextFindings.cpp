@@ -127,7 +127,8 @@ void TextFindings::checkText(const BlockReport& block) {
 void TextFindings::checkPastNul(const BlockReport& block) {
     if (block.bytes.size() <= block.text.size()) return;
     std::string_view past = block.bytes.substr(block.text.size() + 1);
-    std::string& message = sink_.start(block, Code::kWordDropped, {int(block.text.size() + 1)});
+    // The NUL is past the block's text: the finding is about the whole block.
+    std::string& message = sink_.start(block, Code::kWordDropped, {});
     append(message, "байт NUL обрывает блок: слова после него не читаются:");
     int words = 0;
     for (std::size_t k = 0; k < past.size(); ++k) {
