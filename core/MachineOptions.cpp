@@ -23,31 +23,19 @@ std::optional<double> positiveNumber(std::string_view text) {
     return value;
 }
 
-struct ShapeOption {
-    std::string_view name;
-    ToolShape shape;
-};
-constexpr ShapeOption kShapeOptions[] = {
-    {"flat", ToolShape::kFlat},
-    {"ball", ToolShape::kBall},
-    {"corner", ToolShape::kCorner},
-};
-
 // flat, ball, corner or corner:R.
 bool readShape(std::string_view text, MachineOptions& options) {
     std::size_t colon = text.find(':');
     std::string_view name = text.substr(0, colon);
-    for (const ShapeOption& row : kShapeOptions) {
-        if (row.name != name) continue;
-        if (colon != std::string_view::npos) {
-            if (row.shape != ToolShape::kCorner) return false;
-            options.cornerRadius = positiveNumber(text.substr(colon + 1));
-            if (!options.cornerRadius) return false;
-        }
-        options.toolShape = row.shape;
-        return true;
+    std::optional<ToolShape> shape = shapeNamed(name);
+    if (!shape) return false;
+    if (colon != std::string_view::npos) {
+        if (*shape != ToolShape::kCorner) return false;
+        options.cornerRadius = positiveNumber(text.substr(colon + 1));
+        if (!options.cornerRadius) return false;
     }
-    return false;
+    options.toolShape = shape;
+    return true;
 }
 
 void sayError(const char* program, const std::string& text) {
