@@ -48,18 +48,26 @@ struct AxisCrossing {
     Axis axis = Axis::kPlusX;
 };
 
-// The axes an arc from `start` to `end` about `centre` crosses strictly
-// between its ends, in the order it reaches them; an end equal to the start
-// makes a whole turn.
-inline std::vector<AxisCrossing> axesCrossed(Position start, Position end, double centreX, double centreY,
-                                             bool clockwise) {
+// Calls `crossing` with each axis an arc from `start` to `end` about
+// `centre` crosses strictly between its ends, in the order of the axes'
+// angles; an end equal to the start makes a whole turn.
+template <typename Crossing>
+void forEachAxisCrossed(Position start, Position end, double centreX, double centreY, bool clockwise,
+                        Crossing crossing) {
     double startAngle = radiusAngle(start.x - centreX, start.y - centreY);
-    double sweep = arcSweep(start, end, centreX, centreY, clockwise);
-    std::vector<AxisCrossing> axes;
+    bool wholeTurn = end.x == start.x && end.y == start.y;  // as arcSweep, the start's angle found once
+    double sweep = wholeTurn ? kTurn : travel(startAngle, radiusAngle(end.x - centreX, end.y - centreY), clockwise);
     for (int axis = 0; axis < 4; ++axis) {
         double along = travel(startAngle, axis * kQuarterTurn, clockwise);
-        if (along > 0 && along < sweep) axes.push_back({along, Axis(axis)});
+        if (along > 0 && along < sweep) crossing(AxisCrossing{along, Axis(axis)});
     }
+}
+
+// The axes crossed, in the order the arc reaches them.
+inline std::vector<AxisCrossing> axesCrossed(Position start, Position end, double centreX, double centreY,
+                                             bool clockwise) {
+    std::vector<AxisCrossing> axes;
+    forEachAxisCrossed(start, end, centreX, centreY, clockwise, [&](AxisCrossing c) { axes.push_back(c); });
     std::sort(axes.begin(), axes.end(), [](const AxisCrossing& a, const AxisCrossing& b) { return a.along < b.along; });
     return axes;
 }

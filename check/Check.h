@@ -37,63 +37,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "Codes.h"
 #include "Conversion.h"
+#include "MachiningTime.h"
+
+namespace kvadrix::machine {
+struct MachineSetup;
+}
 
 namespace kvadrix::check {
-
-// What is wrong with a block. The names are the codes users see.
-enum class Code {
-    kArcDeviation,      // arc-deviation: the converted arc strays from the programmed one
-    kRadiusMismatch,    // radius-mismatch: the end point is not on the start point's circle
-    kCentreCarried,     // centre-carried: an arc block without its own I or J word
-    kWordInComment,     // word-in-comment: an address word taken from inside a comment
-    kLineSplit,         // line-split: a line longer than a block, read as several
-    kLoneCr,            // lone-cr: a carriage return without a line feed joins two lines
-    kLowerCaseWord,     // lower-case-word: a lower-case address letter with a number, passed over
-    kRepeatedWord,      // repeated-word: a second X (Y, Z, I, J, F) word, passed over
-    kPositioningArc,    // positioning-arc: G0 or G90 converted as an arc
-    kOutOfReach,        // out-of-reach: a coordinate or radius beyond 10000, or more than 10^6 points
-    kNoPoints,          // no-points: an arc of radius 1 or more drawn as a chord that strays, or a radius below 0.01
-    kNonAscii,          // non-ascii: bytes above 127 outside comments
-    kArcRefused,        // arc-refused: a whole circle the conversion refuses (the file must not be used)
-    kValueMissing,      // value-missing: a word read without a number, its value taken as 0
-    kUnreadWord,        // unread-word: a letter or syntax the conversion does not read (K, R, A, #, [...], O...)
-    kUnreadCode,        // unread-code: a G code the conversion ignores that changes the path elsewhere (G91, G41, ...)
-    kHelix,             // helix: an arc block whose Z changes, every point written at the end Z
-    kOriginSkip,        // origin-skip: machine 1 passes over a G0/G90 move to X0 Y0 Z0
-    kNoFeed,            // no-feed: a cutting move before any F word, or at F0
-};
-
-// Every code, in the order of the enumeration.
-inline constexpr Code kAllCodes[] = {
-    Code::kArcDeviation, Code::kRadiusMismatch, Code::kCentreCarried, Code::kWordInComment, Code::kLineSplit,
-    Code::kLoneCr,       Code::kLowerCaseWord,  Code::kRepeatedWord,  Code::kPositioningArc, Code::kOutOfReach,
-    Code::kNoPoints,     Code::kNonAscii,       Code::kArcRefused,    Code::kValueMissing,   Code::kUnreadWord,
-    Code::kUnreadCode,   Code::kHelix,          Code::kOriginSkip,    Code::kNoFeed,
-};
-
-// The code's name as printed in brackets and in JSON, e.g. "arc-deviation".
-const char* codeName(Code code);
-// What the code means and what mends it, one sentence in Russian (UTF-8).
-const char* codeHelp(Code code);
-
-// How bad a finding is. Errors: the machine will not follow the program
-// (a refused arc, a path off by more than the tolerance, a value read as 0
-// because it is missing). Warnings: the rest that changes the path or is
-// likely to. Notes: true but harmless.
-enum class Severity { kError, kWarning, kNote };
-
-// "error", "warning", "note": the GNU and SARIF names.
-const char* severityName(Severity severity);
-
-// Limits that the findings test, in output units.
-inline constexpr double kDeviationLimit = 0.021;  // chord tolerance 0.02 plus the rounding to 0.001
-inline constexpr double kRadiusLimit = kOffCircleLimit;
-inline constexpr double kReachLimit = 10000;
-inline constexpr long kPointsLimit = 1000000;
-inline constexpr double kSmallestRadius = 0.01;
-inline constexpr double kPointlessRadius = 1;
 
 // An arc block: what was programmed and what the conversion made of it.
 struct ArcCheck {
@@ -115,6 +69,14 @@ struct ArcCheck {
     bool deviationKnown = true;  // false for a circle too large to measure (out of reach anyway)
 };
 
+// A change of one line that would answer a finding: the line's whole text
+// as it would read (part-program bytes, without its line end).
+struct FindingFix {
+    std::string description;  // what it does, in Russian (UTF-8)
+    long line = 0;
+    std::string text;
+};
+
 struct Finding {
     long line = 0;              // the part program's line, from 1
     Code code = Code::kArcDeviation;
@@ -124,6 +86,11 @@ struct Finding {
     int column = 0;             // 1-based place in `block` of the character at fault; 0 for the whole block
     double value = 0;           // the figure at fault: deviation, radius difference, coordinate, ...
     std::optional<ArcCheck> arc;  // set for every finding about an arc block
+    // A finding told once for several lines that repeat its fact: how many
+    // lines besides its own, and the first of them.
+    long moreLines = 0;
+    std::vector<long> moreAt;
+    std::vector<FindingFix> fixes;  // changes that would answer it, for a reader to choose from
 };
 
 // What the conversion wrote and where the path goes, for --stats.
@@ -137,6 +104,14 @@ struct Stats {
     double positioningLength = 0;  // blocks holding G0 or G90
     double cuttingMinutes = 0;  // sum of length / F over cutting moves with a feed
     double lengthWithoutFeed = 0;  // cutting length before the first F word
+    // The time on the machine (CheckJob::machineTime): each move's own time
+    // and the running times are left out, the sections' lines added.
+    bool timed = false;
+    machine::MachiningTime machineTime;
+    struct SectionLines {
+        long first = 0, last = 0;  // the lines of a section's first and last moves
+    };
+    std::vector<SectionLines> sectionLines;  // one per machineTime.sections
 };
 
 struct CheckResult {
@@ -156,6 +131,10 @@ struct CheckJob {
     // An arc that calls for more points gets none and is out of reach; a
     // fuzzer takes fewer to stay quick.
     double arcPointBudget = kPointsLimit;
+    // The machine, stock and tool that the travel, stock and safe-Z findings
+    // and the time take their values from; none: no value is set.
+    const machine::MachineSetup* machine = nullptr;
+    bool machineTime = false;  // figure the time on the machine into Stats (keeps every move until the end)
 };
 
 CheckResult checkProgram(const CheckJob& job);

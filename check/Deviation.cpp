@@ -26,7 +26,6 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
-#include <queue>
 
 namespace kvadrix::check {
 
@@ -62,7 +61,8 @@ Point nearestOnSegment(Point p, Point a, Point b) {
 // than a quarter turn, from `from` to `to` (points on the circle about
 // `centre`): at an end, or at the point opposite `q` when that lies between.
 double farthestFromPointOnPiece(Point q, Point centre, double radius, Point from, Point to) {
-    double farthest = std::max(length(minus(from, q)), length(minus(to, q)));
+    Point toFrom = minus(from, q), toTo = minus(to, q);
+    double farthest = std::sqrt(std::max(dot(toFrom, toFrom), dot(toTo, toTo)));  // the root of the larger square
     Point away = minus(centre, q), a = minus(from, centre), b = minus(to, centre);
     double turn = cross(a, b);
     if (cross(a, away) * turn >= 0 && cross(away, b) * turn >= 0 && dot(away, a) + dot(away, b) >= 0) {
@@ -254,41 +254,39 @@ double ArcDistance::farthestFromPoint(Point p) const {
 // a piece near the farthest point needs few halvings. The first-order bound,
 // the mean of the ends' distances plus r*w/2 for a piece of angle w, is
 // taken where it is lower.
-double ArcDistance::farthestOnArc(double from, double to) const {
-    struct Piece {
-        double lo, hi;
-        Nearest atLo, atHi;
-        double bound;
-        bool operator<(const Piece& other) const { return bound < other.bound; }
-    };
-    auto piece = [this](double lo, double hi, const Nearest& atLo, const Nearest& atHi) {
+double ArcDistance::farthestOnArc(double from, double to) {
+    auto add = [this](double lo, double hi, const Nearest& atLo, const Nearest& atHi) {
         double bound = (atLo.distance + atHi.distance + r_ * (hi - lo)) / 2;
         bound = std::min(bound, farthestFromPointOnPiece(atLo.onPolyline, c_, r_, atLo.onArc, atHi.onArc));
         bound = std::min(bound, farthestFromPointOnPiece(atHi.onPolyline, c_, r_, atLo.onArc, atHi.onArc));
-        return Piece{lo, hi, atLo, atHi, bound};
+        pieces_.push_back({lo, hi, atLo, atHi});
+        ranked_.push_back({bound, pieces_.size() - 1});
+        std::push_heap(ranked_.begin(), ranked_.end());
     };
     constexpr int kFirstPieces = 16;
-    std::priority_queue<Piece> pieces;
+    pieces_.clear();
+    ranked_.clear();
     Nearest previous = nearestOnPolyline(from);
     double best = previous.distance;
     for (int i = 1; i <= kFirstPieces; ++i) {
         double lo = from + (to - from) * (i - 1) / kFirstPieces, hi = from + (to - from) * i / kFirstPieces;
         Nearest atHi = nearestOnPolyline(hi);
         best = std::max(best, atHi.distance);
-        pieces.push(piece(lo, hi, previous, atHi));
+        add(lo, hi, previous, atHi);
         previous = atHi;
     }
     double tolerance = std::max(kTolerance, kRelativeTolerance * r_);
     long limit = std::min(kEvaluationLimit, std::max(4L * kFirstPieces, kSegmentLimit / long(keptCount_)));
-    for (long evaluations = kFirstPieces; !pieces.empty() && evaluations < limit; ++evaluations) {
-        Piece top = pieces.top();
-        if (top.bound <= best + tolerance) break;
-        pieces.pop();
+    for (long evaluations = kFirstPieces; !ranked_.empty() && evaluations < limit; ++evaluations) {
+        if (ranked_.front().bound <= best + tolerance) break;
+        Piece top = pieces_[ranked_.front().piece];
+        std::pop_heap(ranked_.begin(), ranked_.end());
+        ranked_.pop_back();
         double mid = (top.lo + top.hi) / 2;
         Nearest atMid = nearestOnPolyline(mid);
         best = std::max(best, atMid.distance);
-        pieces.push(piece(top.lo, mid, top.atLo, atMid));
-        pieces.push(piece(mid, top.hi, atMid, top.atHi));
+        add(top.lo, mid, top.atLo, atMid);
+        add(mid, top.hi, atMid, top.atHi);
     }
     return best;
 }

@@ -34,6 +34,8 @@ public:
     // The distance; `exact` is false when a polyline too long to keep left
     // parts of the arc unmeasured (then the figure is an upper bound).
     double finish(bool* exact = nullptr);
+    // The arc's sweep, as programmedSweep gives it.
+    double sweep() const { return sweep_; }
 
     // Points kept for the arc's far side; longer polylines are kept only in part.
     static constexpr std::size_t kKeptPoints = 1 << 16;
@@ -52,7 +54,19 @@ private:
     };
     Nearest nearestOnPolyline(double offset) const;
     double distanceToPolyline(double offset) const { return nearestOnPolyline(offset).distance; }
-    double farthestOnArc(double from, double to) const;
+    // A piece of the arc between two offsets from its start, with the
+    // polyline points nearest to its ends; ranked by a bound on its distance
+    // from the polyline.
+    struct Piece {
+        double lo, hi;
+        Nearest atLo, atHi;
+    };
+    struct Ranked {
+        double bound;
+        std::size_t piece;  // in pieces_
+        bool operator<(const Ranked& other) const { return bound < other.bound; }
+    };
+    double farthestOnArc(double from, double to);
     std::optional<Point> otherEndOfChord() const;
     double farthestFromChord(double from, double to, Point end) const;
     double farthestFromPoint(Point p) const;
@@ -71,6 +85,10 @@ private:
     bool truncated_ = false;
     std::vector<Point> kept_;  // room for kKeptPoints, made at the first arc
     std::size_t keptCount_ = 0;
+    // farthestOnArc's pieces, and those not yet halved as a heap, most
+    // promising first; their room kept from arc to arc.
+    std::vector<Piece> pieces_;
+    std::vector<Ranked> ranked_;
 };
 
 }  // namespace kvadrix::check

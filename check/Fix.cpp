@@ -1,11 +1,11 @@
 #include "Fix.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
-#include <set>
+#include <cstdint>
+#include <span>
 #include <utility>
 
+#include "LineMap.h"
 #include "Platform.h"
 #include "Proof.h"
 #include "Words.h"
@@ -13,29 +13,6 @@
 namespace kvadrix::check {
 
 namespace {
-
-// More rounds than any program needs: each one mends what the previous one
-// uncovered (a comment letter hiding another, an arc after a G0 made straight).
-// A round that mends nothing ends them.
-constexpr int kMostRounds = 32;
-// Proofs after which whatever still fails is all undone.
-constexpr int kMostProofs = 8;
-
-using FindingsByLine = std::map<long, std::vector<const Finding*>>;
-
-const Finding* findingOf(const FindingsByLine& lines, long line, Code code) {
-    auto found = lines.find(line);
-    if (found == lines.end()) return nullptr;
-    for (const Finding* f : found->second)
-        if (f->code == code) return f;
-    return nullptr;
-}
-
-// A line read as several blocks, or one block made of several lines: its
-// findings' columns and geometry do not belong to the line as it stands.
-bool notOneBlock(const FindingsByLine& lines, long line) {
-    return findingOf(lines, line, Code::kLoneCr) != nullptr || findingOf(lines, line, Code::kLineSplit) != nullptr;
-}
 
 std::size_t lineLimit(const Line& line) { return std::size_t(kBlockTextLimit) - (line.end == LineEnd::kNone ? 0 : 1); }
 
@@ -47,25 +24,11 @@ bool eachOneBlock(const std::vector<std::string>& texts, const Line& line) {
 
 constexpr char kTooLong[] = "с добавленными словами строка не уместилась бы в один блок";
 
-// The finding each kind of mend answers, and what the note says was done.
-struct KindText {
-    MendKind kind;
-    Code code;
-    const char* done;
-};
-constexpr KindText kKindTexts[] = {
-    {kCarriageReturnEnd, Code::kLoneCr, "одиночный CR заменен переводом строки"},
-    {kLineFitted, Code::kLineSplit, "строка умещена в блок: комментарий укорочен или строка разбита между словами"},
-    {kCommentLetter, Code::kWordInComment, "буква в комментарии сделана строчной: слово из комментария не читается"},
-    {kLinearMode, Code::kPositioningArc, "перед G0/G90 вставлен G1: блок переводится прямым ходом, а не дугой"},
-    {kSplitArc, Code::kArcDeviation, "дуга разбита на части по четвертям окружности"},
-    {kCentreWritten, Code::kCentreCarried, "центр дуги выписан словами I и J"},
-};
-
-bool mendable(Code code) {
-    for (const KindText& k : kKindTexts)
-        if (k.code == code) return true;
-    return false;
+// Each mend of `kind`, in the order mends are made and told: its code's row.
+template <typename Visit>
+void forEachMendRow(unsigned kind, Visit&& visit) {
+    for (unsigned mend = 1; mend <= kind; mend <<= 1)
+        if (kind & mend) visit(mendRow(MendKind(mend)));
 }
 
 // Why a line is not the mender's to change at all: its intent is not plain
@@ -97,24 +60,171 @@ bool namesItsCircle(std::string_view text) {
            (own(letterChar(Letter::kI)) || own(letterChar(Letter::kJ)));
 }
 
-// The state of a fix between rounds.
-struct Mending {
-    Program program;
-    MendKinds kinds;                                  // by original line
-    std::map<std::pair<long, Code>, std::string> refusals;  // mends not made, and why
-    std::set<long> keptAsWritten;                     // lines whose mend failed its proof in an earlier attempt
+constexpr char kUnproven[] = "перевод исправленной копии не подтвердил правку: строка оставлена как есть";
+const std::string kOutOfConversions = "на проверку правки не хватило переводов копии (на файл их не больше " +
+                                      std::to_string(kMostConversions) + "): строка оставлена как есть";
+
+// ---- a check as mending reads it
+
+// Of a finding, what mending reads: where it is, the column of a word in a
+// comment and, for an arc, the arc as the machine read it.
+struct Mark {
+    std::int32_t line = 0;
+    std::int32_t arc = -1;  // in Checked::arcs
+    Code code = Code::kArcDeviation;
+    std::uint8_t column = 0;  // a block is shorter than 256 characters
+};
+static_assert(kBlockTextLimit < 256);
+
+// In the plane: mending an arc takes no Z.
+struct ArcFigures {
+    double startX = 0, startY = 0, endX = 0, endY = 0, centreX = 0, centreY = 0;
+    bool clockwise = false;
+    bool refused = false;  // a whole circle the conversion wrote nothing of
+
+    bool operator==(const ArcFigures&) const = default;
 };
 
-long originOf(const Program& program, long line) {
-    if (line < 1 || std::size_t(line) > program.lines.size()) return line;
-    return program.lines[std::size_t(line - 1)].origin;
+// The marks of one line, of marks in line order.
+std::span<const Mark> marksOn(const std::vector<Mark>& marks, long line) {
+    auto [first, last] = std::equal_range(marks.begin(), marks.end(), Mark{std::int32_t(line), -1, Code::kArcDeviation, 0},
+                                          [](const Mark& a, const Mark& b) { return a.line < b.line; });
+    return {first, last};
 }
 
-// Every line of the program replaced by the texts `mend` gives it (the line
+// The findings that mending acts on or is judged by.
+bool readByMending(Code code) {
+    return mendable(code) || aboutTheText(code) || code == Code::kRadiusMismatch || code == Code::kOutOfReach;
+}
+
+// The findings of one check of a program: marks of those that mending
+// reads, in line order, and every finding in full as long as they are few,
+// for the report. So a program whose every line has a finding is held at a
+// few bytes a line.
+struct Checked {
+    std::vector<Mark> marks;
+    std::vector<ArcFigures> arcs;
+    std::vector<std::int32_t> unmeasured;  // lines with an arc whose path was not measured, in order
+    std::vector<Finding> full;
+    bool complete = true;  // `full` holds every finding
+    std::size_t fullBytes = 0;
+
+    static constexpr std::size_t kMostFullBytes = std::size_t(8) << 20;
+
+    void take(const Finding& f) {
+        if (complete) {
+            fullBytes += sizeof f + f.text.size() + f.block.size();
+            complete = fullBytes <= kMostFullBytes;
+            if (complete) {
+                full.push_back(f);
+            } else {
+                std::vector<Finding>().swap(full);
+            }
+        }
+        if (!readByMending(f.code)) return;
+        Mark mark{std::int32_t(f.line), -1, f.code, std::uint8_t(f.column)};
+        if (f.arc && (f.code == Code::kArcDeviation || f.code == Code::kArcRefused || f.code == Code::kCentreCarried)) {
+            const ArcCheck& arc = *f.arc;
+            ArcFigures figures{arc.start.x, arc.start.y, arc.end.x, arc.end.y, arc.centreX, arc.centreY, arc.clockwise, arc.refused};
+            if (arcs.empty() || !(arcs.back() == figures)) arcs.push_back(figures);  // a block's findings share them
+            mark.arc = std::int32_t(arcs.size() - 1);
+        }
+        marks.push_back(mark);
+    }
+
+    bool has(long line, Code code) const {
+        for (const Mark& m : marksOn(marks, line))
+            if (m.code == code) return true;
+        return false;
+    }
+    bool unmeasuredOn(long line) const { return std::binary_search(unmeasured.begin(), unmeasured.end(), std::int32_t(line)); }
+};
+
+// ---- the findings of one round
+
+// The findings of the lines the mender may change in a round, by line.
+struct Open {
+    const Checked& checked;
+    std::vector<bool> closed;  // by line of the copy: left as it is
+
+    std::span<const Mark> ofLine(long line) const {
+        bool open = line < 0 || std::size_t(line) >= closed.size() || !closed[std::size_t(line)];
+        return open ? marksOn(checked.marks, line) : std::span<const Mark>();
+    }
+    const Mark* find(long line, Code code) const {
+        for (const Mark& m : ofLine(line))
+            if (m.code == code) return &m;
+        return nullptr;
+    }
+    const ArcFigures* arcOf(const Mark* mark) const {
+        return mark != nullptr && mark->arc >= 0 ? &checked.arcs[std::size_t(mark->arc)] : nullptr;
+    }
+    // An arc the check gave too few points to measure: whether its path strays
+    // is not known, and is taken as if it did.
+    bool unmeasured(long line) const { return !ofLine(line).empty() && checked.unmeasuredOn(line); }
+    // A line read as several blocks, or one block made of several lines: its
+    // findings' columns and geometry do not belong to the line as it stands.
+    bool notOneBlock(long line) const { return find(line, Code::kLoneCr) != nullptr || find(line, Code::kLineSplit) != nullptr; }
+};
+
+// The mends not made, each at its line and code; the first reason given
+// for a line and code is the one kept.
+void settle(std::vector<MendNote>& notes) {
+    auto before = [](const MendNote& a, const MendNote& b) { return a.line != b.line ? a.line < b.line : a.code < b.code; };
+    std::stable_sort(notes.begin(), notes.end(), before);
+    auto same = [](const MendNote& a, const MendNote& b) { return a.line == b.line && a.code == b.code; };
+    notes.erase(std::unique(notes.begin(), notes.end(), same), notes.end());
+}
+
+// ---- one attempt at a stage
+
+// The copy a stage's attempt mends: the stage's program until a line
+// changes, its own lines from then on. Lines, mends and refusals are told at
+// the lines of the stage's program.
+class Attempt {
+public:
+    Attempt(const Program& base, std::set<std::string>& reasons) : base_(base), reasons_(reasons) {}
+
+    const Program& copy() const { return copied_ ? copy_ : base_; }
+    Program& ownCopy() {
+        if (!copied_) copy_ = base_;
+        copied_ = true;
+        return copy_;
+    }
+    void replaceLines(std::vector<Line> lines) {
+        if (!copied_) copy_ = Program{{}, base_.lineEnd, base_.storage};
+        copied_ = true;
+        copy_.lines = std::move(lines);
+    }
+    Program takeCopy() { return copied_ ? std::move(copy_) : base_; }
+
+    // Notes for the findings of a line that will not be mended. An arc the
+    // check left unmeasured may stray: it is refused as one whose finding
+    // says so, as a check with all its points might.
+    void refuse(std::span<const Mark> marks, bool unmeasured, long origin, std::string_view why) {
+        std::string_view kept = *reasons_.emplace(why).first;
+        for (const Mark& m : marks)
+            if (mendable(m.code)) refusals.push_back({origin, m.code, kept});
+        if (unmeasured) refusals.push_back({origin, Code::kArcDeviation, kept});
+    }
+
+    MendKinds kinds;                  // by line of the stage's program
+    std::vector<MendNote> refusals;   // mends not made, and why
+
+private:
+    const Program& base_;
+    Program copy_;
+    bool copied_ = false;
+    std::set<std::string>& reasons_;
+};
+
+// Every line of the copy replaced by the texts `mend` gives it (the line
 // and its number from 1; one text or several lines); true when any changed.
 template <typename Mend>
-bool rewriteLines(Program& program, Mend&& mend) {
+bool rewriteLines(Attempt& attempt, Mend&& mend) {
+    const Program& program = attempt.copy();
     std::vector<Line> lines;  // made from the first line that changes on
+    Program target{{}, program.lineEnd, program.storage};
     bool changed = false;
     for (std::size_t i = 0; i < program.lines.size(); ++i) {
         const Line& line = program.lines[i];
@@ -125,134 +235,138 @@ bool rewriteLines(Program& program, Mend&& mend) {
             lines.assign(program.lines.begin(), program.lines.begin() + long(i));
             changed = true;
         }
-        replaceLine(program, lines, line, texts);
+        replaceLine(target, lines, line, texts);
     }
-    if (changed) program.lines = std::move(lines);
+    if (changed) attempt.replaceLines(std::move(lines));
     return changed;
 }
 
-// Notes for the findings of a line that will not be mended.
-void refuse(Mending& mending, const FindingsByLine& findings, long number, long origin, const std::string& why) {
-    auto found = findings.find(number);
-    if (found == findings.end()) return;
-    for (const Finding* f : found->second)
-        if (mendable(f->code)) mending.refusals.emplace(std::pair(origin, f->code), why);
-}
+// What a round did: nothing, mends that leave the copy read as before (a G1
+// put once more before a G0 that has one), or mends that change it.
+enum class Round { kNothingMended, kMendedAlike, kMended };
 
 // Lone CRs, long lines and words in comments: mends of the text that change
 // which blocks there are and which words they hold, so nothing else is
 // mended in the same round.
-bool mendBlocks(Mending& mending, const FindingsByLine& findings) {
-    return rewriteLines(mending.program, [&](const Line& line, long number) {
+bool mendBlocks(Attempt& attempt, const Open& open) {
+    return rewriteLines(attempt, [&](const Line& line, long number) {
         std::vector<std::string> texts{std::string(line.text)};
-        unsigned& kind = mending.kinds[line.origin];
-        if (findingOf(findings, number, Code::kLoneCr) != nullptr) {
+        unsigned kind = 0;
+        if (open.find(number, Code::kLoneCr) != nullptr) {
             texts = splitAtCarriageReturns(line.text);
             kind |= kCarriageReturnEnd;
-        } else if (findingOf(findings, number, Code::kLineSplit) != nullptr) {
+        } else if (open.find(number, Code::kLineSplit) != nullptr) {
             std::vector<std::string> fitted = fitLine(line.text, lineLimit(line));
             if (!fitted.empty() && fitted != texts) {
                 texts = fitted;
                 kind |= kLineFitted;
             }
-        } else if (auto found = findings.find(number); found != findings.end()) {
-            for (const Finding* f : found->second)
-                if (f->code == Code::kWordInComment && f->column > 0 && lowerCommentLetter(texts[0], std::size_t(f->column - 1)))
+        } else {
+            for (const Mark& m : open.ofLine(number))
+                if (m.code == Code::kWordInComment && m.column > 0 && lowerCommentLetter(texts[0], std::size_t(m.column - 1)))
                     kind |= kCommentLetter;
         }
-        if (kind == 0) mending.kinds.erase(line.origin);
+        attempt.kinds.add(line.origin, kind);
         return texts;
     });
 }
 
 // G0 and G90 converted as arcs: once straight, the blocks after them may be
-// converted otherwise too, so arcs wait for the next round.
-bool mendPositioning(Mending& mending, const FindingsByLine& findings) {
-    bool changed = false;
-    for (std::size_t i = 0; i < mending.program.lines.size(); ++i) {
+// converted otherwise too, so arcs wait for the next round. A line given its
+// G1 in an earlier round that is still converted as an arc (a G3 after its
+// G0) gets another before the same G0, which reads as the first did.
+Round mendPositioning(Attempt& attempt, const Open& open) {
+    Round done = Round::kNothingMended;
+    for (std::size_t i = 0; i < attempt.copy().lines.size(); ++i) {
         long number = long(i) + 1;
-        if (findingOf(findings, number, Code::kPositioningArc) == nullptr || notOneBlock(findings, number)) continue;
-        Line& line = mending.program.lines[i];
+        if (open.find(number, Code::kPositioningArc) == nullptr || open.notOneBlock(number)) continue;
+        const Line& line = attempt.copy().lines[i];
         std::string text(line.text);
         if (!insertLinearBeforePositioning(text)) continue;
         if (!eachOneBlock({text}, line)) {
-            refuse(mending, findings, number, line.origin, kTooLong);
-        } else {
-            line.text = mending.program.keep(std::move(text));
-            mending.kinds[line.origin] |= kLinearMode;
-            changed = true;
+            attempt.refuse(open.ofLine(number), open.unmeasured(number), line.origin, kTooLong);
+            continue;
         }
+        bool again = (attempt.kinds.of(line.origin) & kLinearMode) != 0;
+        Program& copy = attempt.ownCopy();
+        copy.lines[i].text = copy.keep(std::move(text));
+        attempt.kinds.add(copy.lines[i].origin, kLinearMode);
+        if (!again || done == Round::kNothingMended) done = again ? Round::kMendedAlike : Round::kMended;
     }
-    return changed;
+    return done;
 }
 
-ArcBlock arcBlock(const ArcCheck& arc, int machineNumber) {
-    return {arc.start, arc.end, arc.centreX, arc.centreY, arc.clockwise, machineNumber};
+ArcBlock arcBlock(const ArcFigures& arc, int machineNumber) {
+    return {{arc.startX, arc.startY, 0}, {arc.endX, arc.endY, 0}, arc.centreX, arc.centreY, arc.clockwise, machineNumber};
 }
 
 // Arcs split into quarters and carried centres written out, all from the
 // same check: neither moves where any block starts or ends.
-bool mendArcs(Mending& mending, const FindingsByLine& findings, int machineNumber) {
-    return rewriteLines(mending.program, [&](const Line& line, long number) {
+bool mendArcs(Attempt& attempt, const Open& open, int machineNumber) {
+    return rewriteLines(attempt, [&](const Line& line, long number) {
         std::vector<std::string> texts{std::string(line.text)};
-        const Finding* deviation = findingOf(findings, number, Code::kArcDeviation);
-        const Finding* carried = findingOf(findings, number, Code::kCentreCarried);
-        if (notOneBlock(findings, number)) return texts;
-        if ((deviation != nullptr || carried != nullptr) && findingOf(findings, number, Code::kRadiusMismatch) != nullptr) {
-            refuse(mending, findings, number, line.origin, "радиусы дуги в начале и в конце различаются: какой задуман, не ясно");
+        // A refused circle strays from its programmed path the most of all.
+        const Mark* deviation = open.find(number, Code::kArcDeviation);
+        if (deviation == nullptr) deviation = open.find(number, Code::kArcRefused);
+        const Mark* carried = open.find(number, Code::kCentreCarried);
+        if (open.notOneBlock(number)) return texts;
+        std::span<const Mark> marks = open.ofLine(number);
+        bool unmeasured = open.unmeasured(number);
+        auto refuseArc = [&](std::string_view why) { attempt.refuse(marks, unmeasured, line.origin, why); };
+        bool arcFinding = deviation != nullptr || carried != nullptr || unmeasured;
+        if (arcFinding && open.find(number, Code::kRadiusMismatch) != nullptr) {
+            refuseArc("радиусы дуги в начале и в конце различаются: какой задуман, не ясно");
             return texts;
         }
         // Beyond the machine's reach the arc is no path to cut, and its pieces
-        // would cost the proof millions of points.
-        if ((deviation != nullptr || carried != nullptr) && findingOf(findings, number, Code::kOutOfReach) != nullptr) {
-            refuse(mending, findings, number, line.origin, "дуга вне досягаемости станка (больше " + std::to_string(long(kReachLimit)) +
-                                                                "): правка была бы догадкой");
+        // would cost every check of the copy millions of points.
+        if (arcFinding && open.find(number, Code::kOutOfReach) != nullptr) {
+            refuseArc("дуга вне досягаемости станка (больше " + std::to_string(long(kReachLimit)) + "): правка была бы догадкой");
             return texts;
         }
         // A whole circle from a block that does not name it is no circle to
         // write out, nor to name by writing its centre.
-        const Finding* either = deviation != nullptr ? deviation : carried;
-        if (either != nullptr && either->arc && either->arc->refused && !namesItsCircle(line.text)) {
-            refuse(mending, findings, number, line.origin,
-                   "блок дуги без своих X или Y и I или J: окружность из него не выписывается");
+        const ArcFigures* either = open.arcOf(deviation != nullptr ? deviation : carried);
+        if (either != nullptr && either->refused && !namesItsCircle(line.text)) {
+            refuseArc("блок дуги без своих X или Y и I или J: окружность из него не выписывается");
             return texts;
         }
         std::vector<std::string> mended = texts;
         unsigned kind = 0;
-        if (deviation != nullptr && deviation->arc) {
-            mended = splitArc(texts[0], arcBlock(*deviation->arc, machineNumber));
+        if (const ArcFigures* arc = open.arcOf(deviation)) {
+            mended = splitArc(texts[0], arcBlock(*arc, machineNumber));
             if (mended.size() > 1) kind = kSplitArc | (carried != nullptr ? unsigned(kCentreWritten) : 0u);
-        } else if (carried != nullptr && carried->arc) {
-            if (writeCentre(mended[0], arcBlock(*carried->arc, machineNumber))) kind = kCentreWritten;
+        } else if (const ArcFigures* centre = open.arcOf(carried)) {
+            if (writeCentre(mended[0], arcBlock(*centre, machineNumber))) kind = kCentreWritten;
         }
         if (kind == 0) return texts;
         if (!eachOneBlock(mended, line)) {
-            refuse(mending, findings, number, line.origin, kTooLong);
+            refuseArc(kTooLong);
             return texts;
         }
-        mending.kinds[line.origin] |= kind;
+        attempt.kinds.add(line.origin, kind);
         return mended;
     });
 }
 
 // The findings of the lines the mender may change: a line whose intent is
-// not plain from its text is left as it is, whatever it holds. Judged on each
+// not plain from its text is left as it is, whatever it holds, and so is a
+// line whose mend failed its proof in an earlier attempt. Judged on each
 // line as it stands, so that a line is judged alike in every round and when
 // its copy is mended again.
-FindingsByLine mendableFindings(Mending& mending, const std::vector<Finding>& all) {
-    FindingsByLine findings, open;
-    for (const Finding& f : all) findings[f.line].push_back(&f);
-    for (const auto& [number, list] : findings) {
-        const Line* line = number >= 1 && std::size_t(number) <= mending.program.lines.size()
-                               ? &mending.program.lines[std::size_t(number - 1)]
-                               : nullptr;
-        if (line != nullptr && mending.keptAsWritten.count(line->origin) != 0) continue;
-        std::string why = line != nullptr ? ambiguity(line->text) : "";
-        if (why.empty()) {
-            open.emplace(number, list);
-        } else {
-            refuse(mending, findings, number, line->origin, why);
+Open openFindings(Attempt& attempt, const Checked& checked, const MendKinds& keptAsWritten) {
+    const std::vector<Line>& lines = attempt.copy().lines;
+    Open open{checked, std::vector<bool>(lines.size() + 1, false)};
+    for (auto mark = checked.marks.begin(); mark != checked.marks.end();) {
+        long number = mark->line;
+        auto next = std::find_if(mark, checked.marks.end(), [&](const Mark& m) { return m.line != number; });
+        if (number >= 1 && std::size_t(number) <= lines.size()) {
+            const Line& line = lines[std::size_t(number - 1)];
+            std::string why = keptAsWritten.of(line.origin) != 0 ? "" : ambiguity(line.text);
+            open.closed[std::size_t(number)] = keptAsWritten.of(line.origin) != 0 || !why.empty();
+            if (!why.empty()) attempt.refuse({mark, next}, checked.unmeasuredOn(number), line.origin, why);
         }
+        mark = next;
     }
     return open;
 }
@@ -263,55 +377,292 @@ FindingsByLine mendableFindings(Mending& mending, const std::vector<Finding>& al
 // text was mended in the same run or in an earlier one.
 enum class Stage { kText, kMoves };
 
-bool mendRound(Mending& mending, const std::vector<Finding>& all, int machineNumber, Stage stage) {
-    FindingsByLine open = mendableFindings(mending, all);
-    if (stage == Stage::kText) return mendBlocks(mending, open);
-    return mendPositioning(mending, open) || mendArcs(mending, open, machineNumber);
-}
-
-// The notes for lines whose mends did not hold their proof.
-void noteUnproven(Mending& mending, long origin, unsigned kind) {
-    for (const KindText& k : kKindTexts)
-        if (kind & k.kind)
-            mending.refusals.emplace(std::pair(origin, k.code),
-                                     "перевод исправленной копии не подтвердил правку: строка оставлена как есть");
-}
-
-// Findings about a line's text itself, whatever the lines before it do.
-bool aboutTheText(Code code) {
-    return code == Code::kLineSplit || code == Code::kLoneCr || code == Code::kWordInComment ||
-           code == Code::kLowerCaseWord || code == Code::kRepeatedWord || code == Code::kNonAscii;
+Round mendRound(Attempt& attempt, const Checked& checked, const MendKinds& keptAsWritten, int machineNumber,
+                Stage stage) {
+    Open open = openFindings(attempt, checked, keptAsWritten);
+    Round done = Round::kNothingMended;
+    if (stage == Stage::kText) {
+        done = mendBlocks(attempt, open) ? Round::kMended : Round::kNothingMended;
+    } else {
+        done = mendPositioning(attempt, open);
+        if (done == Round::kNothingMended && mendArcs(attempt, open, machineNumber)) done = Round::kMended;
+    }
+    settle(attempt.refusals);
+    return done;
 }
 
 // Mends that did not do what they claim: their finding is still there in
 // the copy, or the line's text has a finding it did not have (a line made
 // longer than a block by the words put in, say).
-std::set<long> unfinishedMends(const Mending& mending, const std::vector<Finding>& findings,
-                               const std::vector<Finding>& before) {
-    std::set<std::pair<long, Code>> had;
-    for (const Finding& f : before) had.insert({f.line, f.code});
+std::set<long> unfinishedMends(const Attempt& attempt, const Checked& findings, const Checked& before) {
+    LineMap lines(attempt.copy());
     std::set<long> unfinished;
-    for (const Finding& f : findings) {
-        long origin = originOf(mending.program, f.line);
-        unsigned kind = kindOf(mending.kinds, origin);
+    for (const Mark& m : findings.marks) {
+        long origin = lines(m.line);
+        unsigned kind = attempt.kinds.of(origin);
         if (kind == 0) continue;
-        bool claimed = std::any_of(std::begin(kKindTexts), std::end(kKindTexts),
-                                   [&](const KindText& k) { return k.code == f.code && (kind & k.kind); });
-        if (claimed || (aboutTheText(f.code) && had.count({origin, f.code}) == 0)) unfinished.insert(origin);
+        bool claimed = (kind & codeRow(m.code).mend) != 0;
+        if (claimed || (aboutTheText(m.code) && !before.has(origin, m.code))) unfinished.insert(origin);
     }
     return unfinished;
 }
 
-std::string lineBytes(const Line& line) {
-    return std::string(line.text) + std::string(line.end == LineEnd::kNone ? "\n\\ No newline at end of file\n" : lineEndText(line.end));
+// ---- the fix
+
+// What one stage made: the copy, its mends and refusals at the lines of the
+// stage's program, and the copy's findings.
+struct StageResult {
+    Program copy;
+    MendKinds kinds;
+    std::vector<MendNote> refusals;
+    Checked findings;
+    bool cutShort = false;  // the conversions ran out before the stage was done
+};
+
+// The fix as one fixed point. Its copy is mended in stages, the text and
+// then the moves, each on the copy the stage before left as if that were
+// the program as written, until a whole pass of both mends nothing. A stage
+// goes in rounds: each mends what the findings of the copy allow and checks
+// the copy again, until a round mends nothing; then its mends are proved by
+// converting the copy. When any does not hold, the stage starts again from
+// its program with those lines kept as written, so that every other line is
+// mended in the program as it will be; until all that is made holds.
+// Every conversion is counted against kMostConversions; one is kept for the
+// report of what is left.
+class Fixer {
+public:
+    Fixer(FixResult& fix, int machineNumber, bool legacyEdition)
+        : fix_(fix), machineNumber_(machineNumber), legacyEdition_(legacyEdition) {}
+
+    void run();
+
+private:
+    // 1. Conversions.
+    bool afford(int conversions) const { return fix_.conversions + conversions + 1 <= kMostConversions; }
+    // A check at the points the program gets (the report's), or at the
+    // mender's own, past which an arc is left unmeasured (between rounds).
+    enum class Points { kProgram, kMender };
+    Checked check(const Program& program, Points points);
+    std::set<long> prove(const Program& base, const Program& copy, const MendKinds& kinds);
+
+    // 2. A stage.
+    StageResult mendStage(const Program& base, const Checked& baseFindings, Stage stage);
+    StageResult givenUp(const MendKinds& unproven, const MendKinds& unchecked);
+    void noteMends(std::vector<MendNote>& notes, const MendKinds& kinds, std::string_view why) const;
+
+    // 3. The result.
+    void tell(const Checked& original, const Checked& final);
+
+    FixResult& fix_;
+    int machineNumber_;
+    bool legacyEdition_;
+    std::shared_ptr<std::set<std::string>> reasons_ = std::make_shared<std::set<std::string>>();
+    std::vector<MendNote> refusals_;  // at the lines as written
+};
+
+Checked Fixer::check(const Program& program, Points points) {
+    Checked checked;
+    std::string text = joinLines(program);
+    if (text.empty()) return checked;
+    ++fix_.conversions;
+    CheckJob job;
+    job.inputText = text;
+    job.machineNumber = machineNumber_;
+    job.legacyEdition = legacyEdition_;
+    job.onFinding = [&checked](const Finding& f) { checked.take(f); };
+    job.onArc = [&checked](const ArcCheck& arc) {
+        if (!arc.deviationKnown && (checked.unmeasured.empty() || checked.unmeasured.back() != arc.line))
+            checked.unmeasured.push_back(std::int32_t(arc.line));
+    };
+    if (points == Points::kMender) job.arcPointBudget = kMendArcPoints;
+    checkProgram(job);
+    // Past the mender's points the findings of an arc are not the report's.
+    if (points == Points::kMender && !checked.unmeasured.empty()) {
+        checked.complete = false;
+        std::vector<Finding>().swap(checked.full);
+    }
+    auto byLine = [](const Mark& a, const Mark& b) { return a.line < b.line; };
+    if (!std::is_sorted(checked.marks.begin(), checked.marks.end(), byLine))
+        std::stable_sort(checked.marks.begin(), checked.marks.end(), byLine);
+    checked.marks.shrink_to_fit();
+    checked.arcs.shrink_to_fit();
+    return checked;
 }
 
-std::string hunkRange(std::size_t start, std::size_t count) {
-    std::string range = std::to_string(count == 0 ? start : start + 1);
-    return count == 1 ? range : range + "," + std::to_string(count);
+std::set<long> Fixer::prove(const Program& base, const Program& copy, const MendKinds& kinds) {
+    fix_.conversions += 2;
+    ProofJob job{&base, &copy, &kinds, machineNumber_, legacyEdition_};
+    return unprovenMends(job);
+}
+
+void Fixer::noteMends(std::vector<MendNote>& notes, const MendKinds& kinds, std::string_view why) const {
+    std::string_view kept = *reasons_->emplace(why).first;
+    kinds.forEach([&](long origin, unsigned kind) {
+        forEachMendRow(kind, [&](const CodeRow& row) { notes.push_back({origin, row.code, kept}); });
+    });
+}
+
+StageResult Fixer::mendStage(const Program& base, const Checked& baseFindings, Stage stage) {
+    MendKinds unproven;  // by line: the mends that did not hold
+    for (;;) {
+        Attempt attempt(base, *reasons_);
+        const Checked* findings = &baseFindings;
+        Checked fresh;
+        bool checked = true;   // `findings` are the copy's, not those of a copy it reads as
+        bool stopped = false;  // no round more could be paid for
+        // An attempt's rounds check the copy at most with half of what is
+        // left, so that one whose proof fails can be made again without them.
+        int checks = std::max(1, (kMostConversions - 1 - fix_.conversions) / 2);
+        for (int round = 1;; ++round) {
+            // A round's check and the proof are paid for before the round
+            // starts; the first round's once it mends, as it is undone by
+            // dropping the attempt. Rounds past the half end the attempt; the
+            // next pass goes on from its copy.
+            if (round > 1 && (checks == 0 || !afford(3))) {
+                stopped = checks > 0;
+                break;
+            }
+            Round done = mendRound(attempt, *findings, unproven, machineNumber_, stage);
+            if (done == Round::kNothingMended) break;
+            if (round == 1 && !afford(3)) return givenUp(unproven, attempt.kinds);
+            checked = done == Round::kMended;
+            if (!checked) continue;
+            fresh = check(attempt.copy(), Points::kMender);
+            findings = &fresh;
+            --checks;
+        }
+        std::set<long> failed;
+        if (!attempt.kinds.empty()) {
+            if (!checked) {
+                fresh = check(attempt.copy(), Points::kMender);
+                findings = &fresh;
+            }
+            failed = prove(base, attempt.copy(), attempt.kinds);
+            if (failed.empty()) failed = unfinishedMends(attempt, *findings, baseFindings);
+        }
+        if (failed.empty()) {
+            StageResult result;
+            result.refusals = std::move(attempt.refusals);
+            if (!attempt.kinds.empty()) {
+                result.copy = attempt.takeCopy();
+                result.kinds = std::move(attempt.kinds);
+                result.findings = std::move(fresh);
+            }
+            result.cutShort = stopped;
+            noteMends(result.refusals, unproven, kUnproven);
+            settle(result.refusals);
+            return result;
+        }
+        for (long origin : failed) unproven.add(origin, attempt.kinds.of(origin));
+    }
+}
+
+// The stage left as it was, when an attempt at it could not be paid for:
+// the mends that did not hold their proof, and those of the attempt that
+// could not be checked, are told so.
+StageResult Fixer::givenUp(const MendKinds& unproven, const MendKinds& unchecked) {
+    StageResult result;
+    result.cutShort = true;
+    noteMends(result.refusals, unproven, kUnproven);
+    MendKinds rest;
+    unchecked.forEach([&](long origin, unsigned kind) {
+        if (unproven.of(origin) == 0) rest.add(origin, kind);
+    });
+    noteMends(result.refusals, rest, kOutOfConversions);
+    settle(result.refusals);
+    return result;
+}
+
+void Fixer::run() {
+    const Checked original = check(fix_.original, Points::kProgram);
+
+    // Stages in turn on the copy the one before left: each takes it for the
+    // program as written, so the copy mends to itself. `written` takes the
+    // lines of the stage's program to the lines as the user wrote them.
+    const Program* base = &fix_.original;
+    Program mended;
+    const Checked* baseFindings = &original;
+    Checked mendedFindings;
+    LineMap written;
+    int pass = 1;
+    bool passMended = false;
+    std::vector<MendNote> passRefusals;  // of a pass after the first: told when it mends something
+    for (Stage stage = Stage::kText;; stage = stage == Stage::kText ? Stage::kMoves : Stage::kText) {
+        StageResult result = mendStage(*base, *baseFindings, stage);
+        std::vector<MendNote>& refusals = pass == 1 || result.cutShort ? refusals_ : passRefusals;
+        for (const MendNote& note : result.refusals) refusals.push_back({written(note.line), note.code, note.text});
+        if (!result.kinds.empty()) {
+            result.kinds.forEach([&](long origin, unsigned kind) { fix_.kinds.add(written(origin), kind); });
+            written = written.after(LineMap::renumber(result.copy));
+            mended = std::move(result.copy);
+            base = &mended;
+            mendedFindings = std::move(result.findings);
+            baseFindings = &mendedFindings;
+            passMended = true;
+        }
+        bool passEnds = stage == Stage::kMoves || result.cutShort;
+        if (passEnds && passMended) {
+            if (pass > 1) ++fix_.passes;
+            refusals_.insert(refusals_.end(), passRefusals.begin(), passRefusals.end());
+        }
+        if (result.cutShort) {
+            fix_.cutShort = true;
+            break;
+        }
+        if (stage == Stage::kText) continue;
+        // A pass that mended something is followed by another on its copy.
+        if (!passMended) break;
+        ++pass;
+        passMended = false;
+        passRefusals.clear();
+    }
+    fix_.mended = base == &mended ? std::move(mended) : fix_.original;
+    written.apply(fix_.mended);
+    tell(original, *baseFindings);
+}
+
+// What is left, told at the lines of the program as the user wrote it.
+void Fixer::tell(const Checked& original, const Checked& final) {
+    // The findings of the copy, from a check with the program's own points.
+    if (final.complete) {
+        fix_.remaining = final.full;
+    } else {
+        ++fix_.conversions;
+        fix_.remaining = findingsOf(joinLines(fix_.mended), machineNumber_, legacyEdition_);
+    }
+    LineMap lines(fix_.mended);
+    for (Finding& f : fix_.remaining) f.line = lines(f.line);
+    std::stable_sort(fix_.remaining.begin(), fix_.remaining.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+
+    std::vector<std::pair<long, Code>> left;
+    for (const Finding& f : fix_.remaining)
+        if (mendable(f.code)) left.push_back({f.line, f.code});
+    std::sort(left.begin(), left.end());
+    auto isLeft = [&](long line, Code code) { return std::binary_search(left.begin(), left.end(), std::pair(line, code)); };
+
+    for (const Mark& m : original.marks)
+        if (mendable(m.code) && !isLeft(m.line, m.code)) ++fix_.mendedFindings;
+
+    settle(refusals_);
+    for (const MendNote& note : refusals_)
+        if (isLeft(note.line, note.code)) fix_.refused.push_back(note);
+    fix_.reasons = reasons_;
 }
 
 }  // namespace
+
+void FixResult::forEachMend(const std::function<void(const MendNote&)>& visit) const {
+    kinds.forEach([&](long origin, unsigned kind) {
+        forEachMendRow(kind, [&](const CodeRow& row) { visit({origin, row.code, row.done}); });
+    });
+}
+
+std::vector<MendNote> FixResult::mends() const {
+    std::vector<MendNote> notes;
+    forEachMend([&](const MendNote& note) { notes.push_back(note); });
+    return notes;
+}
 
 std::vector<Finding> findingsOf(std::string_view program, int machineNumber, bool legacyEdition) {
     std::vector<Finding> findings;
@@ -325,117 +676,10 @@ std::vector<Finding> findingsOf(std::string_view program, int machineNumber, boo
     return findings;
 }
 
-namespace {
-
-// One stage: rounds of its mends until one mends nothing, then every mend
-// proved by converting the copy. When any does not hold, the stage starts
-// again from its base with those lines kept as written, so that every other
-// line is mended in the program as it will be; until all that is made holds.
-// `findings` are the base's, and come back as the result's.
-Mending mendStage(const Program& base, std::vector<Finding>& findings, int machineNumber, bool legacyEdition,
-                  Stage stage) {
-    const std::vector<Finding> baseFindings = findings;
-    std::map<long, unsigned> unproven;  // by line: the mends that did not hold
-    for (int attempt = 1;; ++attempt) {
-        Mending mending{base, {}, {}, {}};
-        for (const auto& [origin, kind] : unproven) mending.keptAsWritten.insert(origin);
-        findings = baseFindings;
-        for (int round = 0; round < kMostRounds && mendRound(mending, findings, machineNumber, stage); ++round)
-            findings = findingsOf(joinLines(mending.program), machineNumber, legacyEdition);
-        std::set<long> failed;
-        if (!mending.kinds.empty()) {
-            ProofJob job{&base, &mending.program, &mending.kinds, machineNumber, legacyEdition};
-            failed = unprovenMends(job);
-            if (failed.empty()) failed = unfinishedMends(mending, findings, baseFindings);
-            if (!failed.empty() && attempt >= kMostProofs)
-                for (const auto& [origin, kind] : mending.kinds) failed.insert(origin);
-        }
-        if (failed.empty()) {
-            for (const auto& [origin, kind] : unproven) noteUnproven(mending, origin, kind);
-            return mending;
-        }
-        for (long origin : failed) unproven[origin] |= kindOf(mending.kinds, origin);
-    }
-}
-
-// A stage's result as the base of the next: each line its own, numbered
-// from 1; `written` is told the line of the program as written that each came from.
-Program asWritten(Program base, std::vector<std::int32_t>& written) {
-    written.assign(1, 0);
-    for (Line& line : base.lines) {
-        written.push_back(line.origin);
-        line.origin = std::int32_t(written.size() - 1);
-    }
-    return base;
-}
-
-}  // namespace
-
-namespace {
-
-// Passes over the whole program after which a copy that still mends further is left so.
-constexpr int kMostPasses = 4;
-
-// One pass: the text mended, then the moves on the text as mended, every
-// mend proved. The result's lines and its mends and refusals are told at
-// the lines of `base`; `findings` are the base's and come back as the result's.
-Mending mendPass(const Program& base, std::vector<Finding>& findings, int machineNumber, bool legacyEdition) {
-    Mending textMends = mendStage(base, findings, machineNumber, legacyEdition, Stage::kText);
-    // The moves are mended on the text as mended, numbered as lines of their
-    // own; a text left as it was is the base itself.
-    std::vector<std::int32_t> written;
-    Program textMended = textMends.kinds.empty() ? Program{} : asWritten(std::move(textMends.program), written);
-    Mending moveMends = mendStage(textMends.kinds.empty() ? base : textMended, findings, machineNumber, legacyEdition,
-                                  Stage::kMoves);
-    auto baseLine = [&](long line) { return written.empty() ? line : long(written[std::size_t(line)]); };
-    Mending pass{std::move(moveMends.program), std::move(textMends.kinds), std::move(textMends.refusals), {}};
-    for (Line& line : pass.program.lines) line.origin = std::int32_t(baseLine(line.origin));
-    for (const auto& [origin, kind] : moveMends.kinds) pass.kinds[baseLine(origin)] |= kind;
-    for (const auto& [where, why] : moveMends.refusals) pass.refusals.emplace(std::pair(baseLine(where.first), where.second), why);
-    return pass;
-}
-
-}  // namespace
-
 FixResult fixProgram(std::string text, int machineNumber, bool legacyEdition) {
     FixResult fix;
     fix.original = splitLines(std::move(text));
-    std::vector<Finding> original = findingsOf(fix.original.storage->front(), machineNumber, legacyEdition);
-    std::vector<Finding> current = original;
-
-    // Passes until one mends nothing more: each mends the copy the one before
-    // left, as if it were the program as written, so the copy mends to itself.
-    Mending mending = mendPass(fix.original, current, machineNumber, legacyEdition);
-    for (int pass = 1; pass < kMostPasses && !mending.kinds.empty(); ++pass) {
-        std::vector<std::int32_t> written;
-        Program base = asWritten(mending.program, written);
-        Mending next = mendPass(base, current, machineNumber, legacyEdition);
-        if (next.kinds.empty()) break;
-        ++fix.passes;
-        auto writtenLine = [&](long line) { return long(written[std::size_t(line)]); };
-        mending.program = std::move(next.program);
-        for (Line& line : mending.program.lines) line.origin = std::int32_t(writtenLine(line.origin));
-        for (const auto& [origin, kind] : next.kinds) mending.kinds[writtenLine(origin)] |= kind;
-        for (const auto& [where, why] : next.refusals)
-            mending.refusals.emplace(std::pair(writtenLine(where.first), where.second), why);
-    }
-    fix.mended = std::move(mending.program);
-
-    // What is left, told at the lines of the program as the user wrote it.
-    std::set<std::pair<long, Code>> left;
-    for (Finding& f : current) {
-        f.line = originOf(fix.mended, f.line);
-        left.insert({f.line, f.code});
-    }
-    for (const Finding& f : original)
-        if (left.count({f.line, f.code}) == 0 && mendable(f.code)) fix.mendedFindings.push_back(f);
-    std::stable_sort(current.begin(), current.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
-    fix.remaining = std::move(current);
-    for (const auto& [origin, kind] : mending.kinds)
-        for (const KindText& k : kKindTexts)
-            if (kind & k.kind) fix.mends.push_back({origin, k.code, k.done});
-    for (const auto& [where, why] : mending.refusals)
-        if (left.count(where) != 0) fix.refused.push_back({where.first, where.second, why});
+    Fixer(fix, machineNumber, legacyEdition).run();
     return fix;
 }
 
@@ -444,47 +688,6 @@ std::string fixedName(const std::string& path) {
     std::size_t dot = path.find_last_of('.');
     bool extension = dot != std::string::npos && dot > nameAt;
     return extension ? path.substr(0, dot) + "_fix" + path.substr(dot) : path + "_fix";
-}
-
-std::string unifiedDiff(const FixResult& fix, std::string_view originalName, std::string_view mendedName) {
-    const std::vector<Line>& before = fix.original.lines;
-    const std::vector<Line>& after = fix.mended.lines;
-
-    // Each original line became the run of mended lines with its number.
-    std::vector<std::size_t> firstAfter(before.size() + 1, after.size());
-    for (std::size_t k = after.size(); k-- > 0;) firstAfter[std::size_t(after[k].origin - 1)] = k;
-    auto changed = [&](std::size_t i) {
-        if (firstAfter[i + 1] - firstAfter[i] != 1) return true;
-        const Line& mended = after[firstAfter[i]];
-        return mended.text != before[i].text || mended.end != before[i].end;
-    };
-
-    constexpr std::size_t kContext = 3;
-    std::string diff;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (!changed(i)) continue;
-        // One hunk: from three lines before this change to three after the last change near it.
-        std::size_t begin = i >= kContext ? i - kContext : 0;
-        std::size_t end = i + 1;
-        for (std::size_t k = i + 1; k < before.size() && k < end + 2 * kContext; ++k)
-            if (changed(k)) end = k + 1;
-        end = std::min(before.size(), end + kContext);
-
-        diff += "@@ -" + hunkRange(begin, end - begin) + " +" + hunkRange(firstAfter[begin], firstAfter[end] - firstAfter[begin]) + " @@\n";
-        for (std::size_t k = begin; k < end;) {
-            if (!changed(k)) {
-                diff += " " + lineBytes(before[k++]);
-                continue;
-            }
-            std::size_t run = k;
-            while (run < end && changed(run)) diff += "-" + lineBytes(before[run++]);
-            for (std::size_t m = firstAfter[k]; m < firstAfter[run]; ++m) diff += "+" + lineBytes(after[m]);
-            k = run;
-        }
-        i = end - 1;
-    }
-    if (diff.empty()) return diff;
-    return "--- " + std::string(originalName) + "\n+++ " + std::string(mendedName) + "\n" + diff;
 }
 
 }  // namespace kvadrix::check

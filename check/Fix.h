@@ -1,34 +1,55 @@
 // kvadrix-check --fix: the corrected copy of a part program. The checker
 // finds what the conversion will not do as meant; each round mends what it
-// can and checks the result again, until a round mends nothing more.
+// can and checks the result again, until a round mends nothing more, and
+// every mend is kept only when a conversion of the copy proves it.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Check.h"
 #include "Mend.h"
+#include "Proof.h"
 
 namespace kvadrix::check {
+
+// The most conversions of the whole program that a fix costs: checks of
+// the copy (of the program as written, after each round of mends, and of
+// the copy for the report) and the two conversions of each proof. A copy
+// that would mend further is left at its last proved state, its unproved
+// mends undone with a note that says why.
+inline constexpr int kMostConversions = 40;
 
 // A mend made, or one left undone, at a line of the program as written.
 struct MendNote {
     long line = 0;
     Code code = Code::kArcDeviation;  // the finding it answers
-    std::string text;                 // what was done, or why not (Russian, UTF-8)
+    std::string_view text;            // what was done, or why not (Russian, UTF-8); kept by the FixResult
 };
 
 // Every mend kept was proved by converting the copy: a split arc's pieces
 // follow the arc the line programs, a G1 line is the one straight move it
-// was meant to be, and every other line converts to the records it had.
+// was meant to be, and every other line starts where it did and converts
+// to the records it had.
 struct FixResult {
     Program original, mended;         // each line knows the original line it came from
-    std::vector<MendNote> mends;      // what was done to each changed line, in line order
+    MendKinds kinds;                  // the mends kept, by line of the original
     std::vector<MendNote> refused;    // findings left as they are although a mend exists for them, and why
-    std::vector<Finding> mendedFindings;  // the original program's findings that are gone
     std::vector<Finding> remaining;   // the mended program's findings, at their original lines
+    long mendedFindings = 0;          // the original program's findings that are gone
     int passes = 1;                   // passes over the program that mended something (each proved on its own)
+    int conversions = 0;              // what the fix cost, at most kMostConversions
+    bool cutShort = false;            // the conversions ran out before the copy mended no further
+    std::shared_ptr<const std::set<std::string>> reasons;  // the texts of `refused`
+
+    // What was done to each changed line, in line order: a note for each kind
+    // of mend of each line.
+    void forEachMend(const std::function<void(const MendNote&)>& visit) const;
+    std::vector<MendNote> mends() const;
     bool changed() const { return joinLines(original) != joinLines(mended); }
 };
 
@@ -40,9 +61,5 @@ std::vector<Finding> findingsOf(std::string_view program, int machineNumber, boo
 // Where the corrected copy goes by default: "_fix" before the extension of
 // the file's name ("PART.UP" gives "PART_fix.UP", "PART" gives "PART_fix").
 std::string fixedName(const std::string& path);
-
-// The change as a unified diff with three lines of context; empty when there
-// is none.
-std::string unifiedDiff(const FixResult& fix, std::string_view originalName, std::string_view mendedName);
 
 }  // namespace kvadrix::check

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <map>
+#include <limits>
 
 #include "CommandLine.h"
+#include "Diff.h"
 #include "Encoding.h"
 #include "Fix.h"
 #include "InputFile.h"
@@ -61,13 +62,15 @@ void failTooLarge(const Console& err, const std::string& name) {
 
 // What was mended, what was not and why, and what is left, in line order:
 // every changed line with a note, every mend left undone with a warning that
-// says so, every other finding as the checker's own warning.
+// says so, every other finding as the checker's own warning. Within a line
+// the notes come first. Each line is said as it comes, so that a program
+// whose every line was mended is told without holding the telling.
 void tell(const Console& console, const std::string& name, const FixResult& fix, const FindingChoice& choice) {
-    struct Told {
-        long line;
-        std::string text;
+    const std::string shownName = encoding::escapedName(name);
+    auto sayLine = [&](const std::string& text) {
+        sayBytes(console, shownName.c_str());
+        say(console, text.c_str());
     };
-    std::vector<Told> told;
     auto noteLine = [](const MendNote& note, const char* kind, const std::string& text) {
         return ":" + std::to_string(note.line) + ": " + kind + text + " [" + codeName(note.code) + "]\n";
     };
@@ -78,28 +81,33 @@ void tell(const Console& console, const std::string& name, const FixResult& fix,
         finding.severity = severity;
         return choice.shows(finding);
     };
-    for (const MendNote& note : fix.mends) {
-        if (shown(note.line, note.code, Severity::kNote)) told.push_back({note.line, noteLine(note, "note: исправлено: ", note.text)});
-    }
     // Each refused mend once, with the first of its line's findings of that code.
-    std::map<std::pair<long, Code>, const MendNote*> refused;
-    for (const MendNote& note : fix.refused) refused.emplace(std::pair(note.line, note.code), &note);
-    for (const Finding& f : fix.remaining) {
-        if (!choice.shows(f)) continue;
-        auto found = refused.find({f.line, f.code});
-        if (found == refused.end()) {
-            told.push_back({f.line, warningLine(f)});
-            continue;
+    std::vector<bool> refusalTold(fix.refused.size(), false);
+    auto refusalOf = [&](const Finding& f) -> const MendNote* {
+        auto found = std::lower_bound(fix.refused.begin(), fix.refused.end(), f, [](const MendNote& note, const Finding& f) {
+            return note.line != f.line ? note.line < f.line : note.code < f.code;
+        });
+        if (found == fix.refused.end() || found->line != f.line || found->code != f.code) return nullptr;
+        std::size_t at = std::size_t(found - fix.refused.begin());
+        if (refusalTold[at]) return nullptr;
+        refusalTold[at] = true;
+        return &*found;
+    };
+    auto finding = fix.remaining.begin();
+    auto tellFindingsBefore = [&](long line) {
+        for (; finding != fix.remaining.end() && finding->line < line; ++finding) {
+            if (!choice.shows(*finding)) continue;
+            const MendNote* refusal = refusalOf(*finding);
+            sayLine(refusal == nullptr ? warningLine(*finding)
+                                       : noteLine(*refusal, "warning: не исправлено: ",
+                                                  finding->text + "; " + std::string(refusal->text)));
         }
-        told.push_back({f.line, noteLine(*found->second, "warning: не исправлено: ", f.text + "; " + found->second->text)});
-        refused.erase(found);
-    }
-    std::stable_sort(told.begin(), told.end(), [](const Told& a, const Told& b) { return a.line < b.line; });
-    const std::string shownName = encoding::escapedName(name);
-    for (const Told& t : told) {
-        sayBytes(console, shownName.c_str());
-        say(console, t.text.c_str());
-    }
+    };
+    fix.forEachMend([&](const MendNote& note) {
+        tellFindingsBefore(note.line);
+        if (shown(note.line, note.code, Severity::kNote)) sayLine(noteLine(note, "note: исправлено: ", std::string(note.text)));
+    });
+    tellFindingsBefore(std::numeric_limits<long>::max());
 }
 
 // A copy that would replace any file the run reads (a FILE, standard
@@ -135,7 +143,7 @@ int fixFile(const FixCommand& command, const std::string& name, const std::vecto
     bool copyOnStdout = command.diff || copyName == "-" || (standardOutput && namesAnyOf(copyName, {*standardOutput}));
     tell(copyOnStdout ? err : out, name, fix, command.choice);
     if (command.diff) {
-        std::string diff = unifiedDiff(fix, name, copyName);
+        std::string diff = unifiedDiff(fix.original, fix.mended, name, copyName);
         if (std::fwrite(diff.data(), 1, diff.size(), stdout) != diff.size()) return kExitFileFailed;
     } else if (!writeCopy(copyName, joinLines(fix.mended), inputs)) {
         if (copyName == "-") return kExitFileFailed;  // said once, as standard output, when the run ends

@@ -239,13 +239,25 @@ double gridDistance(GridPoint a, GridPoint b) { return std::hypot(double(a.x - b
 
 std::string asBlock(std::string_view text) { return std::string(text.substr(0, text.find('\0'))) + '\n'; }
 
+std::string_view TextStore::keep(std::string text) {
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    if (text.size() > kPiece / 64) return keepWhole(std::move(text));
+    if (packing_ == nullptr || packing_->size() + text.size() > packing_->capacity()) {
+        packing_ = &pieces_.emplace_back();
+        packing_->reserve(kPiece);  // never outgrown: the views into it stay valid
+    }
+    std::size_t at = packing_->size();
+    packing_->append(text);
+    return std::string_view(*packing_).substr(at);
+}
+
 std::string_view lineEndText(LineEnd end) {
     return end == LineEnd::kCrLf ? "\r\n" : end == LineEnd::kLf ? "\n" : "";
 }
 
 Program splitLines(std::string bytes) {
     Program program;
-    std::string_view text = program.keep(std::move(bytes));
+    std::string_view text = program.storage->keepWhole(std::move(bytes));
     program.lines.reserve(std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     std::int32_t number = 0;
     bool endSeen = false;
@@ -435,6 +447,28 @@ std::vector<ProposedCentre> proposedCentres(const ArcBlock& arc) {
         proposals.push_back(std::move(proposal));
     }
     return proposals;
+}
+
+void proposeCentres(Finding& finding, int machineNumber) {
+    // Only a line read whole as one block has its text in the finding.
+    bool wholeLine = !finding.block.empty() && finding.block.back() == '\n' && finding.block.find('\r') == std::string::npos;
+    if (finding.code != Code::kRadiusMismatch || !finding.arc || !wholeLine) return;
+    const ArcCheck& arc = *finding.arc;
+    ArcBlock block{arc.start, arc.end, arc.centreX, arc.centreY, arc.clockwise, machineNumber};
+    std::string line = finding.block.substr(0, finding.block.size() - 1);
+    std::string said;
+    for (const ProposedCentre& proposal : proposedCentres(block)) {
+        ArcBlock moved = block;
+        moved.centreX = proposal.centreX;
+        moved.centreY = proposal.centreY;
+        std::string mended = line;
+        if (!setCentre(mended, moved)) continue;
+        std::string radius = programNumber(proposal.radius, 1);
+        std::string description = proposal.words + " (радиус " + (proposal.startRadius ? "начала " : "конца ") + radius + ")";
+        said += (said.empty() ? "" : " или ") + description;
+        finding.fixes.push_back({"центр " + description, finding.line, std::move(mended)});
+    }
+    if (!said.empty()) finding.text += "; конец ляжет на окружность с центром " + said + ": какой задуман, решает программист";
 }
 
 bool setCentre(std::string& text, const ArcBlock& arc) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Check.h"
 #include "Conversion.h"
 
 namespace kvadrix::check {
@@ -30,16 +31,30 @@ struct Line {
     std::int32_t origin = 0;
 };
 
+// The texts of a program and of its copies: the original bytes in one
+// piece, a long mended text in a piece of its own, short ones packed into
+// pieces of a megabyte, so that a mended line costs no more than its bytes.
+class TextStore {
+public:
+    // Keeps `text` as long as the store lives; its view there.
+    std::string_view keep(std::string text);
+    // Keeps `text` in a piece of its own: a program's bytes as read.
+    std::string_view keepWhole(std::string text) { return pieces_.emplace_back(std::move(text)); }
+
+private:
+    std::deque<std::string> pieces_;
+    std::string* packing_ = nullptr;  // the piece short texts go into while it has room
+};
+
 // A part program as lines. The texts are kept in storage that every copy of
-// the program shares, the original bytes in one piece and each mended text
-// once, so that a copy costs only its list of lines.
+// the program shares, so that a copy costs only its list of lines.
 struct Program {
     std::vector<Line> lines;
     LineEnd lineEnd = LineEnd::kCrLf;  // the file's own line end, for lines that mending adds
-    std::shared_ptr<std::deque<std::string>> storage = std::make_shared<std::deque<std::string>>();
+    std::shared_ptr<TextStore> storage = std::make_shared<TextStore>();
 
     // Keeps `text` as long as any copy of the program lives; its view there.
-    std::string_view keep(std::string text) { return storage->emplace_back(std::move(text)); }
+    std::string_view keep(std::string text) { return storage->keep(std::move(text)); }
 };
 
 // Lines are cut at LF; a CR right before the LF belongs to the line end, any
@@ -136,6 +151,11 @@ struct ProposedCentre {
 // (a whole circle has every centre) and none for a radius shorter than half
 // the chord. Centres that round to the same words are given once.
 std::vector<ProposedCentre> proposedCentres(const ArcBlock& arc);
+
+// For a finding that an arc's end is off its circle: both centres that would
+// put it on, named in its text and offered as fixes of its line; the
+// programmer chooses. Other findings are left as they are.
+void proposeCentres(Finding& finding, int machineNumber);
 
 // The block with its I and J words set to the arc's centre, written in where
 // it has none. False when a word cannot be set without changing how another

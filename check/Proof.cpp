@@ -2,24 +2,33 @@
 // reference, the original as it is meant (a mended line end is a line end, a
 // mended comment is a comment and nothing else), then of the mended copy,
 // both watched block by block. What is kept per line is a hash of its
-// records and, for the few mended lines, the figures of their one move, so
+// records and, for the mended moves, the figures of their one move, so
 // memory stays a few bytes a line; a split arc's pieces are measured against
 // the arc as their points arrive.
 #include "Proof.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <iterator>
 #include <vector>
 
 #include "Check.h"
 #include "Deviation.h"
+#include "LineMap.h"
 #include "Words.h"
 
 namespace kvadrix::check {
+
+void MendKinds::add(long line, unsigned kinds) {
+    if (kinds == 0 || line < 0) return;
+    if (std::size_t(line) >= bits_.size()) bits_.resize(std::size_t(line) + 1, 0);
+    std::uint8_t& bits = bits_[std::size_t(line)];
+    if (bits == 0) ++mended_;
+    bits = std::uint8_t(bits | kinds);
+}
+
+static_assert(kMendArcPoints < kPointsLimit, "the mender's conversions give an arc fewer points than the program");
 
 namespace {
 
@@ -30,18 +39,20 @@ std::uint64_t hashBytes(std::uint64_t hash, std::string_view bytes) {
     return hash;
 }
 
-bool samePosition(const Position& a, const Position& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
-std::uint32_t entryHash(const Position& p) {
-    std::uint64_t hash = kHashStart;
-    for (double value : {p.x, p.y, p.z}) hash = hashBytes(hash, {reinterpret_cast<const char*>(&value), sizeof value});
-    return std::uint32_t(hash ^ hash >> 32);
+std::uint64_t hashValues(std::uint64_t hash, std::initializer_list<double> values) {
+    for (double value : values) hash = hashBytes(hash, {reinterpret_cast<const char*>(&value), sizeof value});
+    return hash;
 }
+
+// Where a line starts. (Adding 0 makes -0 the 0 it equals.)
+std::uint64_t entryHash(const Position& p) { return hashValues(kHashStart, {p.x + 0.0, p.y + 0.0, p.z + 0.0}); }
 
 // Each comment replaced by one character that is no value and no letter the
 // conversion reads, as '(' and ';' are not: the words around it are read as
-// they were, the words in it no longer.
-std::string withoutComments(std::string_view text) {
+// they were, the words in it no longer. The block ends at a NUL, inside a
+// comment too, as the conversion ends it.
+std::string withoutComments(std::string_view line) {
+    std::string_view text = line.substr(0, line.find('\0'));
     std::string bare;
     std::size_t from = 0;
     for (const words::Comment& span : words::comments(text)) {
@@ -53,28 +64,41 @@ std::string withoutComments(std::string_view text) {
     return bare;
 }
 
-Program reference(const Program& original, const MendKinds& kinds) {
-    Program meant;
-    meant.lineEnd = original.lineEnd;
-    meant.storage = original.storage;
-    for (std::size_t i = 0; i < original.lines.size(); ++i) {
-        const Line& line = original.lines[i];
-        auto found = kinds.find(long(i) + 1);
-        unsigned kind = found == kinds.end() ? 0 : found->second;
+// The original as it is meant, as text, with the original line each of its lines stands for.
+struct Reference {
+    std::string text;
+    LineMap lines;
+};
+
+Reference reference(const Program& original, const MendKinds& kinds) {
+    Reference meant;
+    std::size_t size = 0;
+    for (const Line& line : original.lines) size += line.text.size() + 2;
+    meant.text.reserve(size);  // a comment made one character, a CR two: never longer
+    std::vector<std::int32_t> origins;
+    origins.reserve(original.lines.size());
+    for (const Line& line : original.lines) {
+        unsigned kind = kinds.of(line.origin);
         std::vector<std::string> texts{std::string(line.text)};
         if (kind & kCarriageReturnEnd) texts = splitAtCarriageReturns(line.text);
         if (kind & (kCommentLetter | kLineFitted))
             for (std::string& text : texts) text = withoutComments(text);
-        replaceLine(meant, meant.lines, line, texts);
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            meant.text += texts[k];
+            meant.text += lineEndText(k + 1 == texts.size() ? line.end : original.lineEnd);
+            origins.push_back(line.origin);
+        }
     }
+    meant.lines = LineMap(std::move(origins));
     return meant;
 }
 
 // What one original line converted to.
 struct LineTrace {
-    std::uint64_t hash = kHashStart;
-    std::string feeds;         // its FEDRAT/ records
+    std::uint64_t hash = kHashStart;  // of its records
+    std::uint64_t feeds = kHashStart;  // of its FEDRAT/ records
     int movingBlocks = 0, arcs = 0, refused = 0, points = 0;
+    bool arcPointsSkipped = false;  // a block of it had more points than the proof gives
     Position start, end;       // of its first and last moving block
     ProgrammedArc arc;         // its first arc, as the machine read it
     double endZ = 0;           // where that arc's points are written
@@ -83,10 +107,14 @@ struct LineTrace {
     bool setsCentre = false;   // it holds an I and a J the conversion read
 };
 
-// Watches a conversion and hands each original line's trace to `finish`.
+// Watches a conversion and hands each original line's trace to `onFinish`.
+// An arc past the proof's points gets its circle and end point written and
+// nothing between: its line's hash takes instead the figures its points are
+// made from (start, end, the I and J it was converted with, its direction),
+// so that two lines that hash alike have the same points.
 class Tracer final : public BlockObserver {
 public:
-    Tracer(const Program& program, std::vector<std::uint64_t>& hashes) : program_(program), hashes_(hashes) {}
+    explicit Tracer(const LineMap& lines) : lines_(lines) {}
 
     std::function<void(long origin, LineTrace& trace)> onStart, onFinish;
     std::function<void(const Position& point)> onPoint;
@@ -95,7 +123,7 @@ public:
         if (!inBlock_) return;
         trace_.hash = hashBytes(trace_.hash, record.bytes);
         if (record.kind == Record::Kind::kFeed) {
-            trace_.feeds += record.bytes;
+            trace_.feeds = hashBytes(trace_.feeds, record.bytes);
         } else if (record.kind == Record::Kind::kGoto || record.kind == Record::Kind::kFrom) {
             ++trace_.points;
             if (onPoint) onPoint(record.point);
@@ -103,7 +131,7 @@ public:
     }
 
     void blockStarting(const BlockReport& block) override {
-        long origin = originOf(block.line);
+        long origin = lines_(block.line);
         if (origin != origin_) {
             finish();
             origin_ = origin;
@@ -126,11 +154,15 @@ public:
         inBlock_ = false;
         if (block.moved) trace_.end = block.end;
         if (block.arcRefused) ++trace_.refused;
+        if (block.skippedArcPoints > 0) {
+            trace_.arcPointsSkipped = true;
+            trace_.hash = hashValues(trace_.hash, {block.start.x, block.start.y, block.start.z, block.end.x, block.end.y,
+                                                   block.end.z, block.centreI, block.centreJ, double(block.motionMode)});
+        }
     }
 
     void finish() {
         if (origin_ == 0) return;
-        hashes_[std::size_t(origin_)] = trace_.hash;
         if (onFinish) onFinish(origin_, trace_);
         origin_ = 0;
     }
@@ -143,21 +175,13 @@ private:
         trace_.setsMotion = trace_.setsMotion || block.motionSet == MotionSet::kSet;
     }
 
-    long originOf(long line) const {
-        if (program_.lines.empty()) return 0;
-        std::size_t index = std::min(program_.lines.size(), std::size_t(std::max(1L, line))) - 1;
-        return program_.lines[index].origin;
-    }
-
-    const Program& program_;
-    std::vector<std::uint64_t>& hashes_;
+    const LineMap& lines_;
     long origin_ = 0;
     bool inBlock_ = false;
     LineTrace trace_;
 };
 
-void convertTraced(const Program& program, const ProofJob& job, Tracer& tracer) {
-    std::string text = joinLines(program);
+void convertTraced(std::string_view text, const ProofJob& job, Tracer& tracer) {
     if (!text.empty()) {
         // The records are composed as for a file, and dropped.
         struct Discarded final : ByteSink {
@@ -168,25 +192,46 @@ void convertTraced(const Program& program, const ProofJob& job, Tracer& tracer) 
         conversion.sink = &discarded;
         conversion.machineNumber = job.machineNumber;
         conversion.observer = &tracer;
-        conversion.arcPointBudget = double(kPointsLimit);
+        conversion.arcPointBudget = kMendArcPoints;
         convert(conversion, job.legacyEdition);
     }
     tracer.finish();
 }
 
-// A split arc: the same one move, feed and end, no piece refused, and its
-// pieces' path within the limit of the arc the line programs.
-bool arcHolds(const LineTrace& meant, const LineTrace& mended, double planeDistance, double heightDistance) {
-    bool oneArc = meant.movingBlocks == 1 && meant.arcs == 1;
-    bool sameEnds = samePosition(meant.start, mended.start) && samePosition(meant.end, mended.end);
-    return oneArc && sameEnds && mended.refused == 0 && meant.feeds == mended.feeds &&
+// Where a move starts and ends and the feeds it writes, as one hash: what
+// a mended move must keep. (Adding 0 makes -0 the 0 it equals.)
+std::uint64_t endsAndFeeds(const LineTrace& trace) {
+    const Position& s = trace.start;
+    const Position& e = trace.end;
+    return hashValues(trace.feeds, {s.x + 0.0, s.y + 0.0, s.z + 0.0, e.x + 0.0, e.y + 0.0, e.z + 0.0});
+}
+
+// What a line whose move was mended was meant to do, from the reference;
+// the arc, for a split arc's line only.
+struct MeantMove {
+    std::int32_t origin = 0;
+    std::int32_t arc = -1;  // in the meant arcs
+    std::uint64_t ends = kHashStart;  // endsAndFeeds
+    bool oneMove = false, oneArc = false;
+};
+
+struct MeantArc {
+    ProgrammedArc arc;  // the line's first arc
+    double endZ = 0;    // where its points are written
+};
+
+// A split arc: the same one move, feed and end, no piece refused or past the
+// proof's points, and its pieces' path within the limit of the arc the line
+// programs.
+bool arcHolds(const MeantMove& meant, const LineTrace& mended, double planeDistance, double heightDistance) {
+    return meant.oneArc && meant.ends == endsAndFeeds(mended) && mended.refused == 0 && !mended.arcPointsSkipped &&
            std::hypot(planeDistance, heightDistance) <= kDeviationLimit;
 }
 
 // A G0 or G90 line given a G1: one straight move from its start to its end.
-bool straightHolds(const LineTrace& meant, const LineTrace& mended) {
-    return meant.movingBlocks == 1 && mended.movingBlocks == 1 && mended.arcs == 0 && mended.points == 1 &&
-           samePosition(meant.start, mended.start) && samePosition(meant.end, mended.end) && meant.feeds == mended.feeds;
+bool straightHolds(const MeantMove& meant, const LineTrace& mended) {
+    return meant.oneMove && mended.movingBlocks == 1 && mended.arcs == 0 && mended.points == 1 &&
+           meant.ends == endsAndFeeds(mended);
 }
 
 // For each line, the mend before it that changed what it is read in, or 0:
@@ -194,44 +239,48 @@ bool straightHolds(const LineTrace& meant, const LineTrace& mended) {
 // sets its own; on machine 2, where I and J are offsets from the start, a
 // centre written out or the pieces of a split arc change the centre that the
 // lines after carry, up to one with its own I and J. (The mends of the text
-// alone change nothing: the reference holds them too.)
+// alone change nothing: the reference holds them too.) Beside it, the
+// nearest mended line before each line.
 // `sets` has, for each line of the reference, bit 1 when it sets its own
 // motion, bit 2 its own centre.
 constexpr std::uint8_t kSetsMotion = 1, kSetsCentre = 2;
 
-std::vector<long> contextMends(const std::vector<std::uint8_t>& sets, const MendKinds& kinds, int machineNumber) {
-    std::vector<long> cause(sets.size(), 0);
-    long mode = 0, centre = 0;
+struct MendsBefore {
+    std::vector<std::int32_t> context, nearest;  // by line
+};
+
+MendsBefore mendsBefore(const std::vector<std::uint8_t>& sets, const MendKinds& kinds, int machineNumber) {
+    MendsBefore before{std::vector<std::int32_t>(sets.size(), 0), std::vector<std::int32_t>(sets.size(), 0)};
+    std::int32_t mode = 0, centre = 0, nearest = 0;
     for (std::size_t origin = 1; origin < sets.size(); ++origin) {
-        cause[origin] = std::max(mode, centre);
-        unsigned kind = kindOf(kinds, long(origin));
+        before.context[origin] = std::max(mode, centre);
+        before.nearest[origin] = nearest;
+        unsigned kind = kinds.of(long(origin));
         if (sets[origin] & kSetsMotion) mode = 0;
-        if (kind & kLinearMode) mode = long(origin);
+        if (kind & kLinearMode) mode = std::int32_t(origin);
         if (sets[origin] & kSetsCentre) centre = 0;
-        if (machineNumber == kMachineIncremental && (kind & (kSplitArc | kCentreWritten))) centre = long(origin);
+        if (machineNumber == kMachineIncremental && (kind & (kSplitArc | kCentreWritten))) centre = std::int32_t(origin);
+        if (kind != 0) nearest = std::int32_t(origin);
     }
-    return cause;
+    return before;
 }
 
-// The mends to undo for the lines that do not convert as meant: the mend
-// that changed what the line is read in, else the line's own mend, else
-// (for a line that was not mended) the nearest mend before it. A line
-// that starts elsewhere than it did fails for where a line before it left
-// the tool, and one not mended after another that fails most likely for
-// that one: it waits for the next proof, unless a mend changed what it is
-// read in.
-std::set<long> blame(const std::set<long>& failing, const MendKinds& kinds, const std::vector<long>& context,
-                     const std::set<long>& startMoved) {
+// The mends to undo for the lines that do not convert as meant (in line
+// order): the mend that changed what the line is read in, else the line's
+// own mend, else (for a line that was not mended) the nearest mend before
+// it. A line that starts elsewhere than it did fails for where a line
+// before it left the tool, and one not mended after another that fails
+// most likely for that one: it waits for the next proof, unless a mend
+// changed what it is read in.
+std::set<long> blame(const std::vector<long>& failing, const MendKinds& kinds, const MendsBefore& before,
+                     const std::vector<bool>& startMoved) {
     auto causeOf = [&](long origin, bool wait) {
-        long cause = context[std::size_t(origin)];
-        if (cause == 0 && wait && startMoved.count(origin) != 0) return 0L;
-        if (cause == 0 && kindOf(kinds, origin) != 0) cause = origin;
+        long cause = before.context[std::size_t(origin)];
+        if (cause == 0 && wait && startMoved[std::size_t(origin)]) return 0L;
+        if (cause == 0 && kinds.of(origin) != 0) cause = origin;
         // A line not mended after one that fails: that one is the likelier cause.
-        if (cause == 0 && wait && *failing.begin() < origin) return 0L;
-        if (cause == 0) {
-            auto before = kinds.lower_bound(origin);
-            if (before != kinds.begin()) cause = std::prev(before)->first;
-        }
+        if (cause == 0 && wait && failing.front() < origin) return 0L;
+        if (cause == 0) cause = before.nearest[std::size_t(origin)];
         return cause;
     };
     std::set<long> undone;
@@ -239,10 +288,9 @@ std::set<long> blame(const std::set<long>& failing, const MendKinds& kinds, cons
         if (long cause = causeOf(origin, true); cause != 0) undone.insert(cause);
     // Something must go when anything fails: the first failing line's own cause.
     if (undone.empty() && !failing.empty())
-        if (long cause = causeOf(*failing.begin(), false); cause != 0) undone.insert(cause);
+        if (long cause = causeOf(failing.front(), false); cause != 0) undone.insert(cause);
     // A difference no mend explains: none is kept.
-    if (undone.empty() && !failing.empty())
-        for (const auto& [origin, kind] : kinds) undone.insert(origin);
+    if (undone.empty() && !failing.empty()) kinds.forEach([&](long origin, unsigned) { undone.insert(origin); });
     return undone;
 }
 
@@ -251,58 +299,88 @@ std::set<long> blame(const std::set<long>& failing, const MendKinds& kinds, cons
 std::set<long> unprovenMends(const ProofJob& job) {
     const MendKinds& kinds = *job.kinds;
     std::size_t lines = job.original->lines.size() + 1;
+    auto movesMended = [&](long origin) { return (kinds.of(origin) & (kSplitArc | kLinearMode)) != 0; };
 
     // 1. The reference: each line as it is meant, with the figures of the lines whose move was mended.
-    Program meant = reference(*job.original, kinds);
     std::vector<std::uint64_t> meantHashes(lines, kHashStart);
-    std::map<long, LineTrace> meantMoves;
+    std::vector<MeantMove> meantMoves;  // in line order
+    std::vector<MeantArc> meantArcs;
+    std::size_t moves = 0, arcs = 0;
+    kinds.forEach([&](long, unsigned kind) {
+        moves += (kind & (kSplitArc | kLinearMode)) ? 1 : 0;
+        arcs += (kind & kSplitArc) ? 1 : 0;
+    });
+    meantMoves.reserve(moves);
+    meantArcs.reserve(arcs);
     std::vector<std::uint8_t> meantSets(lines, 0);  // what each line sets for the lines after it
-    std::vector<std::uint32_t> meantEntries(lines, 0);  // where each line starts, hashed
-    Tracer reference(meant, meantHashes);
-    reference.onFinish = [&](long origin, LineTrace& trace) {
-        if (kindOf(kinds, origin) & (kSplitArc | kLinearMode)) meantMoves[origin] = trace;
-        meantSets[std::size_t(origin)] = (trace.setsMotion ? kSetsMotion : 0) | (trace.setsCentre ? kSetsCentre : 0);
-        meantEntries[std::size_t(origin)] = entryHash(trace.entry);
-    };
-    convertTraced(meant, job, reference);
+    std::vector<std::uint64_t> meantEntries(lines, 0);  // where each line starts, hashed
+    {
+        Reference meant = reference(*job.original, kinds);
+        Tracer tracer(meant.lines);
+        tracer.onFinish = [&](long origin, LineTrace& trace) {
+            meantHashes[std::size_t(origin)] = trace.hash;
+            if (movesMended(origin)) {
+                MeantMove move{std::int32_t(origin), -1, endsAndFeeds(trace), trace.movingBlocks == 1,
+                               trace.movingBlocks == 1 && trace.arcs == 1};
+                if ((kinds.of(origin) & kSplitArc) && trace.arcs > 0) {
+                    move.arc = std::int32_t(meantArcs.size());
+                    meantArcs.push_back({trace.arc, trace.endZ});
+                }
+                meantMoves.push_back(move);
+            }
+            meantSets[std::size_t(origin)] = (trace.setsMotion ? kSetsMotion : 0) | (trace.setsCentre ? kSetsCentre : 0);
+            meantEntries[std::size_t(origin)] = entryHash(trace.entry);
+        };
+        convertTraced(meant.text, job, tracer);
+    }
 
-    // 2. The mended copy, each mended move compared as it ends.
-    std::vector<std::uint64_t> mendedHashes(lines, kHashStart);
-    std::set<long> failed;
-    Tracer copy(*job.mended, mendedHashes);
+    // 2. The mended copy, each mended move compared as it ends, every other
+    // line's records with the reference's.
+    std::vector<long> failed;
+    std::vector<bool> converted(lines, false), startMoved(lines, false);
+    LineMap copyLines(*job.mended);
+    Tracer tracer(copyLines);
     ArcDistance distance;
     double heightDistance = 0;
-    const LineTrace* meantMove = nullptr;
+    const MeantMove* meant = nullptr;
+    const MeantArc* meantArc = nullptr;  // of a split arc's line
+    auto nextMeant = meantMoves.begin();
     unsigned kind = 0;
-    copy.onStart = [&](long origin, LineTrace&) {
-        kind = kindOf(kinds, origin);
-        auto found = meantMoves.find(origin);
-        meantMove = found == meantMoves.end() ? nullptr : &found->second;
+    tracer.onStart = [&](long origin, LineTrace&) {
+        kind = kinds.of(origin);
+        while (nextMeant != meantMoves.end() && nextMeant->origin < origin) ++nextMeant;
+        meant = nextMeant != meantMoves.end() && nextMeant->origin == origin ? &*nextMeant : nullptr;
+        meantArc = (kind & kSplitArc) && meant != nullptr && meant->arc >= 0 ? &meantArcs[std::size_t(meant->arc)] : nullptr;
         heightDistance = 0;
-        if ((kind & kSplitArc) && meantMove != nullptr && meantMove->arcs > 0) distance.begin(meantMove->arc);
+        if (meantArc != nullptr) distance.begin(meantArc->arc);
     };
-    copy.onPoint = [&](const Position& point) {
-        if (!(kind & kSplitArc) || meantMove == nullptr || meantMove->arcs == 0) return;
+    tracer.onPoint = [&](const Position& point) {
+        if (meantArc == nullptr) return;
         distance.add({point.x, point.y});
-        heightDistance = std::max(heightDistance, std::fabs(point.z - meantMove->endZ));
+        heightDistance = std::max(heightDistance, std::fabs(point.z - meantArc->endZ));
     };
-    std::set<long> startMoved;
-    copy.onFinish = [&](long origin, LineTrace& trace) {
-        if (entryHash(trace.entry) != meantEntries[std::size_t(origin)]) startMoved.insert(origin);
-        if (!(kind & (kSplitArc | kLinearMode))) return;
-        bool holds = meantMove != nullptr &&
-                     ((kind & kSplitArc) ? meantMove->arcs > 0 && arcHolds(*meantMove, trace, distance.finish(), heightDistance)
-                                         : straightHolds(*meantMove, trace));
-        if (!holds) failed.insert(origin);
+    tracer.onFinish = [&](long origin, LineTrace& trace) {
+        std::size_t at = std::size_t(origin);
+        converted[at] = true;
+        if (entryHash(trace.entry) != meantEntries[at]) startMoved[at] = true;
+        if (!(kind & (kSplitArc | kLinearMode))) {
+            if (trace.hash != meantHashes[at] || startMoved[at]) failed.push_back(origin);
+            return;
+        }
+        bool holds = meant != nullptr &&
+                     ((kind & kSplitArc) ? meantArc != nullptr && arcHolds(*meant, trace, distance.finish(), heightDistance)
+                                         : straightHolds(*meant, trace));
+        if (!holds) failed.push_back(origin);
     };
-    convertTraced(*job.mended, job, copy);
+    convertTraced(joinLines(*job.mended), job, tracer);
 
-    // 3. Every other line converts to the records it had.
-    for (std::size_t origin = 1; origin < lines; ++origin) {
-        if (kindOf(kinds, long(origin)) & (kSplitArc | kLinearMode)) continue;
-        if (meantHashes[origin] != mendedHashes[origin]) failed.insert(long(origin));
-    }
-    return blame(failed, kinds, contextMends(meantSets, kinds, job.machineNumber), startMoved);
+    // 3. A line the copy does not convert at all has no records there.
+    for (std::size_t origin = 1; origin < lines; ++origin)
+        if (!converted[origin] && !movesMended(long(origin)) && meantHashes[origin] != kHashStart)
+            failed.push_back(long(origin));
+    std::sort(failed.begin(), failed.end());
+    failed.erase(std::unique(failed.begin(), failed.end()), failed.end());
+    return blame(failed, kinds, mendsBefore(meantSets, kinds, job.machineNumber), startMoved);
 }
 
 }  // namespace kvadrix::check

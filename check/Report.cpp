@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "Encoding.h"
+#include "MachineOptions.h"
+#include "Message.h"
 
 namespace kvadrix::check {
 
@@ -77,6 +79,67 @@ nlohmann::ordered_json figure(double value) {
 
 nlohmann::ordered_json position(const Position& p) { return {figure(p.x), figure(p.y), figure(p.z)}; }
 
+nlohmann::ordered_json seconds(const machine::TimeSum& sum) {
+    return sum.seconds ? figure(*sum.seconds) : nlohmann::ordered_json(nullptr);
+}
+
+// The values the time lacks, the sections' safe Z included.
+std::vector<machine::Missing> timeMissing(const Stats& stats) {
+    std::vector<machine::Missing> missing = stats.machineTime.missing;
+    if (stats.machineTime.sectionsMissing) machine::addMissing(missing, *stats.machineTime.sectionsMissing);
+    return missing;
+}
+
+nlohmann::ordered_json machineTimeJson(const Stats& stats) {
+    const machine::MachiningTime& time = stats.machineTime;
+    nlohmann::ordered_json tools = nlohmann::ordered_json::array(), feeds = nlohmann::ordered_json::array(),
+                           sections = nlohmann::ordered_json::array(), missing = nlohmann::ordered_json::array();
+    for (const machine::ToolTime& tool : time.tools) tools.push_back({{"tool", tool.tool}, {"seconds", seconds(tool.time)}});
+    for (const machine::FeedTime& feed : time.feeds) feeds.push_back({{"feed", figure(feed.feed)}, {"seconds", seconds(feed.time)}});
+    for (std::size_t k = 0; k < time.sections.size(); ++k) {
+        sections.push_back({{"firstLine", stats.sectionLines[k].first}, {"lastLine", stats.sectionLines[k].last},
+                            {"seconds", seconds(time.sections[k].time)}});
+    }
+    for (const machine::Missing& value : timeMissing(stats)) missing.push_back(machine::describe(value));
+    return {{"seconds", seconds(time.total)}, {"positioningSeconds", seconds(time.positioning)}, {"tools", tools},
+            {"feeds", feeds}, {"sections", sections}, {"missing", missing}};
+}
+
+std::string minutes(const machine::TimeSum& sum) { return fixed(*sum.seconds / 60, 2) + " мин"; }
+
+// The --stats lines of the time on the machine: each figure whose values are
+// set, and one line naming the values the rest lack.
+std::string machineTimeText(const std::string& name, const Stats& stats) {
+    const machine::MachiningTime& time = stats.machineTime;
+    std::string out;
+    if (time.total.seconds) {
+        out += name + ": время на станке " + minutes(time.total);
+        if (time.positioning.seconds) out += ", из них позиционирование " + minutes(time.positioning);
+        out += "\n";
+    }
+    for (const machine::ToolTime& tool : time.tools) {
+        if (!tool.tool.empty() && tool.time.seconds) out += name + ": инструмент " + tool.tool + " " + minutes(tool.time) + "\n";
+    }
+    std::string feeds;
+    for (const machine::FeedTime& feed : time.feeds) {
+        if (feed.time.seconds) feeds += (feeds.empty() ? "" : ", ") + ("F" + shortestText(feed.feed)) + " " + minutes(feed.time);
+    }
+    if (!feeds.empty()) out += name + ": по подачам " + feeds + "\n";
+    std::string sections;
+    for (std::size_t k = 0; k < time.sections.size(); ++k) {
+        if (!time.sections[k].time.seconds) continue;
+        sections += (sections.empty() ? "" : ", ") + std::string("строки ") + std::to_string(stats.sectionLines[k].first) + "-" +
+                    std::to_string(stats.sectionLines[k].last) + " " + minutes(time.sections[k].time);
+    }
+    if (!sections.empty()) out += name + ": по участкам между отводами на безопасную высоту: " + sections + "\n";
+    std::string missing;
+    for (const machine::Missing& value : timeMissing(stats)) missing += (missing.empty() ? "" : ", ") + machine::describe(value);
+    if (!missing.empty()) {
+        out += name + (time.total.seconds ? ": не посчитано время по участкам: " : ": время на станке не посчитано: ") + missing + "\n";
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string warningLine(const Finding& finding) {
@@ -111,6 +174,15 @@ nlohmann::ordered_json findingJson(std::string_view file, const Finding& finding
         {"value", figure(finding.value)},
     };
     if (finding.arc) json["arc"] = arcJson(*finding.arc);
+    if (finding.moreLines > 0) {
+        json["moreLines"] = finding.moreLines;
+        json["moreAt"] = finding.moreAt;
+    }
+    for (const FindingFix& fix : finding.fixes) {
+        json["fixes"].push_back({{"description", encoding::toUtf8(fix.description)},
+                                 {"line", fix.line},
+                                 {"text", encoding::toUtf8(fix.text)}});
+    }
     return json;
 }
 
@@ -130,6 +202,7 @@ nlohmann::ordered_json statsJson(const Stats& stats) {
     } else {
         json["minimum"] = json["maximum"] = nullptr;
     }
+    if (stats.timed) json["machineTime"] = machineTimeJson(stats);
     return json;
 }
 
@@ -149,6 +222,7 @@ std::string statsText(std::string_view file, const Stats& stats) {
            " мин";
     if (stats.lengthWithoutFeed > 0) out += " (из них " + fixed(stats.lengthWithoutFeed, 3) + " без подачи F)";
     out += "; позиционирование (G0, G90) " + fixed(stats.positioningLength, 3) + "\n";
+    if (stats.timed) out += machineTimeText(name, stats);
     return out;
 }
 
@@ -192,7 +266,7 @@ nlohmann::ordered_json sarifResult(std::string_view file, const Finding& finding
         {"startColumn", std::max(finding.column, 1)},
         {"snippet", {{"text", encoding::toUtf8(finding.block)}}},
     };
-    return {
+    nlohmann::ordered_json result = {
         {"ruleId", codeName(finding.code)},
         {"ruleIndex", int(finding.code)},
         {"level", severityName(finding.severity)},
@@ -200,6 +274,20 @@ nlohmann::ordered_json sarifResult(std::string_view file, const Finding& finding
         {"locations",
          {{{"physicalLocation", {{"artifactLocation", {{"uri", fileUri(file)}}}, {"region", region}}}}}},
     };
+    // Each change that would answer it: the line's whole text replaced.
+    for (const FindingFix& fix : finding.fixes) {
+        nlohmann::ordered_json replacement = {{"deletedRegion", {{"startLine", fix.line}}},
+                                              {"insertedContent", {{"text", encoding::toUtf8(fix.text)}}}};
+        result["fixes"].push_back(
+            {{"description", {{"text", encoding::toUtf8(fix.description)}}},
+             {"artifactChanges", {{{"artifactLocation", {{"uri", fileUri(file)}}}, {"replacements", {replacement}}}}}});
+    }
+    // The other lines of a finding told for several at once.
+    for (long line : finding.moreAt) {
+        result["relatedLocations"].push_back(
+            {{"physicalLocation", {{"artifactLocation", {{"uri", fileUri(file)}}}, {"region", {{"startLine", line}}}}}});
+    }
+    return result;
 }
 
 nlohmann::ordered_json sarifNotification(std::string_view file, const std::string& failure) {

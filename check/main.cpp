@@ -15,7 +15,10 @@
 #include "Console.h"
 #include "Encoding.h"
 #include "FixCommand.h"
+#include "Fold.h"
 #include "InputFile.h"
+#include "MachineOptions.h"
+#include "Mend.h"
 #include "OutputFile.h"
 #include "Platform.h"
 #include "Report.h"
@@ -26,10 +29,12 @@ using kvadrix::kExitClean, kvadrix::kExitFindings, kvadrix::kExitFileFailed;
 
 constexpr char kProgram[] = "kvadrix-check";
 
-constexpr char kHelp[] =
+constexpr char kHelpStart[] =
     "Использование: kvadrix-check -m СТАНОК [--legacy] [--format=gnu|json|sarif] [--stats]\n"
     "                     [--select=КОДЫ] [--ignore=КОДЫ] [--severity=СТЕПЕНЬ]\n"
-    "                     [--baseline=ПРИНЯТЫЕ | --write-baseline=ПРИНЯТЫЕ] ФАЙЛ...\n"
+    "                     [--baseline=ПРИНЯТЫЕ | --write-baseline=ПРИНЯТЫЕ] [--each]\n"
+    "                     [--profile ФАЙЛ] [--stock ЗАГОТОВКА] [--tool ИМЯ]\n"
+    "                     [--tool-diameter D] [--tool-shape ФОРМА] ФАЙЛ...\n"
     "   или: kvadrix-check --fix -m СТАНОК [--legacy] [--diff] [-o КОПИЯ]\n"
     "                     [--select=КОДЫ] [--ignore=КОДЫ] [--severity=СТЕПЕНЬ] ФАЙЛ...\n"
     "\n"
@@ -48,6 +53,8 @@ constexpr char kHelp[] =
     "                        или sarif (SARIF 2.1.0 для CI); JSON и SARIF в UTF-8\n"
     "      --json            то же, что --format=json\n"
     "      --stats           для каждого файла: блоки, записи, габариты, длины, время\n"
+    "                        (на станке - по файлу описания станков: всего, по\n"
+    "                        инструменту, участкам между отводами и подачам)\n"
     "      --select=КОДЫ     показывать замечания только этих кодов (через запятую)\n"
     "      --ignore=КОДЫ     не показывать замечания этих кодов\n"
     "      --severity=СТЕПЕНЬ  не показывать замечания мягче: error, warning или note\n"
@@ -56,29 +63,40 @@ constexpr char kHelp[] =
     "                        (по имени файла, коду и тексту строки)\n"
     "      --write-baseline=ПРИНЯТЫЕ  записать показанные замечания в ПРИНЯТЫЕ\n"
     "                        вместо отчета: дальше они не показываются\n"
+    "      --each            каждое замечание в каждой строке; без него повторы\n"
+    "                        одного факта после трех строк - одно замечание на файл\n"
     "      --fix             записать исправленную копию: ФАЙЛ_fix.РАСШ рядом с ФАЙЛОМ\n"
     "                        (дуги разбиты на четверти, центр выписан, буквы в\n"
     "                        комментариях строчные, перед G0/G90 в режиме дуги G1,\n"
     "                        длинные строки и одиночные CR исправлены); правка\n"
     "                        остается, только если перевод копии ее подтвердил\n"
     "  -o, --output КОПИЯ    с --fix: куда записать копию ('-' - стандартный вывод)\n"
-    "      --diff            с --fix: вывести изменения (diff -u) вместо копии\n"
+    "      --diff            с --fix: вывести изменения (diff -u) вместо копии\n";
+// Then the machine options (kvadrix::machine::kMachineOptionsHelp), then:
+constexpr char kHelpEnd[] =
     "  -h, --help            эта справка\n"
     "      --version         версия\n"
     "\n"
+    "Ход станка, безопасная высота и скорости берутся из файла описания станков,\n"
+    "заготовка - из --stock или оттуда же; замечание, которому не хватает\n"
+    "значения, не делается.\n"
+    "\n"
     "Коды: arc-refused, arc-deviation, radius-mismatch, no-points, value-missing,\n"
-    "word-in-comment, unread-word, unread-code, helix, origin-skip, no-feed,\n"
+    "word-dropped, word-in-comment, unread-word, unread-code, helix, origin-skip, no-feed,\n"
     "centre-carried, line-split, lone-cr, lower-case-word, repeated-word,\n"
-    "positioning-arc, out-of-reach, non-ascii (подробно в man kvadrix-check).\n"
+    "positioning-arc, out-of-reach, non-ascii, out-of-travel, rapid-into-stock,\n"
+    "rapid-below-safe-z, cut-below-stock (подробно в man kvadrix-check).\n"
     "\n"
     "Текст выводится в UTF-8, в кодовой странице 866 - если ее называет локаль.\n"
     "\n"
     "Код возврата: 0 нет показанных error и warning (note не в счет), 1 есть\n"
     "показанный error или warning, 2 неверная командная строка, 3 файл не удалось прочитать\n"
-    "(остальные все равно проверены).\n"
+    "(остальные все равно проверены) или файл описания станков не читается или неверен.\n"
     "С --fix: 0 в копии замечаний нет, 1 остались замечания, 2 также копия заменила бы\n"
     "входной файл (тогда ничего не пишется), 3 файл не удалось прочитать, исправить\n"
     "или копию записать.\n";
+
+const std::string kHelp = std::string(kHelpStart) + kvadrix::machine::kMachineOptionsHelp + kHelpEnd;
 
 enum class Format { kGnu, kJson, kSarif };
 
@@ -92,6 +110,9 @@ struct Options {
     kvadrix::check::FindingChoice choice;  // --select, --ignore, --severity
     std::string baseline;                  // --baseline: the accepted findings
     std::string newBaseline;               // --write-baseline: where the findings go instead
+    bool each = false;                     // --each: a finding that repeats its fact on every line it is on
+    kvadrix::machine::MachineOptions machineOptions;  // --profile, --stock, --tool...
+    bool machineOptionGiven = false;
     std::vector<std::string> files;
 };
 
@@ -110,7 +131,7 @@ int usageError(const std::string& text) { return kvadrix::usageError(kProgram, t
 
 // Parses the command line; returns -1 to go on, else the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
-    enum { kJson = 256, kFormat, kStats, kFix, kDiff, kBaseline, kWriteBaseline };
+    enum { kJson = 256, kFormat, kStats, kFix, kDiff, kBaseline, kWriteBaseline, kEach };
     auto take = [&](int key, const char* value) {
         switch (key) {
             case kJson: options.format = Format::kJson; break;
@@ -128,20 +149,27 @@ int parseOptions(int argc, char** argv, Options& options) {
             case kStats: options.stats = true; break;
             case kFix: options.fix = true; break;
             case kDiff: options.diff = true; break;
+            case kEach: options.each = true; break;
             case kBaseline:
             case kWriteBaseline:
                 if (*value == '\0') return usageError("пустое имя файла принятых замечаний");
                 (key == kBaseline ? options.baseline : options.newBaseline) = value;
                 break;
-            default: return kvadrix::check::takeChoiceOption(kProgram, key, value, options.choice);
+            default:
+                if (kvadrix::machine::isMachineOption(key)) {
+                    options.machineOptionGiven = true;
+                    return kvadrix::machine::takeMachineOption(kProgram, key, value, options.machineOptions);
+                }
+                return kvadrix::check::takeChoiceOption(kProgram, key, value, options.choice);
         }
         return -1;
     };
-    kvadrix::CompanionLine line{kProgram, kHelp, "output",
+    kvadrix::CompanionLine line{kProgram, kHelp.c_str(), "output",
                                 {{"json", false, kJson}, {"stats", false, kStats}, {"format", true, kFormat},
-                                 {"fix", false, kFix}, {"diff", false, kDiff},
+                                 {"fix", false, kFix}, {"diff", false, kDiff}, {"each", false, kEach},
                                  {"baseline", true, kBaseline}, {"write-baseline", true, kWriteBaseline}}, take};
     kvadrix::check::addChoiceOptions(line.options);
+    kvadrix::machine::addMachineOptions(line.options);
     kvadrix::SharedOptions shared;
     if (int status = kvadrix::readCompanionLine(line, argc, argv, shared, options.files); status >= 0) return status;
     options.machine = shared.machine;
@@ -161,6 +189,9 @@ int parseOptions(int argc, char** argv, Options& options) {
         return usageError("--write-baseline пишет замечания вместо отчета: не вместе с --format и --stats");
     }
     if (!options.output.empty() && options.files.size() > 1) return usageError("-o - только для одного файла");
+    if (options.fix && options.machineOptionGiven) {
+        return usageError("--profile, --stock, --tool, --tool-diameter и --tool-shape не сочетаются с --fix");
+    }
     return -1;
 }
 
@@ -176,7 +207,7 @@ void emitJson(const std::string& utf8) {
 
 // One file: its findings as they come, then its summary. Returns false
 // when it could not be read; `failure` then says why.
-bool checkFile(const Options& options, kvadrix::check::Baseline& accepted, kvadrix::check::Baseline& written,
+bool checkFile(const Options& options, const kvadrix::machine::MachineSetup& setup, kvadrix::check::Baseline& accepted, kvadrix::check::Baseline& written,
                const std::string& name, kvadrix::check::CheckResult& result, ShownCounts& shown, std::string& failure,
                bool& firstJson) {
     bool standardInput = name == "-";
@@ -195,9 +226,9 @@ bool checkFile(const Options& options, kvadrix::check::Baseline& accepted, kvadr
     job.input = input;
     job.machineNumber = options.machine;
     job.legacyEdition = options.legacy;
-    job.onFinding = [&](const kvadrix::check::Finding& finding) {
-        if (!options.choice.shows(finding) || accepted.accepts(name, finding)) return;
-        if (!options.newBaseline.empty()) return written.add(name, finding);
+    job.machine = &setup;
+    job.machineTime = options.stats;
+    auto show = [&](const kvadrix::check::Finding& finding) {
         shown.add(finding.severity);
         if (options.format != Format::kGnu) {
             auto json = options.format == Format::kJson ? kvadrix::check::findingJson(name, finding)
@@ -209,8 +240,20 @@ bool checkFile(const Options& options, kvadrix::check::Baseline& accepted, kvadr
             kvadrix::say(out, kvadrix::check::warningLine(finding).c_str());
         }
     };
+    // Every finding is accepted or not on its own line; what is shown may be told once for several.
+    kvadrix::check::FindingFolder folder(show, options.each);
+    kvadrix::check::Finding proposed;  // a finding with the centres that would answer it
+    job.onFinding = [&](const kvadrix::check::Finding& finding) {
+        if (!options.choice.shows(finding) || accepted.accepts(name, finding)) return;
+        if (!options.newBaseline.empty()) return written.add(name, finding);
+        if (finding.code != kvadrix::check::Code::kRadiusMismatch) return folder.add(finding);
+        proposed = finding;
+        kvadrix::check::proposeCentres(proposed, options.machine);
+        folder.add(proposed);
+    };
     errno = 0;
     result = kvadrix::check::checkProgram(job);
+    folder.finish();
     int error = errno;
     if (!standardInput) std::fclose(input);
     if (result.readError) failure = kvadrix::failureText(error != 0 ? error : EIO);
@@ -262,6 +305,10 @@ int main(int argc, char** argv) {
     if (!options.newBaseline.empty() && kvadrix::namesAnyOf(options.newBaseline, inputsOf(options))) {
         return usageError(options.newBaseline + ": принятые замечания не пишутся поверх входного файла");
     }
+    kvadrix::machine::MachineSetup setup;
+    if (int status = kvadrix::machine::loadMachineSetup(kProgram, options.machineOptions, options.machine, setup); status >= 0) {
+        return status;
+    }
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 
@@ -290,7 +337,7 @@ int main(int argc, char** argv) {
         kvadrix::check::CheckResult result;
         ShownCounts counts;
         std::string failure;
-        bool read = checkFile(options, accepted, written, name, result, counts, failure, firstJson);
+        bool read = checkFile(options, setup, accepted, written, name, result, counts, failure, firstJson);
         std::string shown = name == "-" ? "-" : name;
         if (!read) {
             anyUnreadable = true;

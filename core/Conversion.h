@@ -64,6 +64,9 @@ struct BlockReport {
     // blocks with the same number, and a lone CR runs two lines into one.
     long line = 0;
     std::string_view text;     // the block as read, its line end included
+    // The block's bytes as they were read: `text` and, when a NUL byte ends
+    // it early, the bytes past the NUL that the conversion never sees.
+    std::string_view bytes;
     // The block as the conversion read it: its X, Y, Z, I, J and F words
     // (values, or that a value is missing, and spans as offsets into
     // `text`) and its G words as codes. Valid while the observer is called.
@@ -79,6 +82,10 @@ struct BlockReport {
     bool arc = false;          // converted as an arc (written or refused)
     bool arcRefused = false;   // an arc whose end equals its start: nothing written
     double centreX = 0, centreY = 0, radius = 0;  // the arc's circle as the machine reads it
+    // The I and J the arc was converted with, carried or its own: the centre
+    // on machines 1 and 3, its offset from the start on machine 2. With the
+    // start, the end and the direction they make the arc's every point.
+    double centreI = 0, centreJ = 0;
     // Points the arc would have had but for the job's arcPointBudget (its
     // SURFACE/ and end point were written, nothing between); 0 when it was cut.
     double skippedArcPoints = 0;

@@ -88,6 +88,7 @@ void Decoder::run() {
     int currentLength = readLine(blockBuffers[0], currentLine_);
     currentBlock = currentLength > 0 ? &blockBuffers[0] : nullptr;
     std::memcpy(blockEcho, blockBuffers[0].bytes, std::size_t(currentLength) + 1);
+    echoLength = currentLength;
     int nextLength = readLine(blockBuffers[1], nextLine_);
     nextBlock = nextLength > 0 ? &blockBuffers[1] : nullptr;
 
@@ -105,6 +106,7 @@ void Decoder::run() {
         currentBlock = nextBlock;
         currentLength = nextLength;
         std::memcpy(blockEcho, currentBlock->bytes, std::size_t(currentLength) + 1);
+        echoLength = currentLength;
         currentLine_ = nextLine_;
         clearBlockState();
         nextLength = readLine(*freed, nextLine_);
@@ -121,6 +123,7 @@ void Decoder::observeBlock() {
     BlockReport report;
     report.line = currentLine_;
     report.text = blockEcho;
+    report.bytes = std::string_view(blockEcho, std::size_t(echoLength));
     report.outputBegin = bytesWritten_;
     report.start = {prevX, prevY, prevZ};
     report.read = &read_;
@@ -140,6 +143,8 @@ void Decoder::observeBlock() {
         report.centreX = circle.centreX;
         report.centreY = circle.centreY;
         report.radius = circle.radius;
+        report.centreI = centreI;
+        report.centreJ = centreJ;
     }
     report.end = {curX, curY, curZ};
     observer->blockStarting(report);

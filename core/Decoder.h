@@ -79,6 +79,7 @@ public:
     BlockBuffer* nextBlock = nullptr;     // the other one when the look-ahead found a line, else null
     BlockBuffer blockBuffers[2];
     char blockEcho[kBlockBufferSize] = {};  // printed by the arc warning
+    int echoLength = 0;                    // its bytes as read, a NUL among them included
 
     // --- modal: carried from block to block
     double curX = 0, curY = 0, curZ = 0;     // X, Y, Z words (scaled); G4 puts curX back

@@ -55,6 +55,10 @@ struct GCodeRow {
     bool toldUnread = false;      // kvadrix-check names it as a code it reads past (unread-code)
     const char* elsewhere = "";   // what it means to a program, in Russian (UTF-8)
     const char* instead = "";     // what these machines do instead, where that matters; empty where not
+    // A block of it that holds X, Y or Z moves there here, where elsewhere it
+    // does not move there at all (it sets an offset, probes, goes home by way
+    // of the point): an error then, whatever `hint` says of the code alone.
+    bool movesWhereItShouldNot = false;
 };
 
 inline constexpr GCodeRow kGCodes[] = {
@@ -75,8 +79,8 @@ inline constexpr GCodeRow kGCodes[] = {
     {{7}, GEffect::kReadPast, 0, SeverityHint::kWarning, false, "токарный станок: X задает диаметр",
      "X читается как записан"},
     {{8}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "токарный станок: X задает радиус", ""},
-    {{10}, GEffect::kReadPast, 0, SeverityHint::kWarning, false, "запись смещений (G10 L2, L20)",
-     "смещения не записываются, блок - ход в его координаты"},
+    {{10}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "запись смещений (G10 L2, L20)",
+     "смещения не записываются, блок - ход в его координаты", true},
     {{12}, GEffect::kReadPast, 0, SeverityHint::kError, false, "круговой карман по часовой стрелке",
      "ходы кармана не выводятся"},
     {{13}, GEffect::kReadPast, 0, SeverityHint::kError, false, "круговой карман против часовой стрелки",
@@ -90,19 +94,21 @@ inline constexpr GCodeRow kGCodes[] = {
     {{20}, GEffect::kReadPast, 0, SeverityHint::kError, true, "размеры в дюймах", "числа выводятся как записаны"},
     {{21}, GEffect::kReadPast, 0, SeverityHint::kNote, true, "размеры в миллиметрах", ""},
     {{28}, GEffect::kReadPast, 0, SeverityHint::kWarning, false, "возврат в исходную точку станка",
-     "блок - ход в его координаты"},
+     "блок - ход в его координаты", true},
     {{30}, GEffect::kReadPast, 0, SeverityHint::kWarning, false, "возврат во вторую исходную точку",
-     "блок - ход в его координаты"},
+     "блок - ход в его координаты", true},
+    {{33}, GEffect::kReadPast, 0, SeverityHint::kWarning, false, "нарезание резьбы резцом",
+     "блок - ход в его координаты с подачей F в минуту, а не на оборот"},
     {{33, 1}, GEffect::kReadPast, 0, SeverityHint::kWarning, false, "жесткое нарезание резьбы метчиком",
-     "блок - ход в его координаты"},
-    {{38, 2}, GEffect::kReadPast, 0, SeverityHint::kWarning, false, "измерение щупом до касания",
-     "блок - ход в его координаты"},
-    {{38, 3}, GEffect::kReadPast, 0, SeverityHint::kWarning, false, "измерение щупом до касания",
-     "блок - ход в его координаты"},
-    {{38, 4}, GEffect::kReadPast, 0, SeverityHint::kWarning, false, "измерение щупом до отрыва",
-     "блок - ход в его координаты"},
-    {{38, 5}, GEffect::kReadPast, 0, SeverityHint::kWarning, false, "измерение щупом до отрыва",
-     "блок - ход в его координаты"},
+     "блок - ход в его координаты", true},
+    {{38, 2}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "измерение щупом до касания",
+     "блок - ход в его координаты", true},
+    {{38, 3}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "измерение щупом до касания",
+     "блок - ход в его координаты", true},
+    {{38, 4}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "измерение щупом до отрыва",
+     "блок - ход в его координаты", true},
+    {{38, 5}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "измерение щупом до отрыва",
+     "блок - ход в его координаты", true},
     {{40}, GEffect::kReadPast, 0, SeverityHint::kNote, true, "отмена коррекции на радиус", ""},
     {{41}, GEffect::kReadPast, 0, SeverityHint::kError, true, "коррекция на радиус инструмента",
      "выводится путь, как записан, а не путь центра инструмента"},
@@ -112,9 +118,9 @@ inline constexpr GCodeRow kGCodes[] = {
      "Z выводится как записан"},
     {{49}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "отмена коррекции на длину", ""},
     {{50}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "отмена масштабирования", ""},
-    {{51}, GEffect::kReadPast, 0, SeverityHint::kError, false, "масштабирование", "размеры выводятся как записаны"},
-    {{53}, GEffect::kReadPast, 0, SeverityHint::kWarning, false, "координаты станка",
-     "координаты читаются как координаты детали"},
+    {{51}, GEffect::kReadPast, 0, SeverityHint::kError, false, "масштабирование", "размеры выводятся как записаны", true},
+    {{53}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "координаты станка",
+     "координаты читаются как координаты детали", true},
     {{54}, GEffect::kReadPast, 0, SeverityHint::kNote, true, "первая система координат детали", ""},
     {{55}, GEffect::kReadPast, 0, SeverityHint::kWarning, true, "другая система координат детали",
      "ее смещение не учитывается"},
@@ -133,7 +139,7 @@ inline constexpr GCodeRow kGCodes[] = {
     {{61}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "точная остановка в конце каждого хода", ""},
     {{64}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "непрерывный ход со скруглением углов", ""},
     {{68}, GEffect::kReadPast, 0, SeverityHint::kError, false, "поворот системы координат",
-     "координаты выводятся без поворота"},
+     "координаты выводятся без поворота", true},
     {{69}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "отмена поворота", ""},
     {{70}, GEffect::kReadPast, 0, SeverityHint::kError, false, "токарный цикл чистовой обработки",
      "ходы цикла не выводятся"},
@@ -168,7 +174,7 @@ inline constexpr GCodeRow kGCodes[] = {
      "программа задает приращения, путь не тот"},
     {{91, 1}, GEffect::kReadPast, 0, SeverityHint::kWarning, false, "центр дуги в приращениях",
      "центр читается так, как его читает станок"},
-    {{92}, GEffect::kReadPast, 0, SeverityHint::kError, true, "смещение начала координат", "не учитывается"},
+    {{92}, GEffect::kReadPast, 0, SeverityHint::kError, true, "смещение начала координат", "не учитывается", true},
     {{92, 1}, GEffect::kReadPast, 0, SeverityHint::kWarning, false, "отмена смещения начала координат",
      "читается как G92, смещение и так не учитывается"},
     {{92, 2}, GEffect::kReadPast, 0, SeverityHint::kWarning, false, "отмена смещения начала координат",
@@ -180,6 +186,10 @@ inline constexpr GCodeRow kGCodes[] = {
     {{94}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "подача в единицах в минуту", ""},
     {{95}, GEffect::kReadPast, 0, SeverityHint::kWarning, false, "подача на оборот",
      "F выводится как подача в единицах в минуту"},
+    {{96}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "постоянная скорость резания", ""},
+    {{97}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "постоянные обороты шпинделя", ""},
+    {{98}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "возврат цикла в начальную плоскость", ""},
+    {{99}, GEffect::kReadPast, 0, SeverityHint::kNote, false, "возврат цикла в плоскость R", ""},
 };
 
 // The row of a code as written; null for a code without one.

@@ -1,7 +1,8 @@
 // What differs between Linux and Windows, in one small interface: files by
 // name and their identity, a temporary file and its replacing of the output,
 // a console or a device or a pipe, console text, the key wait, the events
-// that end a program, the locale's code set and the processor count.
+// that end a program, the locale's code set, the folders of settings and the
+// processor count.
 // PlatformPosix.cpp and PlatformWindows.cpp implement it; nothing else in
 // the programs asks which system it runs on.
 //
@@ -158,6 +159,15 @@ int waitForKey();
 
 // The code set of the user's locale ("UTF-8", "CP866"...), empty when unknown.
 std::string localeCodeSet();
+
+// --- settings
+
+// The folders settings are looked for in, the user's first, then the
+// system's: on Linux $XDG_CONFIG_HOME (~/.config when it is unset or not an
+// absolute name), the etc folder of the prefix the programs were built for
+// when that is not /etc, then /etc; on Windows %APPDATA%, then
+// %PROGRAMDATA%. A folder whose variable is unset is left out.
+std::vector<std::string> configurationFolders();
 
 // --- the process
 

@@ -401,6 +401,24 @@ std::string localeCodeSet() {
     return codeSet.substr(0, codeSet.find('@'));
 }
 
+// --- settings
+
+// KVADRIX_SYSCONFDIR, defined by the build, is the etc folder of the
+// installation prefix: /etc for /usr, /usr/local/etc for /usr/local.
+std::vector<std::string> configurationFolders() {
+    std::vector<std::string> folders;
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (configHome != nullptr && configHome[0] == '/') {
+        folders.emplace_back(configHome);
+    } else if (home != nullptr && home[0] != '\0') {
+        folders.push_back(inFolder(home, ".config"));
+    }
+    if (std::string_view(KVADRIX_SYSCONFDIR) != "/etc") folders.emplace_back(KVADRIX_SYSCONFDIR);
+    folders.emplace_back("/etc");
+    return folders;
+}
+
 // --- the process
 
 unsigned usableProcessors() {

@@ -495,6 +495,30 @@ int waitForKey() {
 // Files and pipes get UTF-8 from the companions, a console its Unicode text.
 std::string localeCodeSet() { return "UTF-8"; }
 
+// --- settings
+
+namespace {
+
+// The value of an environment variable as UTF-8; empty when it is unset.
+std::string environmentValue(const wchar_t* variable) {
+    DWORD length = GetEnvironmentVariableW(variable, nullptr, 0);
+    if (length == 0) return {};
+    std::wstring value(length, L'\0');
+    length = GetEnvironmentVariableW(variable, value.data(), length);
+    return narrow(value.data(), length);
+}
+
+}  // namespace
+
+std::vector<std::string> configurationFolders() {
+    std::vector<std::string> folders;
+    for (const wchar_t* variable : {L"APPDATA", L"PROGRAMDATA"}) {
+        std::string folder = environmentValue(variable);
+        if (!folder.empty()) folders.push_back(folder);
+    }
+    return folders;
+}
+
 // --- the process
 
 unsigned usableProcessors() {

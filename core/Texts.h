@@ -116,4 +116,65 @@ inline constexpr char kPlotLegendArcPoints[] = "точки дуг";
 inline constexpr char kPlotLegendCircles[] = "окружности SURFACE/";
 inline constexpr char kPlotLegendReview[] = "на проверку (%s)";
 
+// --- the machines by number (1 to 3) and their controllers, as the machine
+// prompt names them
+inline constexpr const char* kMachineNames[] = {"ВФ11-М8", "FCQV-83NC", "MA655A3"};
+inline constexpr const char* kControllerNames[] = {"НЕЙРОН", "NS-720", "2U-32"};
+
+// --- the machine profile: why a file of machines cannot be used, after
+// "FILE:LINE: " (or "FILE: " for the file as a whole); %s is a key as the
+// file writes it (machine.1.rapid.x) or a value of the file
+inline constexpr char kProfileNotFound[] = "файл описания станков не найден";
+inline constexpr char kProfileUnreadable[] = "файл описания станков не читается";
+inline constexpr char kProfileSyntax[] = "это не файл TOML: %s";  // the TOML reader's own words follow
+inline constexpr char kProfileUnknownKey[] = "неизвестный ключ %s";
+inline constexpr char kProfileUnknownMachine[] = "нет станка с номером %s: в файле описывают станки 1, 2 и 3";
+inline constexpr char kProfileNotATable[] = "%s должен быть таблицей";
+inline constexpr char kProfileNotANumber[] = "значение %s должно быть числом";
+inline constexpr char kProfileNotAString[] = "значение %s должно быть строкой";
+inline constexpr char kProfileNotPositive[] = "значение %s должно быть больше нуля, а не %s";
+inline constexpr char kProfileMinAboveMax[] = "%s = %s больше, чем %s = %s";
+inline constexpr char kProfileUnknownShape[] =
+    "форма инструмента %s = \"%s\" неизвестна: бывает \"flat\" (плоская), \"ball\" (сферическая) "
+    "или \"corner\" (с радиусом на углу)";
+inline constexpr char kProfileCornerTooLarge[] = "радиус на углу %s = %s больше половины диаметра %s = %s";
+inline constexpr char kProfileCornerNotCorner[] = "%s задают только для формы \"corner\"";
+inline constexpr char kProfileStockSideMissing[] = "в %s не задан %s: заготовку задают всеми шестью сторонами";
+inline constexpr char kProfileStockEmpty[] = "%s = %s не меньше, чем %s = %s";
+// No file of machines anywhere it is looked for: the files looked for, after ": ".
+inline constexpr char kProfileNoneFound[] = "файл описания станков не найден, искали: %s";
+
+// --- a value that a figure needs and the machine profile leaves unset; %s
+// is an axis (X, Y, Z) or a tool's name. The key that sets it follows in
+// brackets (kMissingKey).
+inline constexpr char kMissingTravelMin[] = "не задана нижняя граница хода по %s";
+inline constexpr char kMissingTravelMax[] = "не задана верхняя граница хода по %s";
+inline constexpr char kMissingRapid[] = "не задана скорость ускоренного хода по %s";
+inline constexpr char kMissingFeedLimit[] = "не задана наибольшая подача";
+inline constexpr char kMissingSafeZ[] = "не задана безопасная высота Z";
+inline constexpr char kMissingTool[] = "инструмента %s нет в таблице инструментов";
+inline constexpr char kMissingToolDiameter[] = "не задан диаметр инструмента %s";
+inline constexpr char kMissingToolShape[] = "не задана форма инструмента %s";
+inline constexpr char kMissingCornerRadius[] = "не задан радиус на углу инструмента %s";
+inline constexpr char kMissingKey[] = " (%s)";
+// Not the profile's: a cutting move of the part program without a feed.
+inline constexpr char kMissingFeed[] = "в программе не задана подача";
+
+// --- the stock as a box, X<from>:<to>,Y<from>:<to>,Z<from>:<to>: a text that
+// is none, and why (the texts after it, in place of its second %s); %s is the
+// text, a part of it, an axis or a number
+inline constexpr char kStockMalformed[] = "заготовка %s: %s; ее задают как X<от>:<до>,Y<от>:<до>,Z<от>:<до>";
+inline constexpr char kStockNotARange[] = "%s - не размеры по оси: нужны буква X, Y или Z, число, двоеточие и число";
+inline constexpr char kStockAxisMissing[] = "нет размеров по %s";
+inline constexpr char kStockAxisTwice[] = "размеры по %s заданы дважды";
+inline constexpr char kStockEmptyRange[] = "по %s начало %s не меньше конца %s";
+
+// --- the machine options of the companions (--profile, --tool, --tool-diameter,
+// --tool-shape) given a value they cannot take; %s is the value as typed
+inline constexpr char kProfileNameEmpty[] = "пустое имя файла описания станков";
+inline constexpr char kToolNameEmpty[] = "пустое имя инструмента";
+inline constexpr char kToolDiameterBad[] = "диаметр инструмента - число больше нуля, а не '%s'";
+inline constexpr char kToolShapeBad[] = "форма инструмента - flat, ball, corner или corner:R (R больше нуля), а не '%s'";
+inline constexpr char kToolCornerTooLarge[] = "радиус на углу %s больше половины диаметра инструмента %s";
+
 }  // namespace kvadrix::texts

@@ -2,6 +2,7 @@
 // need to know what the conversion will read (core/Words.h).
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 #include "Words.h"
 
@@ -22,8 +23,12 @@ int integerNumber(std::string_view text, const Word& word, int fallback) {
     if (number.empty()) return fallback;
     bool negative = number.front() == '-';
     if (number.front() == '+' || negative) number.remove_prefix(1);
+    // A G word holds at most nine digits, which fit; a longer number (an M
+    // or P word's) is taken as the largest int, which no code has.
+    constexpr std::size_t kDigitsThatFit = 9;
+    if (number.size() > kDigitsThatFit) return negative ? -std::numeric_limits<int>::max() : std::numeric_limits<int>::max();
     int value = 0;
-    for (char c : number) value = value * 10 + (c - '0');  // at most nine digits: it fits
+    for (char c : number) value = value * 10 + (c - '0');
     return negative ? -value : value;
 }
 

@@ -325,28 +325,36 @@ bool insideBrackets(std::string_view text, std::size_t at);
 
 // Letters and signs that other controllers read and this conversion does
 // not, with what these machines do instead (Russian, UTF-8).
+// What a mark gives a program elsewhere that these machines have no means
+// for at all: another axis, a parameter, a subprogram.
+enum class Lacking : unsigned char { kNothing, kAxis, kParameter, kSubprogram };
+
 struct UnreadMark {
     char mark;
     const char* instead;
+    Lacking lacking = Lacking::kNothing;
 };
 inline constexpr UnreadMark kUnreadMarks[] = {
     {'K', "центр дуги задают только I и J, дуги всегда в плоскости XY"},
     {'R', "радиус дуги задают только I и J"},
-    {'A', "ход по этой оси не выводится"},
-    {'B', "ход по этой оси не выводится"},
-    {'C', "ход по этой оси не выводится"},
-    {'U', "ход по этой оси не выводится"},
-    {'V', "ход по этой оси не выводится"},
-    {'W', "ход по этой оси не выводится"},
+    {'A', "ход по этой оси не выводится", Lacking::kAxis},
+    {'B', "ход по этой оси не выводится", Lacking::kAxis},
+    {'C', "ход по этой оси не выводится", Lacking::kAxis},
+    {'U', "ход по этой оси не выводится", Lacking::kAxis},
+    {'V', "ход по этой оси не выводится", Lacking::kAxis},
+    {'W', "ход по этой оси не выводится", Lacking::kAxis},
     {'P', "параметры пауз, циклов и подпрограмм не учитываются"},
     {'Q', "параметры пауз, циклов и подпрограмм не учитываются"},
-    {'O', "подпрограммы, условия и циклы не выполняются: блоки читаются подряд, как записаны"},
-    {'#', "числа берутся только как записаны после буквы"},   // a parameter
-    {'[', "буква перед ним не получает его значения"},        // an expression
+    {'O', "подпрограммы, условия и циклы не выполняются: блоки читаются подряд, как записаны", Lacking::kSubprogram},
+    {'#', "числа берутся только как записаны после буквы", Lacking::kParameter},  // a parameter
+    {'[', "буква перед ним не получает его значения"},                            // an expression
 };
 inline constexpr char kParameterMark = '#';
 inline constexpr char kExpressionMark = '[';
 inline constexpr char kRadiusLetter = 'R';
+inline constexpr char kTurnsLetter = 'P';       // on an arc block elsewhere: its number of turns
+inline constexpr char kMiscLetter = 'M';        // M words are not read; M98 calls a subprogram, M99 ends one
+inline constexpr int kSubprogramCall = 98, kSubprogramEnd = 99;
 
 // The row of `c`; null for a character the conversion reads or that no controller does.
 constexpr const UnreadMark* findUnread(char c) {

@@ -11,21 +11,6 @@ namespace kvadrix::fuzz {
 
 namespace {
 
-using check::Code;
-
-// The kind of mend a note answers, as the mender records it.
-unsigned kindOfNote(Code code) {
-    switch (code) {
-        case Code::kLoneCr: return check::kCarriageReturnEnd;
-        case Code::kLineSplit: return check::kLineFitted;
-        case Code::kWordInComment: return check::kCommentLetter;
-        case Code::kPositioningArc: return check::kLinearMode;
-        case Code::kArcDeviation: return check::kSplitArc;
-        case Code::kCentreCarried: return check::kCentreWritten;
-        default: return 0;
-    }
-}
-
 // The original lines whose text the copy changed.
 std::set<long> changedLines(const check::FixResult& fix) {
     std::map<long, std::string> mended;
@@ -54,8 +39,8 @@ std::string mendInput(const std::uint8_t* data, std::size_t size) {
 
     check::MendKinds kinds;
     std::set<long> noted;
-    for (const check::MendNote& note : fix.mends) {
-        kinds[note.line] |= kindOfNote(note.code);
+    for (const check::MendNote& note : fix.mends()) {
+        kinds.add(note.line, check::codeRow(note.code).mend);
         noted.insert(note.line);
     }
     // The text is mended first and the moves on the text as mended, and a
@@ -63,8 +48,8 @@ std::string mendInput(const std::uint8_t* data, std::size_t size) {
     // proved on its own. Where one pass did all and no line has mends of both
     // stages, one proof against the program as written holds them all.
     constexpr unsigned kTextKinds = check::kCarriageReturnEnd | check::kLineFitted | check::kCommentLetter;
-    bool stagesApart = std::none_of(kinds.begin(), kinds.end(),
-                                    [](const auto& k) { return (k.second & kTextKinds) && (k.second & ~kTextKinds); });
+    bool stagesApart = true;
+    kinds.forEach([&](long, unsigned kind) { stagesApart = stagesApart && !((kind & kTextKinds) && (kind & ~kTextKinds)); });
     check::ProofJob job{&fix.original, &fix.mended, &kinds, machine, legacy};
     if (fix.passes == 1 && stagesApart && !kinds.empty() && !check::unprovenMends(job).empty())
         return "a kept mend does not hold its proof";
@@ -73,7 +58,10 @@ std::string mendInput(const std::uint8_t* data, std::size_t size) {
         if (noted.count(line) == 0) return "line " + std::to_string(line) + " changed without a note";
     for (long line : noted)
         if (changed.count(line) == 0) return "line " + std::to_string(line) + " has a note but did not change";
-    if (check::joinLines(check::fixProgram(copy, machine, legacy).mended) != copy) return "mending the copy changes it";
+    if (fix.conversions > check::kMostConversions) return "the fix cost more conversions than it may";
+    // A fix cut short by its conversions may be taken further on its copy.
+    if (!fix.cutShort && check::joinLines(check::fixProgram(copy, machine, legacy).mended) != copy)
+        return "mending the copy changes it";
     return {};
 }
 

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "Text.h"
 
@@ -440,6 +442,76 @@ void writeProgram(DataOutput& output, const PageProgram& program) {
     output.put("]\n}");
 }
 
+// Named numbers as a JSON object: the meaning of each block's flag bits and
+// each point's kind, so the page reads them as this program writes them.
+void writeValues(DataOutput& output, const char* key, std::initializer_list<std::pair<const char*, int>> values) {
+    output.name(key);
+    const char* separator = "{";
+    for (const auto& [name, value] : values) {
+        output.put(separator);
+        output.put("\"");
+        output.put(name);
+        output.put("\": ");
+        output.put(std::to_string(value));
+        separator = ", ";
+    }
+    output.put("}");
+}
+
+void numbers(DataOutput& output, const char* key, std::initializer_list<double> values) {
+    output.name(key);
+    const char* separator = "[";
+    for (double value : values) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", std::isfinite(value) ? value : 0.0);
+        output.put(separator);
+        output.put(text);
+        separator = ", ";
+    }
+    output.put("]");
+}
+
+// The original's times on the machine, and the stock as its tool cut it.
+void writeMachine(DataOutput& output, const PageContent& content) {
+    const MachineRecorder* machine = content.machine;
+    output.name("machineTime");
+    if (machine == nullptr || content.profileName.empty()) {
+        output.put("null");
+    } else {
+        output.put("{\n\"profile\": ");
+        output.string(readableText(content.profileName));
+        output.field("times", machine->times);
+        output.field("gaps", machine->gaps);
+        output.name("gapTexts");
+        const char* separator = "[";
+        for (const std::string& text : machine->gapTexts) {
+            output.put(separator);
+            output.string(text);
+            separator = ", ";
+        }
+        output.put(machine->gapTexts.empty() ? "[]}" : "]}");
+    }
+    output.name("stock");
+    if (machine == nullptr || !machine->field) return output.put("null");
+    const machine::Box& box = *machine->stock;
+    const machine::HeightField& field = *machine->field;
+    const StockTool& tool = *machine->tool;
+    output.put("{\n\"toolName\": ");
+    output.string(readableText(tool.name));
+    output.name("toolShape");
+    output.string(tool.shape);
+    output.number("toolDiameter", 2 * tool.cutter.radius);
+    output.number("cornerRadius", tool.cutter.cornerRadius);
+    numbers(output, "min", {box.min[0], box.min[1], box.min[2]});
+    numbers(output, "max", {box.max[0], box.max[1], box.max[2]});
+    output.number("step", field.step());
+    output.number("columns", double(field.columns()));
+    output.number("rows", double(field.rows()));
+    output.number("removed", field.removedVolume());
+    output.field("heights", machine->heights);
+    output.put("}");
+}
+
 void writeData(DataOutput& output, const PageContent& content) {
     const PageHeading& heading = content.heading;
     output.put("{\n\"name\": ");
@@ -450,12 +522,19 @@ void writeData(DataOutput& output, const PageContent& content) {
     output.name("thinnedToFit");
     output.put(content.thinnedToFit ? "true" : "false");
     output.number("dataLimit", double(kPageDataLimit));
+    writeValues(output, "blockBits", {{"moved", PathRecorder::kBlockMoved}, {"arc", PathRecorder::kBlockArc},
+                                      {"refused", PathRecorder::kBlockRefused},
+                                      {"positioning", PathRecorder::kBlockPositioning},
+                                      {"thinned", PathRecorder::kBlockThinned}, {"uncut", PathRecorder::kBlockUncut}});
+    writeValues(output, "pointKinds", {{"move", PathRecorder::kPointMove}, {"arc", PathRecorder::kPointArc},
+                                       {"closing", PathRecorder::kPointClosing}});
     output.name("original");
     writeProgram(output, content.original);
     output.name("mended");
     if (content.haveMended) writeProgram(output, content.mended); else output.put("null");
     output.name("mendedName");
     output.string(readableText(content.mendedName));
+    writeMachine(output, content);
     output.name("changes");
     output.put("[");
     for (std::size_t i = 0; i < content.changes.size(); ++i) {

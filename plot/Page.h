@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Conversion.h"
+#include "Machining.h"
 
 namespace kvadrix::plot {
 
@@ -78,6 +79,7 @@ public:
     std::size_t pointRecords = 0; // FROM/ and GOTO/ records written
     double thinningStep = 0;      // 0: every point is kept
 
+    // The page reads these by the names its data gives them (blockBits, pointKinds).
     static constexpr std::uint8_t kBlockMoved = 1, kBlockArc = 2, kBlockRefused = 4, kBlockPositioning = 8,
                                   kBlockThinned = 16, kBlockUncut = 32;
     static constexpr std::uint8_t kPointMove = 0, kPointArc = 1, kPointClosing = 2;
@@ -170,6 +172,10 @@ struct PageContent {
     std::string mendedName;    // its file name, as bytes
     std::vector<Change> changes;
     bool thinnedToFit = false; // fitPage thinned the points or left the records' text out
+    // The original's blocks timed on the machine of a profile, and the stock
+    // it cuts; none without a profile.
+    const MachineRecorder* machine = nullptr;
+    std::string profileName;   // the profile's file, as bytes
 };
 
 // The bytes of the page's data (the page itself adds its fixed template).

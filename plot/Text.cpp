@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Encoding.h"
+#include "Message.h"
 
 namespace kvadrix::plot {
 
@@ -118,17 +119,7 @@ std::string listingText(std::string bytes) {
 }
 
 std::string filled(std::string_view text, std::initializer_list<std::string_view> values) {
-    std::string out;
-    const std::string_view* value = values.begin();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's' && value != values.end()) {
-            out += *value++;
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    return filledText(text, values);
 }
 
 }  // namespace kvadrix::plot

@@ -1,10 +1,31 @@
 # Turns a text file into a C++ source defining `const char NAME[]` with its text.
-# cmake -DINPUT=... -DOUTPUT=... -DNAME=... -P embed.cmake
+# cmake -DINPUT=... -DOUTPUT=... -DNAME=... [-DSCRIPTS=a.js;b.js] -P embed.cmake
+#
+# The mark /*KVADRIX-SCRIPT*/ becomes the texts of the SCRIPTS, one after the
+# other in their order, so that the page stays one file.
 #
 # A page's one script (the text of its `<script>` element with no attributes)
 # is allowed by its hash: the mark /*KVADRIX-SCRIPT-HASH*/ becomes the base 64
 # of the script's SHA-256 digest, as a Content-Security-Policy source wants it.
 file(READ "${INPUT}" text)
+if(SCRIPTS)
+    set(scripts "")
+    foreach(script IN LISTS SCRIPTS)
+        file(READ "${script}" part)
+        string(TOLOWER "${part}" lower)
+        string(FIND "${lower}" "</script" early)
+        if(NOT early EQUAL -1)
+            message(FATAL_ERROR "${script} holds </script, which would end the page's script")
+        endif()
+        string(APPEND scripts "${part}")
+    endforeach()
+    string(FIND "${text}" "/*KVADRIX-SCRIPT*/" scriptMark)
+    if(scriptMark EQUAL -1)
+        message(FATAL_ERROR "${INPUT} has no mark /*KVADRIX-SCRIPT*/ for its scripts")
+    endif()
+    string(REPLACE "/*KVADRIX-SCRIPT*/" "${scripts}" text "${text}")
+endif()
+
 string(FIND "${text}" ")embedded\"" clash)
 if(NOT clash EQUAL -1)
     message(FATAL_ERROR "${INPUT} holds the raw string's end marker")

@@ -1,6 +1,8 @@
 // kvadrix-plot: draws the cutter path of a CLDATA file written by Kvadrix
 // as an SVG picture and lists the arcs that deserve a second look.
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,6 +19,8 @@
 #include "Fix.h"
 #include "InputFile.h"
 #include "LineDiff.h"
+#include "Machining.h"
+#include "Message.h"
 #include "OutputFile.h"
 #include "Report.h"
 #include "Cldata.h"
@@ -35,6 +39,8 @@ constexpr char kHelp[] =
     "Использование: kvadrix-plot [-o РИСУНОК.svg] ФАЙЛ_t.dat\n"
     "          или: kvadrix-plot --html -m СТАНОК [--legacy] [--fix | --against КОПИЯ]\n"
     "                            [--select=КОДЫ] [--ignore=КОДЫ] [--severity=СТЕПЕНЬ]\n"
+    "                            [--profile ФАЙЛ] [--stock ЗАГОТОВКА --tool ИМЯ |\n"
+    "                            --stock ЗАГОТОВКА --tool-diameter D --tool-shape ФОРМА]\n"
     "                            [-o СТРАНИЦА.html] ПРОГРАММА.UP\n"
     "\n"
     "Рисует путь фрезы из файла CLDATA, записанного kvadrix или kvadrix-legacy,\n"
@@ -69,14 +75,22 @@ constexpr char kHelp[] =
     "      --against КОПИЯ   то же с КОПИЕЙ, измененной иначе\n"
     "      --select=КОДЫ, --ignore=КОДЫ, --severity=СТЕПЕНЬ  какие замечания\n"
     "                        kvadrix-check показывать на странице, как у kvadrix-check\n"
+    "      --profile ФАЙЛ    файл описания станков (TOML); без него - kvadrix/machines.toml\n"
+    "                        в папке настроек пользователя, затем системы. По нему\n"
+    "                        у каждого кадра время на станке; чего не хватает, названо\n"
+    "      --stock X0:120,Y-40:40,Z-25:0  заготовка: на странице она срезана\n"
+    "                        инструментом, с объемом снятого материала\n"
+    "      --tool ИМЯ        инструмент из таблицы станка в файле описания\n"
+    "      --tool-diameter D, --tool-shape flat|ball|corner:R  или инструмент\n"
+    "                        диаметра D: плоский, сферический или с радиусом R на углу\n"
     "  -h, --help            эта справка\n"
     "      --version         версия\n"
     "\n"
     "Код возврата: 0 картинка или страница записана (есть ли в ней отмеченные\n"
     "окружности и замечания или нет); 1 программа слишком велика для страницы;\n"
     "2 неверная командная строка; 3 файл не удалось\n"
-    "прочитать, это не файл CLDATA, записанный Kvadrix, или картинку или страницу\n"
-    "не удалось записать.\n";
+    "прочитать, это не файл CLDATA, записанный Kvadrix, файл описания станков не\n"
+    "читается, или картинку или страницу не удалось записать.\n";
 
 int usageError(const std::string& text) { return kvadrix::usageError(kProgram, text); }
 
@@ -109,7 +123,62 @@ struct Options {
     std::string against;  // a changed copy of the part program, drawn beside it
     kvadrix::check::FindingChoice choice;  // --select, --ignore, --severity: the findings on the page
     bool chosen = false;
+    // --- the machine: its profile, the stock and the tool that cuts it
+    std::string profile;                   // --profile FILE; empty: looked for in the settings folders
+    std::optional<kvadrix::machine::Box> stock;
+    std::string toolName;                  // --tool NAME, from the profile's table
+    std::optional<double> toolDiameter;    // --tool-diameter D
+    std::optional<kvadrix::machine::Tool> shapeGiven;  // --tool-shape: its shape and corner radius
 };
+
+// The whole of `text` as a number above zero.
+std::optional<double> positiveNumber(std::string_view text) {
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !(value > 0) || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// "flat", "ball" or "corner:R" as a tool of the command line.
+std::optional<kvadrix::machine::Tool> toolShape(std::string_view text) {
+    kvadrix::machine::Tool tool;
+    std::size_t colon = text.find(':');
+    tool.shape = kvadrix::machine::shapeNamed(text.substr(0, colon));
+    if (!tool.shape || (colon != std::string_view::npos) != (tool.shape == kvadrix::machine::ToolShape::kCorner)) {
+        return std::nullopt;
+    }
+    if (colon != std::string_view::npos) {
+        tool.cornerRadius = positiveNumber(text.substr(colon + 1));
+        if (!tool.cornerRadius) return std::nullopt;
+    }
+    return tool;
+}
+
+// The tool that cuts the stock: from the machine's table or of the command
+// line; a usage error said (its status) when it has no cutter.
+int stockTool(const Options& options, const kvadrix::machine::Machine& machine, std::optional<kvadrix::plot::StockTool>& tool) {
+    using namespace kvadrix::machine;
+    Tool given;
+    const Tool* named = nullptr;
+    if (options.toolDiameter) {
+        given = *options.shapeGiven;
+        given.diameter = options.toolDiameter;
+        named = &given;
+    } else {
+        named = machine.findTool(options.toolName);
+    }
+    CutterReading reading = cutterOf(named, options.toolName, machine);
+    if (named != nullptr && named->cornerRadius && named->diameter && *named->cornerRadius > *named->diameter / 2) {
+        return usageError("--tool-shape: радиус на углу больше половины диаметра");
+    }
+    if (!reading.cutter) {
+        std::string why;
+        for (const Missing& missing : reading.missing) why += (why.empty() ? "" : "; ") + describe(missing);
+        return usageError("--tool " + options.toolName + ": " + why);
+    }
+    tool = kvadrix::plot::StockTool{options.toolName, *reading.cutter, std::string(shapeName(*named->shape))};
+    return -1;
+}
 
 // "kvadrix-plot: FILE: the count", then a "FILE:LINE: warning: text" line
 // for each arc, on the line of its SURFACE/ record.
@@ -142,19 +211,58 @@ void listReview(const kvadrix::plot::Picture& picture, const std::string& input)
     }
 }
 
+// The machine's options go together: a stock with one tool, a tool with a stock.
+int checkMachineOptions(const Options& options) {
+    bool machineOptions = !options.profile.empty() || options.stock || !options.toolName.empty() || options.toolDiameter ||
+                          options.shapeGiven;
+    if (!options.html && machineOptions) {
+        return usageError("--profile, --stock, --tool, --tool-diameter и --tool-shape - ключи --html");
+    }
+    if (options.toolDiameter.has_value() != options.shapeGiven.has_value()) {
+        return usageError("--tool-diameter и --tool-shape задают инструмент вместе");
+    }
+    if (!options.toolName.empty() && options.toolDiameter) {
+        return usageError("--tool и --tool-diameter оба задают инструмент: нужен один");
+    }
+    bool tool = !options.toolName.empty() || options.toolDiameter;
+    if (options.stock && !tool) return usageError("--stock нужен инструмент: --tool или --tool-diameter с --tool-shape");
+    if (tool && !options.stock) return usageError("инструменту нужна заготовка: --stock X<от>:<до>,Y<от>:<до>,Z<от>:<до>");
+    return -1;
+}
+
 // Parses the command line; returns -1 to go on, or the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
-    enum { kHtml = 256, kFix, kAgainst };
+    enum { kHtml = 256, kFix, kAgainst, kProfile, kStock, kTool, kToolDiameter, kToolShape };
     auto take = [&](int key, const char* value) {
         if (key == kHtml) options.html = true;
         if (key == kFix) options.fix = true;
         if (key == kAgainst) options.against = value;
+        if (key == kProfile) options.profile = value;
+        if (key == kTool) options.toolName = value;
+        if (key == kStock) {
+            kvadrix::machine::StockReading stock = kvadrix::machine::parseStock(value);
+            if (!stock.box) return usageError("--stock: " + stock.error);
+            options.stock = stock.box;
+        }
+        if (key == kToolDiameter) {
+            options.toolDiameter = positiveNumber(value);
+            if (!options.toolDiameter) return usageError(std::string("--tool-diameter: ") + value + " - не число больше нуля");
+        }
+        if (key == kToolShape) {
+            options.shapeGiven = toolShape(value);
+            if (!options.shapeGiven) {
+                return usageError(std::string("--tool-shape: ") + value + " - не форма: нужна flat, ball или corner:R");
+            }
+        }
         if (!kvadrix::check::isChoiceOption(key)) return -1;
         options.chosen = true;
         return kvadrix::check::takeChoiceOption(kProgram, key, value, options.choice);
     };
     kvadrix::CompanionLine line{kProgram, kHelp, "output",
-                                {{"html", false, kHtml}, {"fix", false, kFix}, {"against", true, kAgainst}}, take};
+                                {{"html", false, kHtml}, {"fix", false, kFix}, {"against", true, kAgainst},
+                                 {"profile", true, kProfile}, {"stock", true, kStock}, {"tool", true, kTool},
+                                 {"tool-diameter", true, kToolDiameter}, {"tool-shape", true, kToolShape}},
+                                take};
     kvadrix::check::addChoiceOptions(line.options);
     kvadrix::SharedOptions shared;
     std::vector<std::string> operands;
@@ -173,6 +281,7 @@ int parseOptions(int argc, char** argv, Options& options) {
                           "файл CLDATA рисуется как есть");
     }
     if (options.fix && !options.against.empty()) return usageError("--fix и --against оба называют копию: нужен один");
+    if (int status = checkMachineOptions(options); status >= 0) return status;
     // The picture or page never replaces the file it is made from.
     std::optional<kvadrix::FileIdentity> input =
         options.input == "-" ? kvadrix::streamIdentity(stdin) : kvadrix::fileIdentity(options.input);
@@ -238,7 +347,7 @@ int drawPicture(const Options& options) {
 // The path of the part program, its conversion watched block by block; with
 // `findings`, checked by the same conversion.
 void recordPath(std::string& program, const Options& options, kvadrix::plot::PathRecorder& path,
-                std::vector<kvadrix::plot::Finding>* findings = nullptr) {
+                std::vector<kvadrix::plot::Finding>* findings = nullptr, kvadrix::plot::MachineRecorder* machine = nullptr) {
     kvadrix::check::CheckJob check;
     check.machineNumber = options.machine;
     check.legacyEdition = options.legacy;
@@ -249,7 +358,7 @@ void recordPath(std::string& program, const Options& options, kvadrix::plot::Pat
     };
     std::optional<kvadrix::check::Checker> checker;
     if (findings != nullptr) checker.emplace(check);
-    kvadrix::ObserverFanOut both(&path, checker ? &*checker : nullptr);
+    kvadrix::ObserverFanOut both(&path, checker ? &*checker : nullptr, machine);
     kvadrix::ConversionJob job;
     job.inputText = program;  // no output: the observers take the records
     job.machineNumber = options.machine;
@@ -274,8 +383,8 @@ std::vector<kvadrix::plot::Change> changedLines(const kvadrix::check::FixResult&
     auto note = [&](long line, const std::string& text) {
         if (line >= 1 && std::size_t(line) <= changes.size()) changes[std::size_t(line - 1)].notes.push_back(text);
     };
-    for (const auto& mend : fix.mends) note(mend.line, mend.text);
-    for (const auto& refused : fix.refused) note(refused.line, "не исправлено: " + refused.text);
+    for (const auto& mend : fix.mends()) note(mend.line, std::string(mend.text));
+    for (const auto& refused : fix.refused) note(refused.line, "не исправлено: " + std::string(refused.text));
     for (const auto& finding : fix.remaining) note(finding.line, "осталось: " + finding.text);
     std::vector<kvadrix::plot::Change> changed;
     for (kvadrix::plot::Change& change : changes) {
@@ -343,8 +452,29 @@ int writePage(const Options& options) {
     }
     kvadrix::plot::PageContent content;
     content.heading = {baseName(options.input), options.machine, options.legacy};
-    // One conversion draws the path and checks it.
-    recordPath(program, options, content.original.path, &content.original.findings);
+    // The machine's profile, when there is one, times the blocks; a tool cuts the stock.
+    kvadrix::machine::ProfileReading profile = kvadrix::machine::loadProfile(options.profile);
+    if (!profile.error.empty()) return failure("", profile.error);
+    const kvadrix::machine::Machine& machine = *profile.profile.machine(options.machine);
+    bool haveProfile = !profile.profile.fileName.empty();
+    if (!haveProfile && !options.toolName.empty()) {
+        std::string searched;
+        for (const std::string& name : profile.searched) searched += (searched.empty() ? "" : ", ") + name;
+        return failure("", kvadrix::filledText(kvadrix::texts::kProfileNoneFound, {searched}));
+    }
+    std::optional<kvadrix::plot::StockTool> tool;
+    if (options.stock) {
+        if (int status = stockTool(options, machine, tool); status >= 0) return status;
+    }
+    std::optional<kvadrix::plot::MachineRecorder> watch;
+    if (haveProfile || options.stock) {
+        watch.emplace(machine, options.stock, tool);
+        content.machine = &*watch;
+        if (haveProfile) content.profileName = baseName(profile.profile.fileName);
+    }
+    // One conversion draws the path, checks it, and times it.
+    recordPath(program, options, content.original.path, &content.original.findings, watch ? &*watch : nullptr);
+    if (watch) watch->cutStock();
     if (options.fix) addMendedCopy(content, program, options);
     if (!options.against.empty()) {
         std::string copy;

@@ -51,7 +51,7 @@ for file in usr/bin/kvadrix usr/bin/kvadrix-legacy usr/bin/kvadrix-plot usr/bin/
     usr/share/man/ru/man1/kvadrix-check.1.gz \
     usr/share/doc/kvadrix/README.md usr/share/doc/kvadrix/README.ru.md usr/share/doc/kvadrix/docs/DEVELOPING.md \
     usr/share/doc/kvadrix/docs/example.svg usr/share/doc/kvadrix/docs/review-page.png usr/share/lintian/overrides/kvadrix \
-    usr/share/doc/kvadrix/copyright usr/share/doc/kvadrix/changelog.Debian.gz; do
+    usr/share/doc/kvadrix/copyright usr/share/doc/kvadrix/changelog.Debian.gz usr/share/kvadrix/machines.toml; do
     [ -f "$root/$file" ] || fail "$file is not in the package"
 done
 for section in "$man1" "$man/ru/man1"; do

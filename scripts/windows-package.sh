@@ -2,7 +2,8 @@
 # Makes the Windows packages of a build of the windows preset (default
 # build/windows) in build/windows-package/: the portable ZIP
 # kvadrix-VERSION-windows-x64.zip, one folder kvadrix-VERSION/ holding the five
-# programs, the README and the licence as text with CR LF line ends, the manual
+# programs, the README, the licence and the template of the machines' file
+# (machines.toml) as text with CR LF line ends, the manual
 # as HTML in docs/en/ and docs/ru/ and the examples byte for byte, and the
 # installer kvadrix-VERSION-windows-x64-setup.exe made by makensis from
 # packaging/windows/kvadrix.nsi out of the same folder.
@@ -44,6 +45,8 @@ crlf() {
     sed 's/$/\r/' "$1" > "$2"
 }
 crlf LICENSE "$stage/LICENSE.txt"
+# The template of the machines' file, to copy to %APPDATA%\kvadrix\ and fill in.
+crlf docs/machines.toml "$stage/machines.toml"
 for readme in README README.ru; do
     if [ -f "$html/$readme.html" ]; then
         cp "$html/$readme.html" "$stage/"

@@ -2,6 +2,8 @@
 // lines in the console's encoding, JSON, --stats and --fix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -64,11 +66,8 @@ TEST_F(CheckProgram, FindingLinesStatusesAndUnreadableFiles) {
     EXPECT_EQ(1, found.status);
     const std::string circleLines =
         "circle.up:2:1: error: окружность целиком (конец совпадает с началом): kvadrix не выводит дугу G2 и "
-        "предупреждает, что файл использовать нельзя; разбиение на четверти по осям исправляет это (--fix так и "
-        "делает, если перевод копии это подтверждает) [arc-refused]\n"
-        "circle.up:2:1: error: окружность целиком не выводится (конец совпадает с началом): путь отходит от "
-        "запрограммированного на 20.000 (допустимо 0.021); разбиение на четверти по осям исправляет это (--fix так и "
-        "делает, если перевод копии это подтверждает) [arc-deviation]\n";
+        "предупреждает, что файл использовать нельзя; путь отходит от запрограммированного на 20.000; разбиение на "
+        "четверти по осям исправляет это (--fix так и делает, если перевод копии это подтверждает) [arc-refused]\n";
     EXPECT_EQ(circleLines + "-:1:4: warning: слово x5 строчной буквой пропускается [lower-case-word]\n", found.console);
 
     // Code page 866 only where the locale names it, on a pipe or a file alike.
@@ -198,12 +197,11 @@ TEST_F(CheckProgram, JsonDocumentWithStats) {
     EXPECT_EQ(3, run.status);
     nlohmann::json document = nlohmann::json::parse(run.console);
     EXPECT_EQ("current", document["edition"]);
-    ASSERT_EQ(2u, document["findings"].size());
-    EXPECT_EQ("arc-refused", document["findings"][0]["code"]);
-    const auto& finding = document["findings"][1];
+    ASSERT_EQ(1u, document["findings"].size());  // a refused circle is one error
+    const auto& finding = document["findings"][0];
     EXPECT_EQ("circle.up", finding["file"]);
     EXPECT_EQ(2, finding["line"]);
-    EXPECT_EQ("arc-deviation", finding["code"]);
+    EXPECT_EQ("arc-refused", finding["code"]);
     EXPECT_EQ("error", finding["severity"]);
     EXPECT_EQ("G2 X10 Y0 I0 J0\n", finding["block"]);
     EXPECT_DOUBLE_EQ(20, finding["value"].get<double>());
@@ -215,6 +213,30 @@ TEST_F(CheckProgram, JsonDocumentWithStats) {
     EXPECT_EQ(1, clean["stats"]["records"]["SURFACE"]);
     EXPECT_DOUBLE_EQ(10, clean["stats"]["maximum"][1].get<double>());
     EXPECT_EQ(false, document["files"][2]["read"]);
+}
+
+// An arc whose end is off its circle: the centres that would put it on are
+// offered as fixes of its line, and the program with either one written in
+// checks clean on every machine.
+TEST_F(CheckProgram, ProposedCentresAreFixesThatHold) {
+    const char* programs[] = {"G1 X8 Y6 F100\nG3 X6 Y8.2 I0 J0\n", "G1 X8 Y6 F100\nG3 X6 Y8.2 I-8 J-6\n",
+                              "G1 X8000 Y6000 F100\nG3 X6000 Y8200 I0 J0\n"};
+    for (int machine = 1; machine <= 3; ++machine) {
+        SCOPED_TRACE(machine);
+        writeFile(temp.path() / "off.up", programs[machine - 1]);
+        RunResult run = check({"-m", std::to_string(machine), "--json", "off.up"});
+        nlohmann::json findings = nlohmann::json::parse(run.console)["findings"];
+        auto mismatch = std::find_if(findings.begin(), findings.end(), [](const auto& f) { return f["code"] == "radius-mismatch"; });
+        ASSERT_NE(mismatch, findings.end()) << run.console;
+        ASSERT_EQ(2u, (*mismatch)["fixes"].size()) << run.console;
+        for (const auto& fix : (*mismatch)["fixes"]) {
+            std::string program = programs[machine - 1];
+            program = program.substr(0, program.find('\n') + 1) + fix["text"].get<std::string>() + "\n";
+            writeFile(temp.path() / "mended.up", program);
+            RunResult mended = check({"-m", std::to_string(machine), "mended.up"});
+            EXPECT_EQ(0, mended.status) << program << mended.console;
+        }
+    }
 }
 
 // JSON and SARIF are UTF-8 whatever the bytes of a block or a file name: a
@@ -258,7 +280,7 @@ TEST_F(CheckProgram, SarifRun) {
     const auto& run0 = document["runs"][0];
     EXPECT_EQ(std::size(check::kAllCodes), run0["tool"]["driver"]["rules"].size());
     for (const auto& rule : run0["tool"]["driver"]["rules"]) EXPECT_FALSE(rule["help"]["text"].get<std::string>().empty());
-    ASSERT_EQ(2u, run0["results"].size());
+    ASSERT_EQ(1u, run0["results"].size());  // a refused circle is one error
     const auto& result = run0["results"][0];
     EXPECT_EQ("arc-refused", result["ruleId"]);
     EXPECT_EQ("arc-refused", run0["tool"]["driver"]["rules"][result["ruleIndex"].get<int>()]["id"]);
@@ -394,6 +416,151 @@ TEST_F(CheckProgram, StatsInRussian) {
     EXPECT_NE(std::string::npos, run.console.find("clean.up: блоков 2; записей FEDRAT/ 1, FROM/ 1, GOTO/ 13, SURFACE/ 1\n"))
         << run.console;
     EXPECT_NE(std::string::npos, run.console.find("clean.up: X от 0.000 до 10.000, Y от 0.000 до 10.000"));
+}
+
+
+// A machine with every value set: travel X0:500 Y0:100 Z-50:30, safe Z 5,
+// a stock X0:50 Y0:50 Z-10:0, rapid 100 mm/s in X and Y and 50 mm/s in Z,
+// 100 mm/s² on every axis, feed limit 1000 mm/min.
+constexpr char kShop[] = R"([machine.1]
+feed_limit = 1000
+safe_z = 5
+travel = { x_min = 0, x_max = 500, y_min = 0, y_max = 100, z_min = -50, z_max = 30 }
+rapid = { x = 6000, y = 6000, z = 3000 }
+acceleration = { x = 100, y = 100, z = 100 }
+stock = { x_min = 0, x_max = 50, y_min = 0, y_max = 50, z_min = -10, z_max = 0 }
+[machine.1.tools.T1]
+diameter = 6
+)";
+
+// Each machine finding on its smallest program, its line and its text; a
+// program that must not show it beside.
+TEST_F(CheckProgram, MachineFindingsNeedTheProfileAndTheStock) {
+    writeFile(temp.path() / "shop.toml", kShop);
+    struct Case {
+        const char* code;
+        const char* fires;
+        const char* text;  // GNU line after the file's name
+        const char* clean;
+    };
+    const Case cases[] = {
+        {"out-of-travel", "G0 X-0.001 Y1 Z20\n",
+         ":1:1: error: путь выходит за нижнюю границу хода по X (X0.000) на 0.001: начальная точка X-0.001",
+         "G0 X0 Y1 Z20\n"},
+        {"out-of-travel", "G0 X1 Y1 Z20\nG0 X500.001\n",
+         ":2:4: error: путь выходит за верхнюю границу хода по X (X500.000) на 0.001: конец хода X500.001",
+         "G0 X1 Y1 Z20\nG0 X500\n"},
+        {"out-of-travel", "G0 X1 Y1 Z20\nG0 Y-0.001\n",
+         ":2:4: error: путь выходит за нижнюю границу хода по Y (Y0.000) на 0.001: конец хода Y-0.001",
+         "G0 X1 Y1 Z20\nG0 Y0\n"},
+        {"out-of-travel", "G0 X1 Y1 Z20\nG0 Y100.001\n",
+         ":2:4: error: путь выходит за верхнюю границу хода по Y (Y100.000) на 0.001: конец хода Y100.001",
+         "G0 X1 Y1 Z20\nG0 Y100\n"},
+        {"out-of-travel", "G0 X60 Y1 Z20\nG1 Z-50.001 F100\n",
+         ":2:4: error: путь выходит за нижнюю границу хода по Z (Z-50.000) на 0.001: конец хода Z-50.001",
+         "G0 X60 Y1 Z20\nG1 Z-50 F100\n"},
+        {"out-of-travel", "G0 X1 Y1 Z20\nG0 Z30.001\n",
+         ":2:4: error: путь выходит за верхнюю границу хода по Z (Z30.000) на 0.001: конец хода Z30.001",
+         "G0 X1 Y1 Z20\nG0 Z30\n"},
+        // Through the stock's side, down through its top; along the top and above it.
+        {"rapid-into-stock", "G0 X-10 Y25 Z20\nG0 Z-5\nG0 X25\n",
+         ":3:1: error: ход позиционирования входит в заготовку ниже ее верха Z0.000 в точке X0.000 Y25.000 Z-5.000",
+         "G0 X60 Y25 Z20\nG0 Z-5\nG0 X60 Y60\n"},
+        {"rapid-into-stock", "G0 X25 Y25 Z20\nG0 Z-1\n",
+         ":2:1: error: ход позиционирования входит в заготовку ниже ее верха Z0.000 в точке X25.000 Y25.000 Z0.000",
+         "G0 X25 Y25 Z20\nG0 Z0\nG0 X30 Z1\nG0 X35 Z0\n"},
+        {"rapid-below-safe-z", "G0 X60 Y25 Z20\nG0 Z4\nG0 X70\n",
+         ":3:1: warning: ход позиционирования по X, Y ниже безопасной высоты Z5.000: на Z4.000",
+         "G0 X60 Y25 Z20\nG0 Z5\nG0 X70\nG0 Z4\n"},
+        {"cut-below-stock", "G0 X25 Y25 Z20\nG1 Z-10.5 F100\n",
+         ":2:4: warning: рабочий ход ниже дна заготовки Z-10.000 на 0.500",
+         "G0 X25 Y25 Z20\nG1 Z-10 F100\n"},
+    };
+    for (const Case& c : cases) {
+        writeFile(temp.path() / "fires.up", c.fires);
+        writeFile(temp.path() / "clean.up", c.clean);
+        std::string select = std::string("--select=") + c.code;
+        RunResult fires = check({"-m", "1", "--profile", "shop.toml", select, "fires.up"});
+        EXPECT_EQ("fires.up" + std::string(c.text) + " [" + c.code + "]\n", fires.console) << c.fires << fires.errors;
+        EXPECT_EQ("", check({"-m", "1", "--profile", "shop.toml", select, "clean.up"}).console) << c.clean;
+        // Without the values they need, none of them is made.
+        writeFile(temp.path() / "empty.toml", "");
+        EXPECT_EQ("", check({"-m", "1", "--profile", "empty.toml", select, "fires.up"}).console) << c.fires;
+    }
+    // --stock stands in for the profile's stock.
+    writeFile(temp.path() / "fires.up", "G0 X25 Y25 Z20\nG0 Z-1\n");
+    EXPECT_EQ("", check({"-m", "1", "--profile", "shop.toml", "--stock", "X100:150,Y0:50,Z-10:0", "fires.up"}).console);
+}
+
+// Times by hand: G0 X400 speeds up for 1 s over 50 mm, runs 300 mm at 100 mm/s
+// and slows down for 1 s: 5 s; G0 Z-5 and G0 Z20, 25 mm each at 50 mm/s with
+// 100 mm/s²: 0.5 s up to speed and 0.5 s down, 1 s; G1 X280.1 F600, 119.9 mm
+// at 10 mm/s: 11.99 s and 0.1 s of speeding up and slowing down, 12.09 s.
+TEST_F(CheckProgram, StatsGiveTheTimeOnTheMachineOrNameWhatItLacks) {
+    writeFile(temp.path() / "shop.toml", kShop);
+    writeFile(temp.path() / "empty.toml", "");
+    writeFile(temp.path() / "part.up", "G0 X0 Y0 Z20\nG0 X400\nG0 Z-5\nG1 X280.1 F600\nG0 Z20\n");
+    RunResult run = check({"-m", "1", "--stats", "--profile", "shop.toml", "--tool", "T1", "part.up"});
+    EXPECT_NE(std::string::npos, run.console.find("part.up: рабочие ходы 119.900, время 0.20 мин; позиционирование (G0, G90) 450.000\n"
+                                                  "part.up: время на станке 0.32 мин, из них позиционирование 0.12 мин\n"
+                                                  "part.up: инструмент T1 0.32 мин\n"
+                                                  "part.up: по подачам F600 0.20 мин\n"
+                                                  "part.up: по участкам между отводами на безопасную высоту: строки 2-5 0.32 мин\n"))
+        << run.console << run.errors;
+    RunResult json = check({"-m", "1", "--stats", "--json", "--profile", "shop.toml", "--tool", "T1", "part.up"});
+    auto time = nlohmann::json::parse(json.console)["files"][0]["stats"]["machineTime"];
+    EXPECT_DOUBLE_EQ(19.09, time["seconds"].get<double>()) << time;
+    EXPECT_DOUBLE_EQ(7, time["positioningSeconds"].get<double>());
+    EXPECT_EQ("T1", time["tools"][0]["tool"]);
+    EXPECT_DOUBLE_EQ(12.09, time["feeds"][0]["seconds"].get<double>());
+    EXPECT_EQ(2, time["sections"][0]["firstLine"]);
+    EXPECT_EQ(5, time["sections"][0]["lastLine"]);
+    EXPECT_TRUE(time["missing"].empty());
+
+    // No value set: the time at the feed as before, and what the machine's time lacks.
+    RunResult bare = check({"-m", "1", "--stats", "--profile", "empty.toml", "part.up"});
+    EXPECT_NE(std::string::npos, bare.console.find("part.up: рабочие ходы 119.900, время 0.20 мин; позиционирование (G0, G90) 450.000\n"
+                                                   "part.up: время на станке не посчитано: не задана скорость ускоренного хода по X "
+                                                   "(machine.1.rapid.x), не задана скорость ускоренного хода по Z (machine.1.rapid.z), "
+                                                   "не задана наибольшая подача (machine.1.feed_limit), не задана безопасная высота Z "
+                                                   "(machine.1.safe_z)\n"))
+        << bare.console;
+    EXPECT_EQ(std::string::npos, bare.console.find("время на станке 0"));
+}
+
+TEST_F(CheckProgram, MachineOptionsRefusedWithTheirStatus) {
+    writeFile(temp.path() / "shop.toml", kShop);
+    writeFile(temp.path() / "bad.toml", "[machine.1]\nspeed = 1\n");
+    fs::create_directory(temp.path() / "folder.toml");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* error;  // the start of standard error
+    };
+    const Case cases[] = {
+        {{"--stock", "X0:10,Y0:10"}, 2, "kvadrix-check: заготовка X0:10,Y0:10: нет размеров по Z;"},
+        {{"--stock", "X10:0,Y0:10,Z0:1"}, 2, "kvadrix-check: заготовка X10:0,Y0:10,Z0:1: по X начало 10 не меньше конца 0;"},
+        {{"--profile", "shop.toml", "--tool", "T9"}, 2,
+         "kvadrix-check: инструмента T9 нет в таблице инструментов (machine.1.tools.T9)\n"},
+        {{"--tool-diameter", "-6"}, 2, "kvadrix-check: диаметр инструмента - число больше нуля, а не '-6'\n"},
+        {{"--tool-shape", "cone"}, 2, "kvadrix-check: форма инструмента - flat, ball, corner или corner:R"},
+        {{"--tool-shape", "ball:1"}, 2, "kvadrix-check: форма инструмента - flat, ball, corner или corner:R"},
+        {{"--tool-diameter", "6", "--tool-shape", "corner:4"}, 2,
+         "kvadrix-check: радиус на углу 4 больше половины диаметра инструмента 6\n"},
+        {{"--fix", "--profile", "shop.toml"}, 2, "kvadrix-check: --profile, --stock, --tool"},
+        {{"--profile", "none.toml"}, 3, "kvadrix-check: none.toml: файл описания станков не найден\n"},
+        {{"--profile", "folder.toml"}, 3, "kvadrix-check: folder.toml: файл описания станков не читается\n"},
+        {{"--profile", "bad.toml"}, 3, "kvadrix-check: bad.toml:2: неизвестный ключ machine.1.speed\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"-m", "1"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        arguments.push_back("clean.up");
+        RunResult run = check(arguments);
+        EXPECT_EQ(c.status, run.status) << c.arguments.back() << run.errors;
+        EXPECT_TRUE(run.errors.starts_with(c.error)) << c.arguments.back() << "\n gave: " << run.errors;
+        EXPECT_EQ("", run.console);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <random>
 #include <string>
@@ -14,6 +15,7 @@
 #include "Check.h"
 #include "Conversion.h"
 #include "Deviation.h"
+#include "FindingSink.h"
 #include "ObservedConversion.h"
 #include "Run.h"
 
@@ -64,7 +66,7 @@ const CodeCase kCases[] = {
     // Three quarters of a circle in one block; a quarter.
     {Code::kArcDeviation, 1, "G1 X10 Y0\nG3 X0 Y-10 I0 J0\n", 2, kQuarter},
     // A whole circle, refused; on machine 2 a half circle resolved as nothing.
-    {Code::kArcDeviation, 1, "G1 X10 Y0\nG2 X10 Y0 I0 J0\n", 2, kQuarter},
+    {Code::kArcRefused, 1, "G1 X10 Y0\nG2 X10 Y0 I0 J0\n", 2, kQuarter},
     {Code::kArcDeviation, 2, "G1 X10 Y0\nG3 X-10 Y0 I-10 J0\n", 2, "G1 X10 Y0\nG3 X0 Y10 I-10 J0\n"},
     {Code::kArcDeviation, 3, "G1 X10000 Y0\nG3 X0 Y-10000 I0 J0\n", 2, "G1 X10000 Y0\nG3 X0 Y10000 I0 J0\n"},
     // A half turn either way off the axes: drawn as its chord, through the centre.
@@ -163,6 +165,46 @@ TEST(Check, FindingsCarryTheirPlaceAndFigures) {
     EXPECT_FALSE(checked.findings[3].arc.has_value());
 }
 
+// The figures of the messages and the limits they name read as printf's
+// "%.*f" writes them into 64 bytes: ties, signs, huge figures cut at 63
+// characters, and figures that are no numbers.
+TEST(Check, FiguresReadAsPrintfWritesThem) {
+    auto printed = [](double value, int decimals) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        return std::string(text);
+    };
+    auto appended = [](double value, int decimals) {
+        std::string text;
+        check::append(text, check::Fixed{value, decimals});
+        return text;
+    };
+    const double figures[] = {0, -0.0, 0.0005, -0.0004, 0.0625, 2.5, 3.5, 0.05, 17.0710678118654755, 9999.9995,
+                              123456.78949999, 5e-324, 1e20, 1e300, -1e300, std::nan(""), -std::nan(""),
+                              HUGE_VAL, -HUGE_VAL};
+    for (double value : figures)
+        for (int decimals : {0, 1, 2, 3}) EXPECT_EQ(printed(value, decimals), appended(value, decimals)) << value;
+    for (int k = -51200; k <= 51200; ++k) EXPECT_EQ(printed(k / 1024.0, 3), appended(k / 1024.0, 3)) << k;
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> exponent(-7, 17);
+    for (int k = 0; k < 100000; ++k) {
+        double value = (k % 2 ? -1 : 1) * std::pow(10.0, exponent(random));
+        int decimals = k % 4;
+        ASSERT_EQ(printed(value, decimals), appended(value, decimals)) << value;
+        // Near halves of the last place, where the rounding is decided by a hair.
+        double half = (std::round(value * 1000) + 0.5) / 1000;
+        ASSERT_EQ(printed(half, 3), appended(half, 3)) << half;
+        ASSERT_EQ(printed(std::nextafter(half, 0.0), 3), appended(std::nextafter(half, 0.0), 3)) << half;
+    }
+
+    EXPECT_EQ(printed(check::kDeviationLimit, 3), check::kDeviationText.view());
+    EXPECT_EQ(printed(check::kRadiusLimit, 2), check::kRadiusText.view());
+    EXPECT_EQ(printed(check::kSmallestRadius, 2), check::kSmallestRadiusText.view());
+    EXPECT_EQ(printed(check::kReachLimit, 0), check::kReachText.view());
+    EXPECT_EQ(std::to_string(check::kPointsLimit), check::kPointsText.view());
+    EXPECT_EQ(std::to_string(kBlockTextLimit), check::kBlockLimitText.view());
+}
+
 // What each finding says is taken, how bad it is, and where.
 TEST(Check, SeveritiesColumnsAndWhatIsTaken) {
     struct Case {
@@ -178,7 +220,7 @@ TEST(Check, SeveritiesColumnsAndWhatIsTaken) {
         {"G1 X10 Y0 F1\n(Y5) X1\n", Code::kWordInComment, Severity::kWarning, 2, "взято Y5"},
         {"G1 X10 Y0 F1 (G17)\n", Code::kWordInComment, Severity::kNote, 15, "G17"},
         {"G1 X10 Y0 F1 G17\n", Code::kUnreadCode, Severity::kNote, 14, "G17"},
-        {"G91 G1 X10 F1\n", Code::kUnreadCode, Severity::kWarning, 1, "G90 здесь - код позиционирования"},
+        {"G91 G1 X10 F1\n", Code::kUnreadCode, Severity::kError, 1, "G90 здесь - код позиционирования"},
         {"G1 X2 F1 Z Y3\n", Code::kValueMissing, Severity::kError, 10, "читается как Z0"},
         {"G1 X1 Y1 F1\nG3 X0 Y2 I0 J1\nG3 X-1 Y1 R1\n", Code::kUnreadWord, Severity::kWarning, 11,
          "центр дуги - I/J, перенесенные из строки 2"},
@@ -201,6 +243,89 @@ TEST(Check, SeveritiesColumnsAndWhatIsTaken) {
     for (int machine : {2, 3}) {
         Checked checked = checkText("G1 X10 Y0 F1\nG0 X0 Y0 Z0\nG1 X5 Y5\n", machine);
         EXPECT_EQ("", listed(checked.findings)) << machine;
+    }
+}
+
+// The CLDATA records of a program converted on `machine`, one per line.
+std::string cldataOf(const std::string& program, int machine) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* output = open_memstream(&text, &size);
+    ConversionJob job;
+    job.inputText = program;
+    job.output = output;
+    job.machineNumber = machine;
+    job.toolName = "T1";
+    convert(job, false);
+    std::fclose(output);
+    std::string cldata(text, size);
+    std::free(text);
+    return cldata;
+}
+
+// Every code that moves the machine otherwise elsewhere, each silent drop:
+// the smallest program, what the conversion writes for it, and its finding.
+TEST(Check, CodesThatMoveOtherwiseAndWordsDropped) {
+    using check::Severity;
+    struct Case {
+        std::string block;  // after "G1 X5 Y5 Z5 F100"
+        Code code;
+        Severity severity;
+        std::string says;    // a part of the finding's text
+        std::string record;  // a record the block converts to; empty for none
+    };
+    const Case cases[] = {
+        {"G53 G0 Z0", Code::kUnreadCode, Severity::kError, "G53 не читается (координаты станка", "GOTO/5.000,5.000,0.000"},
+        {"G53", Code::kUnreadCode, Severity::kNote, "G53 не читается", ""},
+        {"G10 L2 P1 X0 Y0 Z0", Code::kUnreadCode, Severity::kError, "G10 не читается (запись смещений", "GOTO/0.000,0.000,0.000"},
+        {"G38.2 Z-10", Code::kUnreadCode, Severity::kError, "G38.2 не читается (измерение щупом", "GOTO/5.000,5.000,-10.000"},
+        {"G28 X0 Y0", Code::kUnreadCode, Severity::kError, "G28 не читается (возврат в исходную точку", "GOTO/0.000,0.000,5.000"},
+        {"G30 Z20", Code::kUnreadCode, Severity::kError, "G30 не читается", "GOTO/5.000,5.000,20.000"},
+        {"G93 G1 X10 F2", Code::kUnreadCode, Severity::kWarning, "подача в обратном времени", "FEDRAT/2.0"},
+        {"G5.1 X10 Y10 I1 J1", Code::kUnreadCode, Severity::kError, "G5.1 не читается (сплайн", "GOTO/10.000,10.000,5.000"},
+        {"G33.1 Z-5 K1", Code::kUnreadCode, Severity::kError, "G33.1 не читается", "GOTO/5.000,5.000,-5.000"},
+        {"G76 X1 Z-5", Code::kUnreadCode, Severity::kError, "цикл нарезания резьбы", "GOTO/1.000,5.000,-5.000"},
+        {"G71 X1", Code::kUnreadCode, Severity::kError, "токарный цикл", "GOTO/1.000,5.000,5.000"},
+        {"G7", Code::kUnreadCode, Severity::kWarning, "X задает диаметр", ""},
+        {"G95", Code::kUnreadCode, Severity::kWarning, "подача на оборот", ""},
+        {"G43 H1 Z10", Code::kUnreadCode, Severity::kWarning, "коррекция на длину", "GOTO/5.000,5.000,10.000"},
+        {"G64", Code::kUnreadCode, Severity::kNote, "непрерывный ход", ""},
+        {"G90.1", Code::kUnreadCode, Severity::kWarning, "G90.1 читается как G90 (абсолютный центр дуги", ""},
+        {"G91.1", Code::kUnreadCode, Severity::kWarning, "G91.1 не читается (центр дуги в приращениях", ""},
+        {"G92.1", Code::kUnreadCode, Severity::kWarning, "G92.1 не читается (отмена смещения", ""},
+        {"G59.2", Code::kUnreadCode, Severity::kWarning, "G59.2 не читается (другая система координат детали: читается как G59", ""},
+        {"G0091", Code::kUnreadCode, Severity::kError, "G0091 не читается (приращения", ""},
+        {"G12 I5", Code::kUnreadCode, Severity::kError, "круговой карман", ""},
+        {"G16", Code::kUnreadCode, Severity::kError, "полярные координаты", ""},
+        {"G68 X0 Y0 R45", Code::kUnreadCode, Severity::kError, "поворот системы координат", "GOTO/0.000,0.000,5.000"},
+        {"G51 X0 Y0 P2", Code::kUnreadCode, Severity::kError, "масштабирование", "GOTO/0.000,0.000,5.000"},
+        {"G2 X5 Y-5 I0 J-5 P3", Code::kUnreadWord, Severity::kError, "витки дуги не выполняются", "SURFACE/"},
+        {"M98 P100", Code::kUnreadWord, Severity::kWarning, "подпрограмма не вызывается", ""},
+        {std::string("G1 X20", 6) + '\0' + " Y9", Code::kWordDropped, Severity::kError, "слова после него не читаются: Y9",
+         "GOTO/20.000,5.000,5.000"},
+        {"G1 X=20 Y9", Code::kWordDropped, Severity::kError, "за буквой X стоит знак =", "GOTO/5.000,9.000,5.000"},
+        {"G1 X\t20 Y9", Code::kWordDropped, Severity::kError, "стоит табуляция", "GOTO/5.000,9.000,5.000"},
+        {"G1 X(20) Y9", Code::kWordDropped, Severity::kError, "стоит скобка (", "GOTO/5.000,9.000,5.000"},
+        {"G1 X,20 Y9", Code::kWordDropped, Severity::kError, "стоит запятая", "GOTO/5.000,9.000,5.000"},
+        {"#<r> = [#1 / 2]", Code::kUnreadWord, Severity::kNote, "параметр # не читается", ""},
+        {"G1 X#1 Y9", Code::kUnreadWord, Severity::kWarning, "параметр # не читается", "GOTO/5.000,9.000,5.000"},
+    };
+    for (const Case& c : cases) {
+        std::string program = "G1 X5 Y5 Z5 F100\n" + c.block + "\n";
+        SCOPED_TRACE(c.block);
+        Checked checked = checkText(program, 1);
+        auto found = std::find_if(checked.findings.begin(), checked.findings.end(),
+                                  [&](const Finding& f) { return f.line == 2 && f.code == c.code; });
+        ASSERT_NE(found, checked.findings.end()) << listed(checked.findings);
+        EXPECT_EQ(c.severity, found->severity) << found->text;
+        EXPECT_NE(std::string::npos, found->text.find(c.says)) << found->text;
+        std::string converted = cldataOf(program, 1);
+        std::string block = converted.substr(converted.find("GOTO/5.000,5.000,5.000") + 22);
+        if (c.record.empty()) {
+            EXPECT_EQ(std::string::npos, block.find("GOTO/")) << converted;
+        } else {
+            EXPECT_NE(std::string::npos, block.find(c.record)) << converted;
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "Conversion.h"
 #include "Deviation.h"
+#include "Diff.h"
 #include "ObservedConversion.h"
 #include "Fix.h"
 #include "Proof.h"
@@ -84,7 +85,7 @@ TEST(Fix, EachMendOnItsSmallestProgram) {
         EXPECT_EQ(c.left.empty(), leftToMend(fix.remaining).empty()) << c.name << ": " << codes(fix.remaining);
         for (Code code : c.left) EXPECT_TRUE(hasCode(fix.remaining, code)) << c.name << ": " << codes(fix.remaining);
         EXPECT_EQ(c.before != c.after, fix.changed()) << c.name;
-        EXPECT_EQ(c.before != c.after, !fix.mendedFindings.empty()) << c.name;
+        EXPECT_EQ(c.before != c.after, fix.mendedFindings > 0) << c.name;
 
         FixResult again = fixProgram(joinLines(fix.mended), c.machine, false);
         EXPECT_FALSE(again.changed()) << c.name << ": mending a mended program changes nothing";
@@ -99,7 +100,7 @@ TEST(Fix, BundledExamplesStayAsTheyAre) {
             FixResult fix = fixProgram(program, machine, legacy);
             EXPECT_EQ(program, joinLines(fix.mended)) << name;
             EXPECT_TRUE(leftToMend(fix.remaining).empty()) << name << ": " << codes(fix.remaining);
-            EXPECT_EQ("", unifiedDiff(fix, "a", "b")) << name;
+            EXPECT_EQ("", unifiedDiff(fix.original, fix.mended, "a", "b")) << name;
         }
     }
 }
@@ -121,10 +122,47 @@ TEST(Fix, DiffAppliesToTheOriginal) {
     ASSERT_TRUE(fix.changed());
     test::TempDir dir;
     test::writeFile(dir.path() / "part.up", program);
-    test::writeFile(dir.path() / "change.diff", unifiedDiff(fix, "part.up", "part_fix.up"));
+    test::writeFile(dir.path() / "change.diff", unifiedDiff(fix.original, fix.mended, "part.up", "part_fix.up"));
     test::RunResult patched = test::runCommand("/usr/bin/patch", {"-s", "part.up", "change.diff"}, dir.path());
     ASSERT_EQ(0, patched.status) << patched.console << patched.errors;
     EXPECT_EQ(joinLines(fix.mended), test::readFile(dir.path() / "part.up"));
+}
+
+// What a fix costs: however a program is made, its fix converts it at most
+// kMostConversions times, what it keeps holds its proof, and what a costly
+// line leaves undone does not undo the mends beside it.
+TEST(Fix, CostsAtMostItsConversions) {
+    // Fuzz inputs: the first byte picks the machine.
+    auto fuzzed = [](const char* name) {
+        return test::readFile(std::filesystem::path(KVADRIX_MEND_REGRESSIONS_DIR) / name).substr(1);
+    };
+    const std::string farArcs = fuzzed("far-arcs-beside-a-g1-put-again-and-again");
+    const std::string blamed = fuzzed("mends-blamed-one-a-proof");
+    const std::string chain = "G1 Y1 F100 (" + repeat("X ", 45) + ")\n";  // each round uncovers the next X
+    struct Case {
+        const char* name;
+        int machine;
+        std::string program;
+        std::string copyBegins;  // the mends beside the costly line
+        bool cutShort;           // the conversions ran out
+    };
+    const Case cases[] = {
+        {"capitals in a comment, each read once the one before is lowered", 1, chain, "G1 Y1 F100 (X X", false},
+        {"the same beside a lone CR", 1, "G1 X1\rG1 X2 F100\n" + chain, "G1 X1\nG1 X2 F100\nG1 Y1 F100 (X X", false},
+        {"arcs of half a million points each and a G1 that never holds", 3, farArcs, farArcs.substr(0, 100), false},
+        {"a proof that fails the last mend left, again and again", 3, blamed, blamed.substr(0, 10), true},
+    };
+    for (const Case& c : cases) {
+        FixResult fix = fixProgram(c.program, c.machine, false);
+        EXPECT_LE(fix.conversions, kMostConversions) << c.name;
+        EXPECT_GT(fix.conversions, kMostConversions / 3) << c.name << ": no costly case";
+        EXPECT_EQ(c.cutShort, fix.cutShort) << c.name;
+        EXPECT_EQ(c.copyBegins, joinLines(fix.mended).substr(0, c.copyBegins.size())) << c.name;
+        ProofJob job{&fix.original, &fix.mended, &fix.kinds, c.machine, false};
+        if (fix.passes == 1) {
+            EXPECT_EQ(std::set<long>{}, unprovenMends(job)) << c.name;
+        }
+    }
 }
 
 // --- arcs of every sweep
@@ -208,7 +246,7 @@ std::vector<ArcCheck> programmedArcs(const std::string& program, int machine, bo
 // original as the conversion reads it (its start, centre, direction, end).
 void expectArcsFollowed(const std::string& program, const FixResult& fix, int machine, bool legacy, const std::string& where) {
     std::set<long> split;
-    for (const MendNote& note : fix.mends)
+    for (const MendNote& note : fix.mends())
         if (note.code == Code::kArcDeviation) split.insert(note.line);
     Polylines paths = convertedPaths(joinLines(fix.mended), machine, legacy);
     std::map<long, std::vector<Point>> byOrigin;
@@ -262,9 +300,10 @@ TEST(Fix, NeverInventsMotion) {
          {}},
         {"no word put beside a bare letter or into brackets", 1, "G1 X0 Y10 Z5 F100\nG2 I5 X10 Z[-10]\n", nullptr,
          carriedCircle},
-        {"a retract in arc mode is no circle", 1, "G1 X0 Y0 F100\nG2 X5 Y5 I5 J0\nG0\nZ5\n", nullptr, carriedCircle},
+        {"a retract in arc mode is no circle", 1, "G1 X0 Y0 F100\nG2 X5 Y5 I5 J0\nG0\nZ5\n", nullptr,
+         {Code::kCentreCarried, Code::kArcRefused}},
         {"a lathe block with K is left alone", 1, "G1 X3.57071 Y0\nG02 Z-19.982 I3.57071 K-3.5\n", nullptr,
-         {Code::kCentreCarried}},
+         {Code::kCentreCarried, Code::kArcRefused}},
         {"a radius mismatch is only reported", 1, "G1 X15 Y5\nG3 X10 Y5 I115 J5.001\n", nullptr, {Code::kArcDeviation}},
         {"a G1 that would change how the next line is read", 1, "G1 X10 Y0\nG3 X0 Y10 I0 J0\nG0 X0 Y20\nX0 Y30\n",
          nullptr, {Code::kPositioningArc, Code::kArcDeviation, Code::kCentreCarried}},
@@ -277,7 +316,7 @@ TEST(Fix, NeverInventsMotion) {
         for (const MendNote& note : fix.refused) refused.push_back(note.code);
         EXPECT_EQ(c.refused, refused) << c.name;
         for (const MendNote& note : fix.refused) EXPECT_FALSE(note.text.empty()) << c.name;
-        EXPECT_EQ(c.after != nullptr, !fix.mends.empty()) << c.name;
+        EXPECT_EQ(c.after != nullptr, !fix.kinds.empty()) << c.name;
         expectArcsFollowed(c.before, fix, c.machine, false, c.name);
         EXPECT_EQ(copy, joinLines(fixProgram(copy, c.machine, false).mended)) << c.name << ": mended again, it stays";
     }
@@ -311,6 +350,12 @@ TEST(Fix, ProofNamesEveryMendThatDoesNotHold) {
          {{2, kCentreWritten}}, {2}},
         {"a comment made a comment", "(X5) G1 Y5\n", "(x5) G1 Y5\n", {1}, {{1, kCommentLetter}}, {}},
         {"a line end made a line end", "G1 X1\rG1 X2\n", "G1 X1\nG1 X2\n", {1, 1}, {{1, kCarriageReturnEnd}}, {}},
+        // Whole circles write nothing: only where the next line starts shows the Z put in.
+        {"a line fitted that leaves the tool elsewhere", "G3 X0 Y0 I0 J0 (" + std::string(90, 'c') + ")\nX0 Y0\n",
+         "G3 X0 Y0 I0 J0 Z5 (c)\nX0 Y0\n", {1, 2}, {{1, kLineFitted}}, {1}},
+        // A block ends at a NUL, inside a comment too: Z9 is read neither before nor after the mend.
+        {"a comment made a comment before a NUL", std::string("G1 X1 (Y5\0) Z9\n", 15), std::string("G1 X1 (y5\0) Z9\n", 15),
+         {1}, {{1, kCommentLetter}}, {}},
     };
     for (const Case& c : cases) {
         Program original = splitLines(c.original), mended = splitLines(c.mended);

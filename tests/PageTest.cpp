@@ -95,6 +95,29 @@ TEST(PageData, EveryBlockWithItsLinePointsAndRecords) {
     EXPECT_EQ(0.0, path.thinningStep);
 }
 
+// The page reads each block's flags and each point's kind by the meanings
+// its data names: each name is the bit the recorder sets for it.
+TEST(PageData, TheDataNamesItsFlagBitsAndPointKinds) {
+    plot::PageContent page = pageOf("F100\nG1 X10 Y0\nG0 X10 Y10\nG3 X0 Y20 I0 J10\nG2 X0 Y20 I0 J10\n(end)\n");
+    nlohmann::json data = writtenData(page);
+    const PathRecorder& path = page.original.path;
+    auto bit = [&](const char* name) { return data["blockBits"][name].get<int>(); };
+    for (const char* name : {"moved", "arc", "refused", "positioning", "thinned", "uncut"}) {
+        int value = bit(name);
+        EXPECT_TRUE(value > 0 && (value & (value - 1)) == 0 && value < 256) << name << " is one bit of a byte";
+    }
+    // The feed alone and the comment move nothing.
+    for (std::size_t b = 0; b < 6; ++b) EXPECT_EQ(b >= 1 && b <= 4, bool(path.flags[b] & bit("moved"))) << "block " << b;
+    EXPECT_TRUE(path.flags[2] & bit("positioning"));
+    EXPECT_FALSE(path.flags[1] & bit("positioning"));
+    EXPECT_TRUE(path.flags[3] & bit("arc"));
+    EXPECT_TRUE(path.flags[4] & bit("refused"));
+    EXPECT_EQ(data["pointKinds"]["move"].get<int>(), path.pointKinds[0]);  // FROM/ of line 2
+    EXPECT_EQ(data["pointKinds"]["move"].get<int>(), path.pointKinds[1]);  // GOTO/ of line 3
+    EXPECT_EQ(data["pointKinds"]["arc"].get<int>(), path.pointKinds[2]);
+    EXPECT_EQ(data["pointKinds"]["closing"].get<int>(), path.pointKinds.back());
+}
+
 // Arcs of radius 400 and straight moves: thinned, the closing points and
 // every straight move stay, and the records' text stops at its limit.
 TEST(PageData, ALargeProgramIsThinnedToItsLimits) {
@@ -371,6 +394,113 @@ TEST(CopyOfAProgram, DifferingLinesAreTheFewestEdits) {
     EXPECT_EQ(1u, one[0].originalAt);
     EXPECT_EQ(3u, one[0].original);
     EXPECT_EQ(3u, one[0].copy);
+}
+
+}  // namespace
+}  // namespace kvadrix::test
+
+namespace kvadrix::test {
+namespace {
+
+// A machine of known rates: X and Y rapid, Z's left unset; no accelerations.
+machine::Machine knownMachine() {
+    machine::Machine m;
+    m.number = 1;
+    m.rapid[machine::kX] = m.rapid[machine::kY] = 6000;
+    m.feedLimit = 3000;
+    return m;
+}
+
+TEST(PageMachine, EachBlockHasItsTimeOrTheValuesItLacks) {
+    machine::Machine m = knownMachine();
+    plot::MachineRecorder watch(m, std::nullopt, std::nullopt);
+    convertForObserver("%\nG0 X100\nG1 X130 F600\nG0 Z5\nG1 X140\nG0 X160\nG0 X100 Z0\nM30\n", 1, false, watch);
+    // %, the start (FROM/: the tool is there), 60 s/min * 30/600, Z without
+    // its rate, 60 * 10/600, 60 * 20/6000, Z again, M30
+    ASSERT_EQ(8u, watch.times.size());
+    std::vector<double> expected = {0, 0, 3, NAN, 1, 0.2, NAN, 0};
+    for (std::size_t b = 0; b < expected.size(); ++b) {
+        if (std::isnan(expected[b])) {
+            EXPECT_TRUE(std::isnan(watch.times[b])) << "block " << b;
+            ASSERT_EQ(1, watch.gaps[b]) << "block " << b;
+        } else {
+            EXPECT_NEAR(expected[b], watch.times[b], 1e-6) << "block " << b;
+            EXPECT_EQ(0, watch.gaps[b]) << "block " << b;
+        }
+    }
+    EXPECT_EQ(std::vector<std::string>{machine::describe(machine::missingAxisValue(machine::Needed::kRapid, 1, machine::kZ))},
+              watch.gapTexts);
+
+    plot::PageContent content = pageOf("%\nG0 X100\nM30\n");
+    content.machine = &watch;
+    EXPECT_TRUE(writtenData(content)["machineTime"].is_null()) << "no times without a profile";
+    content.profileName = "machines.toml";
+    nlohmann::json data = writtenData(content);
+    EXPECT_EQ("machines.toml", data["machineTime"]["profile"]);
+    EXPECT_EQ(watch.gapTexts, data["machineTime"]["gapTexts"].get<std::vector<std::string>>());
+    EXPECT_EQ((8 * 4 + 2) / 3 * 4, data["machineTime"]["times"].get<std::string>().size());
+    EXPECT_TRUE(data["stock"].is_null());
+    EXPECT_TRUE(writtenData(pageOf("G1 X1\n")).contains("stock")) << "every page names both, null without them";
+}
+
+TEST(PageMachine, APlungeCutsAHoleOfTheToolsDiameter) {
+    machine::Machine m = knownMachine();
+    machine::Box box{{0, -20, -10}, {60, 20, 0}};
+    struct Case {
+        const char* shape;
+        machine::Cutter cutter;
+        double depthAtRim;  // below the top, a cell's width inside the rim
+    } cases[] = {{"flat", {5, 0}, 4}, {"ball", {5, 5}, 0}};
+    for (const Case& c : cases) {
+        plot::MachineRecorder watch(m, box, plot::StockTool{"T1", c.cutter, c.shape});
+        convertForObserver("%\nG0 X30 Y0 Z5\nG1 Z-4 F100\nG0 Z5\nM30\n", 1, false, watch);
+        watch.cutStock();
+        ASSERT_TRUE(watch.field) << c.shape;
+        const machine::HeightField& field = *watch.field;
+        EXPECT_LE(field.columns() * field.rows(), plot::kStockCellLimit);
+        // Every cell whose centre lies within the radius is lowered, none outside it.
+        for (std::size_t row = 0; row < field.rows(); ++row) {
+            for (std::size_t column = 0; column < field.columns(); ++column) {
+                double off = std::hypot(field.centreX(column) - 30, field.centreY(row));
+                double h = watch.heights[row * field.columns() + column];
+                if (off > 5) {
+                    EXPECT_EQ(0, h) << c.shape << " at " << off;
+                } else if (off < 5 - field.step()) {
+                    EXPECT_LT(h, -c.depthAtRim + 0.5) << c.shape << " at " << off;
+                }
+            }
+        }
+        double volume = c.cutter.cornerRadius == 0 ? M_PI * 25 * 4 : M_PI * 25 * 4 - M_PI * 125 / 3;  // ball: a cylinder less the cap left
+        EXPECT_NEAR(volume, field.removedVolume(), volume * 0.02) << c.shape;
+
+        plot::PageContent content = pageOf("G1 X1\n");
+        content.machine = &watch;
+        nlohmann::json stock = writtenData(content)["stock"];
+        EXPECT_EQ(10, stock["toolDiameter"]) << c.shape;
+        EXPECT_EQ(c.shape, stock["toolShape"]);
+        EXPECT_EQ(field.step(), stock["step"]);
+        EXPECT_EQ(field.columns(), stock["columns"]);
+        EXPECT_EQ((field.columns() * field.rows() * 4 + 2) / 3 * 4, stock["heights"].get<std::string>().size());
+        EXPECT_NEAR(field.removedVolume(), stock["removed"].get<double>(), 1e-9);
+    }
+}
+
+// A long program gets a coarser grid, so that its sweep stays within its budget.
+TEST(PageMachine, ALongProgramGetsACoarserGrid) {
+    machine::Machine m = knownMachine();
+    machine::Box box{{0, 0, -10}, {100, 100, 0}};
+    std::string program = "%\nG0 X0 Y0 Z1\nG1 Z-1 F500\n";
+    for (int i = 0; i < 4000; ++i) program += i % 2 ? "G1 X0 Y" + std::to_string(i % 100) + "\n" : "G1 X100 Y" + std::to_string(i % 100) + "\n";
+    program += "M30\n";
+    auto stepOf = [&](const std::string& text) {
+        plot::MachineRecorder watch(m, box, plot::StockTool{"", {5, 0}, "flat"});
+        convertForObserver(text, 1, false, watch);
+        watch.cutStock();
+        return watch.field->step();
+    };
+    double shortStep = stepOf("%\nG0 X0 Y0 Z1\nG1 Z-1 F500\nG1 X100\nM30\n"), longStep = stepOf(program);
+    EXPECT_EQ(0.1, shortStep);
+    EXPECT_GT(longStep, shortStep);
 }
 
 }  // namespace

@@ -183,5 +183,13 @@ TEST(Platform, ProcessorsAndTemporaryNames) {
     EXPECT_EQ(".", platform::folderOf("part_t.dat"));
 }
 
+// The system's folder of settings is there on every system (/etc,
+// C:\ProgramData), after the user's.
+TEST(Platform, SettingsFoldersEndWithTheSystemsOwn) {
+    std::vector<std::string> folders = platform::configurationFolders();
+    ASSERT_FALSE(folders.empty());
+    EXPECT_EQ(platform::FileKind::kFolder, platform::kindOf(folders.back())) << folders.back();
+}
+
 }  // namespace
 }  // namespace kvadrix

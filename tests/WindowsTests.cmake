@@ -27,6 +27,10 @@ kvadrix_add_windows_test(legacy-unit-tests SOURCES LegacyTest.cpp LIBRARIES kvad
 kvadrix_add_windows_test(batch-tests SOURCES BatchTest.cpp LIBRARIES kvadrix-batch-lib)
 kvadrix_add_windows_test(mend-tests SOURCES MendTest.cpp LIBRARIES kvadrix-mend-lib)
 kvadrix_add_windows_test(platform-tests SOURCES PlatformTest.cpp LIBRARIES kvadrix-lib)
+kvadrix_add_windows_test(machine-tests
+    SOURCES HeightFieldTest.cpp LimitsTest.cpp MachineProfileTest.cpp MachiningTimeTest.cpp
+    LIBRARIES kvadrix-machine
+    DEFINITIONS KVADRIX_PROFILE_TEMPLATE="${PROJECT_SOURCE_DIR}/docs/machines.toml")
 
 # For the Windows cases of the Linux build: a reader that keeps an output
 # from being replaced.

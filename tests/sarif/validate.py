@@ -38,6 +38,8 @@ def main():
         b"findings.up": b"G1 X0 Y0\nG3 X0 Y0 I0 J0\nG1 X2 Z Y3 (G17) (X = 5)\nG91 G41 X1 R5 A3 #1 [2]\n"
                        b"G1 X10 Y0 F0\nG3 X0 Y-10 I0 J0 Z-1\nG0 X0 Y0 Z0\nG1 X5 Y5\n\xed\xa0\x80\n",
         b"clean.up": b"G1 X10 Y0 F100\nG3 X0 Y10 I0 J0\n",
+        # An end off its circle (fixes proposed) and a fact repeated on many lines (told once).
+        b"centres.up": b"G1 X8 Y6 F100\nG3 X6 Y8.2 I0 J0\n" + b"G1 X1 A1 y2\n" * 6,
         b"n\xe0\xa0me.up": b"G1 X5 \xff\n",
     }
     failures = 0
