@@ -11,6 +11,10 @@
 # /dev/shm when it exists), so the disk sets the pace for no one; kvadrix
 # still fsyncs its output there.
 #
+# Each program runs ROUNDS times (default 3), the programs interleaved; the
+# least time of each is shown. bCNC takes minutes a million blocks: it runs
+# on programs of at most BCNC_MOST blocks (default 100000).
+#
 # Usage: bench/peers.sh [--install] [BLOCKS ...]   (default: 100000 1000000)
 #   --install  installs the peers first: linuxcnc-uspace, bcnc and
 #              python3-numpy from Debian (apt-get, as root), gcode-toolpath
@@ -30,6 +34,8 @@ if [ "${1:-}" = --install ]; then
 fi
 [ -x "$build/bench/kvadrix-generate" ] || { cmake --preset default >/dev/null && cmake --build --preset default >/dev/null; }
 [ $# -gt 0 ] || set -- 100000 1000000
+rounds=${ROUNDS:-3}
+bcnc_most=${BCNC_MOST:-100000}
 
 have_rs274=$(command -v rs274 >/dev/null && echo yes || echo no)
 have_toolpath=$([ -d "$peers/node_modules/gcode-toolpath" ] && command -v node >/dev/null && echo yes || echo no)
@@ -44,7 +50,8 @@ echo "inputs and outputs in $work"
 trap 'rm -rf "$work"' EXIT INT TERM
 cd "$work"
 
-# run NAME OUTPUT COMMAND...: times one run, prints its line and keeps its seconds in $seconds.
+# run NAME OUTPUT COMMAND...: times one run; the least seconds of the rounds so
+# far, with that run's output size and peak memory, are kept in best_NAME.
 run() {
     name=$1 output=$2
     shift 2
@@ -52,8 +59,18 @@ run() {
     /usr/bin/time -f %M -o memory "$@" > /dev/null 2> errors || { echo "$name failed:"; cat errors; return 1; }
     end=$(date +%s%N)
     seconds=$(echo "($end - $start) / 1000000000" | bc -l)
-    awk -v name="$name" -v kind="$kind" -v s="$seconds" -v blocks="$blocks" -v bytes="$(stat -c %s "$output")" \
-        -v kib="$(tail -n 1 memory)" -v ours="${ours:-$seconds}" \
+    key=$(echo "$name" | tr -c 'a-zA-Z0-9\n' _)
+    eval "previous=\${best_$key:-}"
+    if [ -z "$previous" ] || [ "$(echo "$seconds < ${previous%% *}" | bc -l)" = 1 ]; then
+        eval "best_$key=\"$seconds $(stat -c %s "$output") $(tail -n 1 memory)\""
+    fi
+}
+
+# report NAME: prints NAME's line from its best run, against kvadrix's best.
+report() {
+    key=$(echo "$1" | tr -c 'a-zA-Z0-9\n' _)
+    eval "set -- $1 \$best_$key \$best_kvadrix"
+    awk -v name="$1" -v kind="$kind" -v s="$2" -v blocks="$blocks" -v bytes="$3" -v kib="$4" -v ours="$5" \
         'BEGIN { printf "%-16s %-9s %9d %9.3f %12.0f %9.1f %10d %8.2f\n", name, kind, blocks, s, blocks / s, bytes / s / 1e6, kib, s / ours }'
 }
 
@@ -65,15 +82,23 @@ for blocks in "$@"; do
         "$build/bench/kvadrix-generate" 1 7 "$blocks" "$percent" > P.UP
         "$build/bench/kvadrix-generate" 2 7 "$blocks" "$percent" > incremental.ngc
         sed '1s/.*/G21 G17 G90 G90.1/' P.UP > absolute.ngc  # rs274 wants no %, and G90.1 for absolute centres
-        ours=
-        # A new session: without a controlling terminal the closing key wait returns at once.
-        echo "P.UP 1 T1" > answers
-        run kvadrix P_t.dat setsid -w sh -c "'$build/kvadrix' < answers"
-        ours=$seconds
-        [ "$have_rs274" = no ] || run rs274 rs274.out rs274 -g absolute.ngc rs274.out
-        [ "$have_toolpath" = no ] ||
-            NODE_PATH="$peers/node_modules" run gcode-toolpath toolpath.out node "$source/bench/peers/toolpath.js" incremental.ngc toolpath.out
-        [ "$have_bcnc" = no ] || run bCNC bcnc.out /usr/bin/python3 "$source/bench/peers/bcnc.py" incremental.ngc bcnc.out
-        rm -f ./*.out P_t.dat
+        unset best_kvadrix best_rs274 best_gcode_toolpath best_bCNC
+        round=0
+        while [ "$round" -lt "$rounds" ]; do
+            round=$((round + 1))
+            # A new session: without a controlling terminal the closing key wait returns at once.
+            echo "P.UP 1 T1" > answers
+            run kvadrix P_t.dat setsid -w sh -c "'$build/kvadrix' < answers"
+            [ "$have_rs274" = no ] || run rs274 rs274.out rs274 -g absolute.ngc rs274.out
+            [ "$have_toolpath" = no ] ||
+                NODE_PATH="$peers/node_modules" run gcode-toolpath toolpath.out node "$source/bench/peers/toolpath.js" incremental.ngc toolpath.out
+            [ "$have_bcnc" = no ] || [ "$blocks" -gt "$bcnc_most" ] ||
+                run bCNC bcnc.out /usr/bin/python3 "$source/bench/peers/bcnc.py" incremental.ngc bcnc.out
+            rm -f ./*.out P_t.dat
+        done
+        report kvadrix
+        [ "$have_rs274" = no ] || report rs274
+        [ "$have_toolpath" = no ] || report gcode-toolpath
+        [ "$have_bcnc" = no ] || [ "$blocks" -gt "$bcnc_most" ] || report bCNC
     done
 done
