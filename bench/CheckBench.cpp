@@ -75,18 +75,25 @@ void checking(benchmark::State& state, kvadrix::bench::ProgramShape shape) {
 
 int main(int argc, char** argv) {
     // Quarter arcs at every size; half circles (no points on these machines,
-    // the arc measured against its chord) beside them at 10^5 blocks.
+    // the arc measured against its chord) beside them at 10^5 blocks, and
+    // straight moves: what checking a block costs beside converting it when
+    // neither has a point to compute.
     struct Case {
         const char* kind;
         long blocks;
+        int arcPercent;
         int quadrants;
     };
-    const Case cases[] = {{"arcs", 10000, 1}, {"arcs", 100000, 1}, {"half-circles", 100000, 2}, {"arcs", 1000000, 1}};
+    const Case cases[] = {{"arcs", 10000, 90, 1},
+                          {"arcs", 100000, 90, 1},
+                          {"half-circles", 100000, 90, 2},
+                          {"straight", 100000, 0, 1},
+                          {"arcs", 1000000, 90, 1}};
     for (int machine : {1, 2, 3}) {
         for (const Case& c : cases) {
             std::string name = "Check/machine" + std::to_string(machine) + "/" + c.kind + "/" + std::to_string(c.blocks);
             benchmark::RegisterBenchmark(name.c_str(), checking,
-                                         kvadrix::bench::ProgramShape{machine, 1, c.blocks, 90, c.quadrants})
+                                         kvadrix::bench::ProgramShape{machine, 1, c.blocks, c.arcPercent, c.quadrants})
                 ->UseManualTime()
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
