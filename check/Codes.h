@@ -73,6 +73,11 @@ enum MendKind : unsigned {
     kCentreWritten = 32,     // the carried I and J written out
 };
 
+// How the reports begin the note of a mend made and the text of a finding
+// whose mend was left undone ("не исправлено: TEXT; WHY").
+inline constexpr char kMendDone[] = "исправлено: ";
+inline constexpr char kMendUndone[] = "не исправлено: ";
+
 // The help texts that name a limit.
 inline constexpr ConstantText<512> kDeviationHelp{
     "Путь дуги отходит от запрограммированного больше чем на ", kDeviationText,

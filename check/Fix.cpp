@@ -22,8 +22,6 @@ bool eachOneBlock(const std::vector<std::string>& texts, const Line& line) {
     return std::all_of(texts.begin(), texts.end(), [&](const std::string& text) { return text.size() <= lineLimit(line); });
 }
 
-constexpr char kTooLong[] = "с добавленными словами строка не уместилась бы в один блок";
-
 // Each mend of `kind`, in the order mends are made and told: its code's row.
 template <typename Visit>
 void forEachMendRow(unsigned kind, Visit&& visit) {
@@ -60,7 +58,6 @@ bool namesItsCircle(std::string_view text) {
            (own(letterChar(Letter::kI)) || own(letterChar(Letter::kJ)));
 }
 
-constexpr char kUnproven[] = "перевод исправленной копии не подтвердил правку: строка оставлена как есть";
 const std::string kOutOfConversions = "на проверку правки не хватило переводов копии (на файл их не больше " +
                                       std::to_string(kMostConversions) + "): строка оставлена как есть";
 
@@ -647,6 +644,17 @@ void Fixer::tell(const Checked& original, const Checked& final) {
     settle(refusals_);
     for (const MendNote& note : refusals_)
         if (isLeft(note.line, note.code)) fix_.refused.push_back(note);
+    // A line left as written for one mend keeps the rest of its findings that
+    // have a mend too (a carried centre beside a G1 that failed its proof):
+    // each is told undone with the line's reason.
+    std::vector<MendNote> lineLeft;
+    for (auto [line, code] : left) {
+        auto ofLine = std::lower_bound(fix_.refused.begin(), fix_.refused.end(), line,
+                                       [](const MendNote& n, long at) { return n.line < at; });
+        if (ofLine != fix_.refused.end() && ofLine->line == line) lineLeft.push_back({line, code, ofLine->text});
+    }
+    fix_.refused.insert(fix_.refused.end(), lineLeft.begin(), lineLeft.end());
+    settle(fix_.refused);
     fix_.reasons = reasons_;
 }
 
@@ -662,6 +670,45 @@ std::vector<MendNote> FixResult::mends() const {
     std::vector<MendNote> notes;
     forEachMend([&](const MendNote& note) { notes.push_back(note); });
     return notes;
+}
+
+std::string undoneText(std::string_view findingText, std::string_view why) {
+    return kMendUndone + std::string(findingText) + "; " + std::string(why);
+}
+
+MendTeller::MendTeller(const FixResult& fix)
+    : fix_(fix), firstMended_(fix.original.lines.size() + 2, fix.mended.lines.size()) {
+    for (std::size_t k = fix.mended.lines.size(); k-- > 0;) {
+        auto origin = std::size_t(fix.mended.lines[k].origin);
+        if (origin < firstMended_.size()) firstMended_[origin] = k;
+    }
+}
+
+// The lines of the copy that `line` became, joined by their own line ends.
+std::string MendTeller::mendedText(long line) const {
+    std::string text;
+    const std::vector<Line>& lines = fix_.mended.lines;
+    for (std::size_t k = firstMended_[std::size_t(line)]; k < lines.size() && lines[k].origin == line; ++k) {
+        if (k > firstMended_[std::size_t(line)]) text += lineEndText(lines[k - 1].end);
+        text += lines[k].text;
+    }
+    return text;
+}
+
+void MendTeller::tell(Finding& finding) const {
+    if (!mendable(finding.code) || finding.line < 1 || std::size_t(finding.line) >= firstMended_.size()) return;
+    const CodeRow& row = codeRow(finding.code);
+    if ((fix_.kinds.of(finding.line) & row.mend) != 0) {
+        finding.fixes.push_back({row.done, finding.line, mendedText(finding.line)});
+        return;
+    }
+    auto before = [](const MendNote& note, const Finding& f) {
+        return note.line != f.line ? note.line < f.line : note.code < f.code;
+    };
+    auto undone = std::lower_bound(fix_.refused.begin(), fix_.refused.end(), finding, before);
+    if (undone != fix_.refused.end() && undone->line == finding.line && undone->code == finding.code) {
+        finding.text = undoneText(finding.text, undone->text);
+    }
 }
 
 std::vector<Finding> findingsOf(std::string_view program, int machineNumber, bool legacyEdition) {

@@ -24,6 +24,11 @@ namespace kvadrix::check {
 // mends undone with a note that says why.
 inline constexpr int kMostConversions = 40;
 
+// Why a mend was left undone: its words would not fit the block, the
+// conversion of the copy did not prove it.
+inline constexpr char kTooLong[] = "с добавленными словами строка не уместилась бы в один блок";
+inline constexpr char kUnproven[] = "перевод исправленной копии не подтвердил правку: строка оставлена как есть";
+
 // A mend made, or one left undone, at a line of the program as written.
 struct MendNote {
     long line = 0;
@@ -54,6 +59,25 @@ struct FixResult {
 };
 
 FixResult fixProgram(std::string program, int machineNumber, bool legacyEdition);
+
+// A finding's text when the mend of its line was left undone: "не исправлено: TEXT; WHY".
+std::string undoneText(std::string_view findingText, std::string_view why);
+
+// What --fix would do about each finding of the program as written, for a
+// report that does not mend: a mend it kept is a fix of the finding (its
+// line's text as the copy has it), a mend it left undone is said in the
+// finding's text with the reason.
+class MendTeller {
+public:
+    explicit MendTeller(const FixResult& fix);
+    void tell(Finding& finding) const;
+
+private:
+    std::string mendedText(long line) const;
+
+    const FixResult& fix_;
+    std::vector<std::size_t> firstMended_;  // by line of the original from 1: its first line in the copy
+};
 
 // The findings of a part program held in memory, in line order.
 std::vector<Finding> findingsOf(std::string_view program, int machineNumber, bool legacyEdition);

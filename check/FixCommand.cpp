@@ -99,13 +99,13 @@ void tell(const Console& console, const std::string& name, const FixResult& fix,
             if (!choice.shows(*finding)) continue;
             const MendNote* refusal = refusalOf(*finding);
             sayLine(refusal == nullptr ? warningLine(*finding)
-                                       : noteLine(*refusal, "warning: не исправлено: ",
-                                                  finding->text + "; " + std::string(refusal->text)));
+                                       : noteLine(*refusal, "warning: ", undoneText(finding->text, refusal->text)));
         }
     };
     fix.forEachMend([&](const MendNote& note) {
         tellFindingsBefore(note.line);
-        if (shown(note.line, note.code, Severity::kNote)) sayLine(noteLine(note, "note: исправлено: ", std::string(note.text)));
+        if (!shown(note.line, note.code, Severity::kNote)) return;
+        sayLine(noteLine(note, "note: ", kMendDone + std::string(note.text)));
     });
     tellFindingsBefore(std::numeric_limits<long>::max());
 }

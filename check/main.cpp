@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "CommandLine.h"
 #include "Console.h"
 #include "Encoding.h"
+#include "Fix.h"
 #include "FixCommand.h"
 #include "Fold.h"
 #include "InputFile.h"
@@ -211,19 +213,35 @@ bool checkFile(const Options& options, const kvadrix::machine::MachineSetup& set
                const std::string& name, kvadrix::check::CheckResult& result, ShownCounts& shown, std::string& failure,
                bool& firstJson) {
     bool standardInput = name == "-";
+    // JSON and SARIF tell what --fix would do about each finding: the file is
+    // read whole and fixed beside the check (one past the limit of a whole
+    // file is only checked).
+    std::string whole;
+    std::optional<kvadrix::check::FixResult> fix;
+    if (options.format != Format::kGnu) {
+        if (kvadrix::readWholeFile(name, whole, kvadrix::kWholeFileLimit)) {
+            fix = kvadrix::check::fixProgram(whole, options.machine, options.legacy);
+        } else if (standardInput || errno != EFBIG) {
+            failure = kvadrix::failureText(errno);
+            return false;
+        }
+    }
     // A folder is refused with EISDIR, as a named file or as standard input.
-    std::FILE* input = standardInput ? stdin : kvadrix::openPartProgram(name);
-    if (standardInput && kvadrix::platform::kindOf(stdin) == kvadrix::platform::FileKind::kFolder) {
+    std::FILE* input = fix ? nullptr : standardInput ? stdin : kvadrix::openPartProgram(name);
+    if (!fix && standardInput && kvadrix::platform::kindOf(stdin) == kvadrix::platform::FileKind::kFolder) {
         input = nullptr;
         errno = EISDIR;
     }
-    if (input == nullptr) {
+    if (input == nullptr && !fix) {
         failure = kvadrix::failureText(errno);
         return false;
     }
+    std::optional<kvadrix::check::MendTeller> mends;
+    if (fix) mends.emplace(*fix);
     const std::string shownName = kvadrix::encoding::escapedName(name);
     kvadrix::check::CheckJob job;
     job.input = input;
+    if (fix) job.inputText = whole;
     job.machineNumber = options.machine;
     job.legacyEdition = options.legacy;
     job.machine = &setup;
@@ -246,6 +264,11 @@ bool checkFile(const Options& options, const kvadrix::machine::MachineSetup& set
     job.onFinding = [&](const kvadrix::check::Finding& finding) {
         if (!options.choice.shows(finding) || accepted.accepts(name, finding)) return;
         if (!options.newBaseline.empty()) return written.add(name, finding);
+        if (mends && kvadrix::check::mendable(finding.code)) {
+            kvadrix::check::Finding told = finding;
+            mends->tell(told);
+            return folder.add(told);
+        }
         if (finding.code != kvadrix::check::Code::kRadiusMismatch) return folder.add(finding);
         proposed = finding;
         kvadrix::check::proposeCentres(proposed, options.machine);
@@ -255,7 +278,7 @@ bool checkFile(const Options& options, const kvadrix::machine::MachineSetup& set
     result = kvadrix::check::checkProgram(job);
     folder.finish();
     int error = errno;
-    if (!standardInput) std::fclose(input);
+    if (input != nullptr && !standardInput) std::fclose(input);
     if (result.readError) failure = kvadrix::failureText(error != 0 ? error : EIO);
     return !result.readError;
 }

@@ -347,14 +347,17 @@ int drawPicture(const Options& options) {
 // The path of the part program, its conversion watched block by block; with
 // `findings`, checked by the same conversion.
 void recordPath(std::string& program, const Options& options, kvadrix::plot::PathRecorder& path,
-                std::vector<kvadrix::plot::Finding>* findings = nullptr, kvadrix::plot::MachineRecorder* machine = nullptr) {
+                std::vector<kvadrix::plot::Finding>* findings = nullptr, kvadrix::plot::MachineRecorder* machine = nullptr,
+                const kvadrix::check::MendTeller* mends = nullptr) {
     kvadrix::check::CheckJob check;
     check.machineNumber = options.machine;
     check.legacyEdition = options.legacy;
     check.onFinding = [&](const kvadrix::check::Finding& finding) {
         if (!options.choice.shows(finding)) return;
-        findings->push_back({finding.line, kvadrix::check::codeName(finding.code), finding.text,
-                             kvadrix::check::severityName(finding.severity)});
+        kvadrix::check::Finding told = finding;
+        if (mends != nullptr) mends->tell(told);  // a mend the copy left undone, and why
+        findings->push_back({told.line, kvadrix::check::codeName(told.code), told.text,
+                             kvadrix::check::severityName(told.severity)});
     };
     std::optional<kvadrix::check::Checker> checker;
     if (findings != nullptr) checker.emplace(check);
@@ -384,7 +387,7 @@ std::vector<kvadrix::plot::Change> changedLines(const kvadrix::check::FixResult&
         if (line >= 1 && std::size_t(line) <= changes.size()) changes[std::size_t(line - 1)].notes.push_back(text);
     };
     for (const auto& mend : fix.mends()) note(mend.line, std::string(mend.text));
-    for (const auto& refused : fix.refused) note(refused.line, "не исправлено: " + std::string(refused.text));
+    for (const auto& refused : fix.refused) note(refused.line, kvadrix::check::kMendUndone + std::string(refused.text));
     for (const auto& finding : fix.remaining) note(finding.line, "осталось: " + finding.text);
     std::vector<kvadrix::plot::Change> changed;
     for (kvadrix::plot::Change& change : changes) {
@@ -430,8 +433,7 @@ void addCopy(kvadrix::plot::PageContent& content, std::string& copy, const std::
     recordPath(copy, options, content.mended.path);
 }
 
-void addMendedCopy(kvadrix::plot::PageContent& content, const std::string& program, const Options& options) {
-    kvadrix::check::FixResult fix = kvadrix::check::fixProgram(program, options.machine, options.legacy);
+void addMendedCopy(kvadrix::plot::PageContent& content, const kvadrix::check::FixResult& fix, const Options& options) {
     std::string mended = kvadrix::check::joinLines(fix.mended);
     addCopy(content, mended, kvadrix::check::fixedName(options.input), options);
     content.changes = changedLines(fix);
@@ -472,10 +474,18 @@ int writePage(const Options& options) {
         content.machine = &*watch;
         if (haveProfile) content.profileName = baseName(profile.profile.fileName);
     }
+    // The mended copy first, so that the findings its mends left undone say so.
+    std::optional<kvadrix::check::FixResult> fix;
+    std::optional<kvadrix::check::MendTeller> mends;
+    if (options.fix) {
+        fix = kvadrix::check::fixProgram(program, options.machine, options.legacy);
+        mends.emplace(*fix);
+    }
     // One conversion draws the path, checks it, and times it.
-    recordPath(program, options, content.original.path, &content.original.findings, watch ? &*watch : nullptr);
+    recordPath(program, options, content.original.path, &content.original.findings, watch ? &*watch : nullptr,
+               mends ? &*mends : nullptr);
     if (watch) watch->cutStock();
-    if (options.fix) addMendedCopy(content, program, options);
+    if (fix) addMendedCopy(content, *fix, options);
     if (!options.against.empty()) {
         std::string copy;
         if (!kvadrix::readWholeFile(options.against, copy, kvadrix::plot::kMaxFileSize)) {

@@ -12,6 +12,7 @@
 
 #include "Check.h"
 #include "Encoding.h"
+#include "Fix.h"
 #include "InputFile.h"
 #include "Run.h"
 
@@ -332,6 +333,72 @@ TEST_F(CheckProgram, FixWritesTheCopyAndTellsWhatItMended) {
     EXPECT_NE(std::string::npos, missing.errors.find("kvadrix-check: nothing.up: не удалось прочитать: нет такого файла"))
         << missing.errors;
     EXPECT_EQ(readFile(temp.path() / "clean.up"), readFile(temp.path() / "clean_fix.up"));
+}
+
+// What --fix would do, told beside every finding it answers. A mend the fix
+// keeps is a fix of the finding in JSON and SARIF: its line as the copy has
+// it. A mend it leaves undone is said in the finding's text with the reason,
+// by --fix's report, JSON and SARIF alike, for every finding with a mend
+// left on that line (a carried centre beside a G1 whose proof failed).
+TEST_F(CheckProgram, ReportsTellWhatTheFixWouldDo) {
+    using check::codeRow, check::kMendUndone;
+    const std::string carried = "в блоке дуги нет слов I и J: центр взят из прежних блоков";
+    const std::string positioning = "блок с G0 или G90 выполняется как дуга G3, а не ускоренным ходом";
+    const std::string longLine = "G0 X20 Y0 (" + std::string(84, 'c') + ")";
+    struct Case {
+        const char* name;
+        std::string program;
+        long line;
+        check::Code code;
+        std::string mended;  // the line in the copy; empty when the mend is undone
+        std::string text;    // an undone mend's finding, as every report tells it
+    };
+    const Case cases[] = {
+        {"a circle split into quarters", "G1 X10 Y0 F100\r\nG2 X10 Y0 I0 J0\r\n", 2, check::Code::kArcRefused,
+         "G2 X0 Y-10 I0 J0\r\nG2 X-10 Y0 I0 J0\r\nG2 X0 Y10 I0 J0\r\nG2 X10 Y0 I0 J0", ""},
+        {"a carried centre written out", "G1 X10 Y0 F100\nG3 X0 Y10 I0 J0\nG3 X-10 Y0\n", 3, check::Code::kCentreCarried,
+         "G3 X-10 Y0 I0 J0", ""},
+        {"a G1 whose proof failed", "G1 X10 Y0\nG3 X0 Y10 I0 J0\nG0 X0 Y20\nX0 Y30\n", 3, check::Code::kPositioningArc, "",
+         kMendUndone + positioning + "; " + check::kUnproven},
+        {"a carried centre beside that G1", "G1 X10 Y0\nG3 X0 Y10 I0 J0\nG0 X0 Y20\nX0 Y30\n", 3,
+         check::Code::kCentreCarried, "", kMendUndone + carried + "; " + check::kUnproven},
+        {"a G1 that would not fit the block", "G1 X0 Y0 F100\nG3 X10 Y10 I10 J0\n" + longLine + "\n", 3,
+         check::Code::kPositioningArc, "", kMendUndone + positioning + "; " + check::kTooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(temp.path() / "p.up", c.program);
+        const std::string code = check::codeName(c.code), done = codeRow(c.code).done;
+        auto found = [&](const nlohmann::json& list, auto&& line, auto&& name) {
+            auto at = std::find_if(list.begin(), list.end(),
+                                   [&](const auto& f) { return line(f) == c.line && name(f) == code; });
+            EXPECT_NE(list.end(), at) << list.dump();
+            return at == list.end() ? nlohmann::json() : *at;
+        };
+        nlohmann::json json = found(nlohmann::json::parse(check({"-m", "1", "--json", "p.up"}).console)["findings"],
+                                    [](const auto& f) { return f["line"]; }, [](const auto& f) { return f["code"]; });
+        nlohmann::json sarif = found(
+            nlohmann::json::parse(check({"-m", "1", "--format=sarif", "p.up"}).console)["runs"][0]["results"],
+            [](const auto& r) { return r["locations"][0]["physicalLocation"]["region"]["startLine"]; },
+            [](const auto& r) { return r["ruleId"]; });
+        RunResult fixed = check({"--fix", "-m", "1", "-o", "-", "p.up"});
+        if (c.mended.empty()) {
+            EXPECT_EQ(c.text, json["text"]);
+            EXPECT_EQ(c.text, sarif["message"]["text"]);
+            EXPECT_FALSE(json.contains("fixes") || sarif.contains("fixes"));
+            std::string said = "p.up:" + std::to_string(c.line) + ": warning: " + c.text + " [" + code + "]\n";
+            EXPECT_NE(std::string::npos, fixed.errors.find(said)) << fixed.errors;  // the copy is on standard output
+            continue;
+        }
+        EXPECT_EQ(std::string::npos, json["text"].get<std::string>().find(kMendUndone));
+        EXPECT_EQ((nlohmann::json{{{"description", done}, {"line", c.line}, {"text", c.mended}}}), json["fixes"]);
+        ASSERT_EQ(1u, sarif["fixes"].size()) << sarif.dump();
+        EXPECT_EQ(done, sarif["fixes"][0]["description"]["text"]);
+        const auto& replacement = sarif["fixes"][0]["artifactChanges"][0]["replacements"][0];
+        EXPECT_EQ(c.line, replacement["deletedRegion"]["startLine"]);
+        EXPECT_EQ(c.mended, replacement["insertedContent"]["text"]);
+        EXPECT_NE(std::string::npos, fixed.console.find(c.mended)) << "the copy has the fix's text";
+    }
 }
 
 // No copy ever replaces a file the run reads, and one that names a device,

@@ -305,8 +305,10 @@ TEST(Fix, NeverInventsMotion) {
         {"a lathe block with K is left alone", 1, "G1 X3.57071 Y0\nG02 Z-19.982 I3.57071 K-3.5\n", nullptr,
          {Code::kCentreCarried, Code::kArcRefused}},
         {"a radius mismatch is only reported", 1, "G1 X15 Y5\nG3 X10 Y5 I115 J5.001\n", nullptr, {Code::kArcDeviation}},
+        // The line left as written for its G1 leaves its arc's findings too.
         {"a G1 that would change how the next line is read", 1, "G1 X10 Y0\nG3 X0 Y10 I0 J0\nG0 X0 Y20\nX0 Y30\n",
-         nullptr, {Code::kPositioningArc, Code::kArcDeviation, Code::kCentreCarried}},
+         nullptr,
+         {Code::kArcDeviation, Code::kCentreCarried, Code::kPositioningArc, Code::kArcDeviation, Code::kCentreCarried}},
     };
     for (const Case& c : cases) {
         FixResult fix = fixProgram(c.before, c.machine, false);

@@ -209,6 +209,25 @@ TEST_F(Plot, PutsTheMendedCopyBesideTheOriginal) {
     EXPECT_EQ(R"([[2,2,2,[]],[3,4,2,[]]])", data["changes"].dump());  // line 2 became two lines; M30 came after line 3
 }
 
+// With --fix, a finding whose mend the copy left undone says so on the
+// page, and why: here a carried centre beside a G1 whose proof failed.
+TEST_F(Plot, FindingsOfMendsLeftUndoneSaySo) {
+    writeFile(work / "u.up", "G1 X10 Y0\nG3 X0 Y10 I0 J0\nG0 X0 Y20\nX0 Y30\n");
+    const std::string carried = "в блоке дуги нет слов I и J: центр взят из прежних блоков";
+    const std::string undone = "не исправлено: " + carried + "; перевод исправленной копии не подтвердил правку: строка оставлена как есть";
+    for (bool fix : {true, false}) {
+        std::vector<std::string> arguments{"--html", "-m", "1", "-o", "u.html", "u.up"};
+        if (fix) arguments.insert(arguments.begin(), "--fix");
+        RunResult run = plot(arguments);
+        EXPECT_EQ(0, run.status) << run.errors;
+        const nlohmann::json findings = pageData(readFile(work / "u.html"))["original"]["findings"];
+        auto onLine3 = std::find_if(findings.begin(), findings.end(),
+                                    [](const auto& f) { return f[0] == 3 && f[1] == "centre-carried"; });
+        ASSERT_NE(findings.end(), onLine3) << findings.dump();
+        EXPECT_EQ(fix ? undone : carried, (*onLine3)[2]) << fix;
+    }
+}
+
 // The page of a part program read from standard input, for either edition.
 TEST_F(Plot, WritesThePageOfAProgramOnStandardInput) {
     std::string program = readFile(KVADRIX_EXAMPLES_DIR "/ma655-cover.up");

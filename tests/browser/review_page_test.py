@@ -2,6 +2,7 @@
 
 Usage: review_page_test.py KVADRIX-PLOT KVADRIX PART.UP MACHINE
        review_page_test.py --findings KVADRIX-PLOT PART.UP MACHINE LINE...
+       review_page_test.py --undone KVADRIX-PLOT PART.UP MACHINE LINE
 
 The page is written by kvadrix-plot and opened from disk in headless chromium.
 What the page must show is worked out apart from it, with the dialogue
@@ -29,13 +30,13 @@ def check(condition, message):
 
 
 @contextlib.contextmanager
-def page_in_browser(plot, part, machine):
+def page_in_browser(plot, part, machine, options=()):
     """The review page of `part`, written by kvadrix-plot into a new folder and
     opened in headless chromium: (the folder, the page's file, the browser)."""
     work = tempfile.mkdtemp(prefix="kvadrix-page-")
     try:
         page = os.path.join(work, "page.html")
-        subprocess.run([plot, "--html", "-m", str(machine), "-o", page, part], check=True, timeout=60)
+        subprocess.run([plot, "--html", *options, "-m", str(machine), "-o", page, part], check=True, timeout=60)
         b = browser.Browser()
         try:
             b.open(page)
@@ -138,9 +139,28 @@ def main_findings():
     return report(part)
 
 
+def main_undone():
+    """With --fix, the findings of a line whose mends the copy left undone say
+    "не исправлено" and why, in the list and on the line."""
+    plot, part, machine, line = sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
+    missing = browser.missing()
+    if missing:
+        print("SKIPPED: no " + missing)
+        return browser.SKIPPED
+    with page_in_browser(plot, part, machine, ["--fix"]) as (_, _, b):
+        items = b.run("return [...document.querySelectorAll('#findings div[data-code]')].map(item => item.textContent)")
+        undone = [item for item in items if ("Строка %d: не исправлено: " % line) in item]
+        check(len(undone) >= 2 and all(";" in item for item in undone), "the findings of line %d are %r" % (line, items))
+        says = b.run("return document.querySelector('.row[data-line=\"%d\"] .says').textContent" % line)
+        check("не исправлено: " in says, "line %d says %r" % (line, says))
+    return report(part)
+
+
 def main():
     if sys.argv[1] == "--findings":
         return main_findings()
+    if sys.argv[1] == "--undone":
+        return main_undone()
     plot, kvadrix, part, machine = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
     missing = browser.missing()
     if missing:

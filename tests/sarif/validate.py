@@ -3,9 +3,9 @@
 
 Usage: validate.py KVADRIX_CHECK SCHEMA EXAMPLES_DIR
 
-Runs the checker on programs with findings of every kind, the bundled
-examples, an unreadable file and a name that is not UTF-8, and validates
-every document with the schema (JSON Schema draft 4). Exits 77 (skipped)
+Runs the checker on programs with findings of every kind (mends --fix keeps
+and leaves undone among them), the bundled examples, an unreadable file and
+a name that is not UTF-8, and validates every document with the schema (JSON Schema draft 4). Exits 77 (skipped)
 when the schema or the validator is missing, unless CI is set.
 """
 import json
@@ -41,8 +41,13 @@ def main():
         # An end off its circle (fixes proposed) and a fact repeated on many lines (told once).
         b"centres.up": b"G1 X8 Y6 F100\nG3 X6 Y8.2 I0 J0\n" + b"G1 X1 A1 y2\n" * 6,
         b"n\xe0\xa0me.up": b"G1 X5 \xff\n",
+        # Mends --fix keeps (a circle in quarters, a carried centre written
+        # out: fixes of their findings) and one it leaves undone (a G1 whose
+        # proof fails), in CR LF lines.
+        b"mends.up": b"G1 X10 Y0 F100\r\nG2 X10 Y0 I0 J0\r\nG2 X0 Y-10\r\nG3 X0 Y10 I0 J0\r\nG0 X0 Y20\r\nX0 Y30\r\n",
     }
     failures = 0
+    mended = undone = 0  # results of mends.up with a mend's fix, with a mend left undone
     with tempfile.TemporaryDirectory() as folder:
         for name, text in programs.items():
             with open(os.path.join(os.fsencode(folder), name), "wb") as f:
@@ -66,7 +71,14 @@ def main():
                 print(f"{options}: {list(error.path)}: {error.message}", file=sys.stderr)
             failures += len(errors)
             results = sum(len(run.get("results", [])) for run in document["runs"])
+            mends = [r for run in document["runs"] for r in run.get("results", [])
+                     if r["locations"][0]["physicalLocation"]["artifactLocation"]["uri"] == "mends.up"]
+            mended += sum("fixes" in r and r["ruleId"] != "radius-mismatch" for r in mends)
+            undone += sum(r["message"]["text"].startswith("не исправлено: ") for r in mends)
             print(f"{' '.join(options)} {len(files)} files: {results} results, {len(errors)} schema errors")
+    if not (mended and undone):
+        print(f"mends.up: {mended} fixes of mends, {undone} mends left undone: the schema saw none", file=sys.stderr)
+        failures += 1
     return 1 if failures else 0
 
 
