@@ -213,15 +213,18 @@ bool checkFile(const Options& options, const kvadrix::machine::MachineSetup& set
                const std::string& name, kvadrix::check::CheckResult& result, ShownCounts& shown, std::string& failure,
                bool& firstJson) {
     bool standardInput = name == "-";
-    // JSON and SARIF tell what --fix would do about each finding: the file is
-    // read whole and fixed beside the check (one past the limit of a whole
-    // file is only checked).
+    // JSON and SARIF tell what --fix would do about each finding: a file is
+    // read whole and fixed beside the check. Standard input, a FIFO or a
+    // device is only checked, as it streams (a second read could not see it
+    // again), and so is a file past the limit of a whole file.
     std::string whole;
     std::optional<kvadrix::check::FixResult> fix;
-    if (options.format != Format::kGnu) {
+    bool fixBeside = options.format != Format::kGnu && !standardInput &&
+                     kvadrix::platform::kindOf(name) == kvadrix::platform::FileKind::kRegular;
+    if (fixBeside) {
         if (kvadrix::readWholeFile(name, whole, kvadrix::kWholeFileLimit)) {
             fix = kvadrix::check::fixProgram(whole, options.machine, options.legacy);
-        } else if (standardInput || errno != EFBIG) {
+        } else if (errno != EFBIG) {
             failure = kvadrix::failureText(errno);
             return false;
         }
