@@ -410,13 +410,13 @@ int writePage(const Options& options) {
     bool haveProfile = !setup.profile.fileName.empty();
     std::optional<kvadrix::plot::MachineRecorder> watch;
     if (haveProfile || tool) {
-        watch.emplace(setup.machine, tool ? setup.stock : std::nullopt, tool);
+        watch.emplace(setup.machine, haveProfile, tool ? setup.stock : std::nullopt, tool);
         content.machine = &*watch;
         if (haveProfile) content.profileName = baseName(setup.profile.fileName);
     }
     // One conversion draws the path, checks it on the machine, and times it.
     recordPath(program, options, content.original.path, &content.original.findings, watch ? &*watch : nullptr, &setup);
-    if (watch) watch->cutStock();
+    if (watch) watch->finishStock();
     if (options.fix) addMendedCopy(content, program, options);
     if (!options.against.empty()) {
         std::string copy;
