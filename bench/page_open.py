@@ -2,7 +2,7 @@
 takes to write it, and the time headless chromium takes to open it, each
 against a floor measured in the same run.
 
-Usage: bench/page_open.py BUILD_DIR BLOCKS...   (e.g. build/default 10000 100000 1000000)
+Usage: bench/page_open.py [--stock] BUILD_DIR BLOCKS...   (e.g. build/default 10000 100000 1000000)
 
 The floor of writing is the dialogue program converting the same part program
 (the page holds that conversion, the check's and the listing besides). The
@@ -13,8 +13,19 @@ view (turned a little: projected and drawn). The memory of kvadrix-plot
 --html is its peak resident size against the page and the program it holds:
 flat when the ratio stays as the program grows. The last column is the
 opening time per block against the first size's.
+
+Then the page with the stock cut (--stock X-3000:3000,Y-3000:3000,Z-60:0
+--tool-diameter 10 --tool-shape ball) against kvadrix-check on the same
+program, machine 1's kvadrix-generate 1 3 BLOCKS 30: the processor time of
+each (user and system, so that others' load counts less), round after round
+in one run, the medians of the rounds' ratios, and the peak resident size of
+the page with the stock and without it (what /usr/bin/time -v reports as
+the maximum resident set size): the stock's share stays the same as the
+program grows when its sweep keeps nothing of the path. --stock gives this
+table alone, without the browser.
 """
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -77,8 +88,55 @@ def open_time(page, measure_drawing):
         b.close()
 
 
+STOCK = ["--stock", "X-3000:3000,Y-3000:3000,Z-60:0", "--tool-diameter", "10", "--tool-shape", "ball"]
+STOCK_ROUNDS = 3
+
+
+def measured(command):
+    """The processor time (user and system) and the peak resident size of a command, as /usr/bin/time
+    reports them (of the command alone: a child of this process would count the memory it was forked with)."""
+    run = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", *command], stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE)
+    assert run.returncode in (0, 1), command  # the check's 1: findings
+    user, system, memory = run.stderr.split()[-3:]
+    return float(user) + float(system), int(memory) * 1024
+
+
+def stock_pages(build, counts):
+    print("| blocks | program | kvadrix-check | page / check | page with the stock / check | its memory"
+          " | the page's without the stock | difference |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|")
+    with tempfile.TemporaryDirectory(prefix="kvadrix-stock-bench-") as work:
+        part, page = os.path.join(work, "S.UP"), os.path.join(work, "s.html")
+        for blocks in counts:
+            with open(part, "wb") as f:
+                subprocess.run([os.path.join(build, "bench", "kvadrix-generate"), "1", "3", str(blocks), "30"],
+                               stdout=f, check=True)
+            check = [os.path.join(build, "check", "kvadrix-check"), "-m", "1", part]
+            plain = [os.path.join(build, "plot", "kvadrix-plot"), "--html", "-m", "1", "-o", page, part]
+            stocked = plain[:-1] + STOCK + [part]
+            checks, plains, stocks, plain_ratios, stock_ratios = [], [], [], [], []
+            for _ in range(STOCK_ROUNDS):
+                checks.append(measured(check))
+                plains.append(measured(plain))
+                stocks.append(measured(stocked))
+                # /usr/bin/time counts hundredths: a check of 10^4 blocks may take none of them
+                plain_ratios.append(plains[-1][0] / checks[-1][0] if checks[-1][0] > 0 else float("nan"))
+                stock_ratios.append(stocks[-1][0] / checks[-1][0] if checks[-1][0] > 0 else float("nan"))
+            stock_memory, plain_memory = max(m for _, m in stocks), max(m for _, m in plains)
+            print("| %d | %.1f MB | %.2f s | %.2f | %.2f (%.2f to %.2f) | %.0f MB | %.0f MB | %.1f MB |" % (
+                blocks, os.path.getsize(part) / 1e6, statistics.median(t for t, _ in checks),
+                statistics.median(plain_ratios), statistics.median(stock_ratios), min(stock_ratios),
+                max(stock_ratios), stock_memory / 1e6, plain_memory / 1e6, (stock_memory - plain_memory) / 1e6))
+            sys.stdout.flush()
+
+
 def main():
-    build, counts = os.path.abspath(sys.argv[1]), [int(a) for a in sys.argv[2:]]
+    stock_only = sys.argv[1:2] == ["--stock"]
+    arguments = sys.argv[2:] if stock_only else sys.argv[1:]
+    build, counts = os.path.abspath(arguments[0]), [int(a) for a in arguments[1:]]
+    if stock_only:
+        return stock_pages(build, counts)
     missing = browser.missing()
     if missing:
         sys.exit("no " + missing)
@@ -111,6 +169,8 @@ def main():
                       memory / 1e6, memory / (os.path.getsize(page) + os.path.getsize(part)), opened, opened / bare,
                       draw, draw3d, pan, per_block / first_per_block))
             sys.stdout.flush()
+    print()
+    stock_pages(build, counts)
 
 
 if __name__ == "__main__":

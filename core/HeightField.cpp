@@ -24,19 +24,6 @@ std::size_t cellsAlong(double length, double step) {
     return std::max<std::size_t>(1, std::size_t(std::ceil(length / step - 1e-9)));
 }
 
-// The cells of the grid whose index range [first, last] lies within
-// `from` to `to` along an axis starting at `origin`.
-struct IndexRange {
-    std::size_t first = 0, last = 0;
-};
-IndexRange indicesWithin(double from, double to, double origin, double step, std::size_t count) {
-    auto index = [&](double at) {
-        double cell = std::floor((at - origin) / step);
-        return std::size_t(std::clamp(cell, 0.0, double(count - 1)));
-    };
-    return {index(from), index(to)};
-}
-
 constexpr int kSearchSteps = 64;
 constexpr double kGolden = 0.6180339887498949;
 
@@ -94,27 +81,57 @@ CutterReading cutterOf(const Tool* tool, std::string_view name, const Machine& m
 // point, a function of s, is convex (its height rises ever faster with the
 // distance, which is convex in s), so its smallest lies at a point found
 // directly for a flat or a ball end and by a search for a corner radius.
-std::optional<double> lowestAbove(double x, double y, const Position& a, const Position& b, const Cutter& cutter) {
-    double r = cutter.radius;
-    double runX = b.x - a.x, runY = b.y - a.y;
-    double run = std::hypot(runX, runY);
-    if (run <= kPositionTolerance) {  // straight down or up: the lower end
-        double distance = std::hypot(x - a.x, y - a.y);
-        if (distance > r) return std::nullopt;
-        return std::min(a.z, b.z) + cutter.heightAt(distance);
+// What depends on the piece alone is worked out once, for all its cells, at
+// the first cell that asks: most pieces pass over cells cut deeper already.
+class PieceSweep {
+public:
+    PieceSweep(const Position& a, const Position& b, const Cutter& cutter) : a_(a), b_(b), cutter_(cutter) {}
+
+    std::optional<double> lowestAbove(double x, double y) {
+        if (!prepared_) prepare();
+        return lowestAboveOf(x, y);
     }
-    double along = ((x - a.x) * runX + (y - a.y) * runY) / run;
-    double off = std::fabs((x - a.x) * runY - (y - a.y) * runX) / run;
-    if (off > r) return std::nullopt;
-    double reach = std::sqrt(r * r - off * off);  // how far along the point is within the radius
-    double low = std::max(0.0, along - reach), high = std::min(run, along + reach);
-    if (low > high) return std::nullopt;
-    double slope = (b.z - a.z) / run;
-    auto surface = [&](double s) { return a.z + slope * s + cutter.heightAt(std::hypot(along - s, off)); };
-    if (slope == 0) return surface(std::clamp(along, low, high));
-    if (cutter.cornerRadius == 0) return surface(slope > 0 ? low : high);
-    if (cutter.cornerRadius == r) return surface(std::clamp(along - slope * reach / std::sqrt(1 + slope * slope), low, high));
-    return convexMinimum(surface, low, high);
+
+private:
+    void prepare() {
+        prepared_ = true;
+        runX_ = b_.x - a_.x, runY_ = b_.y - a_.y;
+        run_ = std::hypot(runX_, runY_);
+        vertical_ = run_ <= kPositionTolerance;
+        low_ = std::min(a_.z, b_.z);
+        if (vertical_) return;
+        slope_ = (b_.z - a_.z) / run_;
+        slopeRoot_ = std::sqrt(1 + slope_ * slope_);
+    }
+
+    std::optional<double> lowestAboveOf(double x, double y) const {
+        double r = cutter_.radius;
+        if (vertical_) {  // straight down or up: the lower end
+            double distance = std::hypot(x - a_.x, y - a_.y);
+            if (distance > r) return std::nullopt;
+            return low_ + cutter_.heightAt(distance);
+        }
+        double along = ((x - a_.x) * runX_ + (y - a_.y) * runY_) / run_;
+        double off = std::fabs((x - a_.x) * runY_ - (y - a_.y) * runX_) / run_;
+        if (off > r) return std::nullopt;
+        double reach = std::sqrt(r * r - off * off);  // how far along the point is within the radius
+        double low = std::max(0.0, along - reach), high = std::min(run_, along + reach);
+        if (low > high) return std::nullopt;
+        auto surface = [&](double s) { return a_.z + slope_ * s + cutter_.heightAt(std::hypot(along - s, off)); };
+        if (slope_ == 0) return surface(std::clamp(along, low, high));
+        if (cutter_.cornerRadius == 0) return surface(slope_ > 0 ? low : high);
+        if (cutter_.cornerRadius == r) return surface(std::clamp(along - slope_ * reach / slopeRoot_, low, high));
+        return convexMinimum(surface, low, high);
+    }
+
+    Position a_, b_;
+    Cutter cutter_;
+    bool prepared_ = false, vertical_ = false;
+    double runX_ = 0, runY_ = 0, run_ = 0, low_ = 0, slope_ = 0, slopeRoot_ = 0;
+};
+
+std::optional<double> lowestAbove(double x, double y, const Position& a, const Position& b, const Cutter& cutter) {
+    return PieceSweep(a, b, cutter).lowestAbove(x, y);
 }
 
 HeightField::HeightField(const Box& stock, std::size_t cellBudget) : stock_(stock) {
@@ -126,7 +143,18 @@ HeightField::HeightField(const Box& stock, std::size_t cellBudget) : stock_(stoc
     }
     columns_ = cellsAlong(width, step_);
     rows_ = cellsAlong(depth, step_);
+    perStep_ = 1 / step_;
     heights_.assign(columns_ * rows_, stock.top());
+    tilesPerRow_ = (columns_ + kTileCells - 1) / kTileCells;
+    tileTops_.assign(tilesPerRow_ * ((rows_ + kTileCells - 1) / kTileCells), stock.top());
+    centresX_.resize(columns_);
+    centresY_.resize(rows_);
+    for (std::size_t column = 0; column < columns_; ++column) {
+        centresX_[column] = stock_.min[kX] + double(column) * step_ + cellWidth(column, stock_.min[kX], stock_.max[kX]) / 2;
+    }
+    for (std::size_t row = 0; row < rows_; ++row) {
+        centresY_[row] = stock_.min[kY] + double(row) * step_ + cellWidth(row, stock_.min[kY], stock_.max[kY]) / 2;
+    }
 }
 
 double HeightField::cellWidth(std::size_t index, double from, double to) const {
@@ -134,30 +162,89 @@ double HeightField::cellWidth(std::size_t index, double from, double to) const {
     return std::min(begin + step_, to) - begin;
 }
 
-double HeightField::centreX(std::size_t column) const {
-    return stock_.min[kX] + double(column) * step_ + cellWidth(column, stock_.min[kX], stock_.max[kX]) / 2;
-}
-
-double HeightField::centreY(std::size_t row) const {
-    return stock_.min[kY] + double(row) * step_ + cellWidth(row, stock_.min[kY], stock_.max[kY]) / 2;
-}
-
 double HeightField::area(std::size_t column, std::size_t row) const {
     return cellWidth(column, stock_.min[kX], stock_.max[kX]) * cellWidth(row, stock_.min[kY], stock_.max[kY]);
 }
 
+// The cells of the grid whose index range [first, last] lies within
+// `from` to `to` along an axis starting at `origin`, cells 1 / perStep wide
+// (the product may err by a rounding: callers ask a little wide).
+HeightField::IndexRange HeightField::indicesWithin(double from, double to, double origin, double perStep, std::size_t count) {
+    auto index = [&](double at) {
+        double cell = (at - origin) * perStep;
+        if (!(cell > 0)) return std::size_t(0);
+        return cell >= double(count - 1) ? count - 1 : std::size_t(cell);  // cut towards zero: the floor
+    };
+    return {index(from), index(to)};
+}
+
+// The cells across the part of the piece that comes within the radius of
+// their centres: a long diagonal piece visits a band about its path, not its
+// whole bounding box. Tile by tile: a tile whose highest cell is no higher
+// than the piece's lowest point is passed over whole, as is any cell so low.
 void HeightField::cutPiece(const Position& a, const Position& b, const Cutter& cutter) {
     if (std::min(a.z, b.z) >= stock_.top()) return;  // above the stock: nothing under the tool
-    double r = cutter.radius;
-    IndexRange columns = indicesWithin(std::min(a.x, b.x) - r, std::max(a.x, b.x) + r, stock_.min[kX], step_, columns_);
-    IndexRange rows = indicesWithin(std::min(a.y, b.y) - r, std::max(a.y, b.y) + r, stock_.min[kY], step_, rows_);
-    for (std::size_t row = rows.first; row <= rows.last; ++row) {
-        for (std::size_t column = columns.first; column <= columns.last; ++column) {
-            std::optional<double> lowest = lowestAbove(centreX(column), centreY(row), a, b, cutter);
-            double& height = heights_[row * columns_ + column];
-            if (lowest && *lowest < height) height = std::max(*lowest, stock_.bottom());
+    Band band{a, b.x - a.x, b.y - a.y, 0, cutter.radius * (1 + 1e-9) + 1e-9};  // a little wide: lowestAbove decides at the rim
+    if (band.runY != 0) band.perRunY = 1 / band.runY;
+    PieceSweep piece(a, b, cutter);
+    double floor = std::max(std::min(a.z, b.z), stock_.bottom());  // no cell goes below this
+    IndexRange rows = indicesWithin(std::min(a.y, b.y) - band.reach, std::max(a.y, b.y) + band.reach, stock_.min[kY],
+                                    perStep_, rows_);
+    for (std::size_t tileRow = rows.first / kTileCells; tileRow <= rows.last / kTileCells; ++tileRow) {
+        std::size_t firstRow = std::max(rows.first, tileRow * kTileCells);
+        std::size_t lastRow = std::min(rows.last, tileRow * kTileCells + kTileCells - 1);
+        std::optional<IndexRange> across = columnsWithin(band, centresY_[firstRow], centresY_[lastRow]);
+        if (!across) continue;
+        for (std::size_t tile = across->first / kTileCells; tile <= across->last / kTileCells; ++tile) {
+            double& top = tileTops_[tileRow * tilesPerRow_ + tile];
+            if (top <= floor) continue;  // cut as deep already: the tool's surface is nowhere lower
+            std::size_t firstColumn = tile * kTileCells, lastColumn = std::min(columns_, firstColumn + kTileCells) - 1;
+            bool lowered = false;
+            for (std::size_t row = firstRow; row <= lastRow; ++row) {
+                std::optional<IndexRange> cells = columnsWithin(band, centresY_[row], centresY_[row]);
+                if (!cells) continue;
+                double* heights = &heights_[row * columns_];
+                for (std::size_t column = std::max(cells->first, firstColumn); column <= std::min(cells->last, lastColumn);
+                     ++column) {
+                    if (heights[column] <= floor) continue;
+                    std::optional<double> lowest = piece.lowestAbove(centresX_[column], centresY_[row]);
+                    if (lowest && *lowest < heights[column]) {
+                        heights[column] = std::max(*lowest, stock_.bottom());
+                        lowered = true;
+                    }
+                }
+            }
+            if (lowered) top = tileTop(tileRow, tile);
         }
     }
+}
+
+// The columns whose centres may lie within reach of the piece for a centre
+// line between y `from` and `to`: those across the part of the piece that
+// comes within reach of that stretch, grown by the reach.
+std::optional<HeightField::IndexRange> HeightField::columnsWithin(const Band& band, double from, double to) const {
+    double first = 0, last = 1;  // the part of the piece, 0 at a, 1 at b
+    if (band.runY != 0) {
+        double u = (from - band.reach - band.a.y) * band.perRunY, v = (to + band.reach - band.a.y) * band.perRunY;
+        first = std::max(0.0, std::min(u, v));
+        last = std::min(1.0, std::max(u, v));
+        if (first > last) return std::nullopt;
+    } else if (band.a.y < from - band.reach || band.a.y > to + band.reach) {
+        return std::nullopt;
+    }
+    double x0 = band.a.x + band.runX * first, x1 = band.a.x + band.runX * last;
+    return indicesWithin(std::min(x0, x1) - band.reach, std::max(x0, x1) + band.reach, stock_.min[kX], perStep_, columns_);
+}
+
+double HeightField::tileTop(std::size_t tileRow, std::size_t tile) const {
+    double top = stock_.bottom();
+    for (std::size_t row = tileRow * kTileCells; row < std::min(rows_, tileRow * kTileCells + kTileCells); ++row) {
+        const double* heights = &heights_[row * columns_];
+        for (std::size_t column = tile * kTileCells; column < std::min(columns_, tile * kTileCells + kTileCells); ++column) {
+            top = std::max(top, heights[column]);
+        }
+    }
+    return top;
 }
 
 void HeightField::cut(const Move& move, const Cutter& cutter) {

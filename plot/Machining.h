@@ -19,11 +19,10 @@ namespace kvadrix::plot {
 
 // The most cells the stock's height field gets: each goes into the page's
 // data as a 4-byte float (about 5.3 bytes of base 64), and the page shades
-// each one.
+// each one. The grid is chosen from the stock box and this limit before the
+// first move, and every move lowers it as it comes: nothing of the path is
+// kept for it.
 inline constexpr std::size_t kStockCellLimit = std::size_t(1) << 20;
-// The most cell visits the sweep may take (each a few operations): a long
-// program gets a coarser grid rather than a slow page.
-inline constexpr double kStockSweepBudget = 4e7;
 
 // The tool that cuts the stock, as the page names and draws it.
 struct StockTool {
@@ -34,38 +33,37 @@ struct StockTool {
 
 class MachineRecorder final : public BlockObserver {
 public:
-    // Times on `machine`; with `stock` and `tool`, the stock cut as well.
-    MachineRecorder(const machine::Machine& machine, std::optional<machine::Box> stock, std::optional<StockTool> tool);
+    // Times each block on `machine` when `timed`; with `stock` and `tool`,
+    // cuts the stock as well.
+    MachineRecorder(const machine::Machine& machine, bool timed, std::optional<machine::Box> stock,
+                    std::optional<StockTool> tool);
 
     void typedRecordWritten(const Record& record) override;
     void blockConverted(const BlockReport& block) override;
     bool wantsRecordText() const override { return false; }
 
-    // Cuts the stock along every move taken (once the conversion is done),
-    // on the finest grid within kStockCellLimit and kStockSweepBudget.
-    void cutStock();
+    // Once the conversion is done: the cut stock's heights as the page takes them.
+    void finishStock();
 
-    // Per block: its time in seconds, NaN when unknown; what it lacks (0
+    // Per block, when timed: its time in seconds, NaN when unknown; what it lacks (0
     // nothing, k: gapTexts[k - 1]).
     std::vector<float> times;
     std::vector<std::uint8_t> gaps;
     std::vector<std::string> gapTexts;  // UTF-8, the values a time lacks, as the profile's key names them
     std::optional<machine::Box> stock;
     std::optional<StockTool> tool;
-    std::optional<machine::HeightField> field;  // after cutStock
-    std::vector<float> heights;                 // its heights as the page takes them: row by row, X fastest
+    std::optional<machine::HeightField> field;  // with a stock and a tool: the finest grid within kStockCellLimit
+    std::vector<float> heights;                 // after finishStock: row by row, X fastest
 
 private:
     std::uint8_t gapOf(std::string text);
-    double sweepVisits(double step) const;
+    void recordTime(const BlockReport& block, bool moved);
 
     const machine::Machine& machine_;
+    bool timed_ = false;
     machine::Move move_;                   // the block in hand
     bool fromRecord_ = false;              // the block's points start with FROM/: the tool is there already
     double feed_ = 0;
-    // The moves kept for the stock: every point, and where each move's points end.
-    std::vector<Position> points_;
-    std::vector<std::size_t> moveEnds_;
 };
 
 }  // namespace kvadrix::plot

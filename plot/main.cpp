@@ -1,7 +1,6 @@
 // kvadrix-plot: draws the cutter path of a CLDATA file written by Kvadrix
 // as an SVG picture and lists the arcs that deserve a second look.
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "Fix.h"
 #include "InputFile.h"
 #include "LineDiff.h"
+#include "MachineOptions.h"
 #include "Machining.h"
 #include "Message.h"
 #include "OutputFile.h"
@@ -35,7 +35,7 @@ using kvadrix::kExitClean, kvadrix::kExitFileFailed, kvadrix::kExitFindings, kva
 
 constexpr char kProgram[] = "kvadrix-plot";
 
-constexpr char kHelp[] =
+constexpr char kHelpStart[] =
     "Использование: kvadrix-plot [-o РИСУНОК.svg] ФАЙЛ_t.dat\n"
     "          или: kvadrix-plot --html -m СТАНОК [--legacy] [--fix | --against КОПИЯ]\n"
     "                            [--select=КОДЫ] [--ignore=КОДЫ] [--severity=СТЕПЕНЬ]\n"
@@ -74,23 +74,24 @@ constexpr char kHelp[] =
     "                        исправляет kvadrix-check --fix, и измененные строки\n"
     "      --against КОПИЯ   то же с КОПИЕЙ, измененной иначе\n"
     "      --select=КОДЫ, --ignore=КОДЫ, --severity=СТЕПЕНЬ  какие замечания\n"
-    "                        kvadrix-check показывать на странице, как у kvadrix-check\n"
-    "      --profile ФАЙЛ    файл описания станков (TOML); без него - kvadrix/machines.toml\n"
-    "                        в папке настроек пользователя, затем системы. По нему\n"
-    "                        у каждого кадра время на станке; чего не хватает, названо\n"
-    "      --stock X0:120,Y-40:40,Z-25:0  заготовка: на странице она срезана\n"
-    "                        инструментом, с объемом снятого материала\n"
-    "      --tool ИМЯ        инструмент из таблицы станка в файле описания\n"
-    "      --tool-diameter D, --tool-shape flat|ball|corner:R  или инструмент\n"
-    "                        диаметра D: плоский, сферический или с радиусом R на углу\n"
+    "                        kvadrix-check показывать на странице, как у kvadrix-check\n";
+// Then the machine options (kvadrix::machine::kMachineOptionsHelp), then:
+constexpr char kHelpEnd[] =
     "  -h, --help            эта справка\n"
     "      --version         версия\n"
+    "\n"
+    "По файлу описания станков у каждого кадра время на станке (чего не хватает,\n"
+    "названо), а замечания kvadrix-check о ходе станка, заготовке и безопасной\n"
+    "высоте - на странице. С заготовкой и инструментом на странице она срезана\n"
+    "инструментом, с объемом снятого материала.\n"
     "\n"
     "Код возврата: 0 картинка или страница записана (есть ли в ней отмеченные\n"
     "окружности и замечания или нет); 1 программа слишком велика для страницы;\n"
     "2 неверная командная строка; 3 файл не удалось\n"
     "прочитать, это не файл CLDATA, записанный Kvadrix, файл описания станков не\n"
     "читается, или картинку или страницу не удалось записать.\n";
+
+const std::string kHelp = std::string(kHelpStart) + kvadrix::machine::kMachineOptionsHelp + kHelpEnd;
 
 int usageError(const std::string& text) { return kvadrix::usageError(kProgram, text); }
 
@@ -123,60 +124,26 @@ struct Options {
     std::string against;  // a changed copy of the part program, drawn beside it
     kvadrix::check::FindingChoice choice;  // --select, --ignore, --severity: the findings on the page
     bool chosen = false;
-    // --- the machine: its profile, the stock and the tool that cuts it
-    std::string profile;                   // --profile FILE; empty: looked for in the settings folders
-    std::optional<kvadrix::machine::Box> stock;
-    std::string toolName;                  // --tool NAME, from the profile's table
-    std::optional<double> toolDiameter;    // --tool-diameter D
-    std::optional<kvadrix::machine::Tool> shapeGiven;  // --tool-shape: its shape and corner radius
+    kvadrix::machine::MachineOptions machineOptions;  // --profile, --stock, --tool...: the machine
+    bool machineOptionGiven = false;
 };
 
-// The whole of `text` as a number above zero.
-std::optional<double> positiveNumber(std::string_view text) {
-    double value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !(value > 0) || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-// "flat", "ball" or "corner:R" as a tool of the command line.
-std::optional<kvadrix::machine::Tool> toolShape(std::string_view text) {
-    kvadrix::machine::Tool tool;
-    std::size_t colon = text.find(':');
-    tool.shape = kvadrix::machine::shapeNamed(text.substr(0, colon));
-    if (!tool.shape || (colon != std::string_view::npos) != (tool.shape == kvadrix::machine::ToolShape::kCorner)) {
-        return std::nullopt;
-    }
-    if (colon != std::string_view::npos) {
-        tool.cornerRadius = positiveNumber(text.substr(colon + 1));
-        if (!tool.cornerRadius) return std::nullopt;
-    }
-    return tool;
-}
-
-// The tool that cuts the stock: from the machine's table or of the command
-// line; a usage error said (its status) when it has no cutter.
-int stockTool(const Options& options, const kvadrix::machine::Machine& machine, std::optional<kvadrix::plot::StockTool>& tool) {
+// The tool that cuts the stock, from the setup: none without one; a usage
+// error said (its status) when it lacks a value the sweep needs or has no stock.
+int stockTool(const kvadrix::machine::MachineSetup& setup, std::optional<kvadrix::plot::StockTool>& tool) {
     using namespace kvadrix::machine;
-    Tool given;
-    const Tool* named = nullptr;
-    if (options.toolDiameter) {
-        given = *options.shapeGiven;
-        given.diameter = options.toolDiameter;
-        named = &given;
-    } else {
-        named = machine.findTool(options.toolName);
-    }
-    CutterReading reading = cutterOf(named, options.toolName, machine);
-    if (named != nullptr && named->cornerRadius && named->diameter && *named->cornerRadius > *named->diameter / 2) {
-        return usageError("--tool-shape: радиус на углу больше половины диаметра");
+    if (!setup.tool) return -1;
+    if (!setup.stock) return usageError("инструменту нужна заготовка: --stock X<от>:<до>,Y<от>:<до>,Z<от>:<до>");
+    CutterReading reading = cutterOf(&*setup.tool, setup.tool->name, setup.machine);
+    if (!reading.cutter && setup.tool->name.empty()) {
+        return usageError("--tool-diameter и --tool-shape задают инструмент вместе: диаметр и форму flat, ball или corner:R");
     }
     if (!reading.cutter) {
         std::string why;
         for (const Missing& missing : reading.missing) why += (why.empty() ? "" : "; ") + describe(missing);
-        return usageError("--tool " + options.toolName + ": " + why);
+        return usageError(why);
     }
-    tool = kvadrix::plot::StockTool{options.toolName, *reading.cutter, std::string(shapeName(*named->shape))};
+    tool = kvadrix::plot::StockTool{setup.tool->name, *reading.cutter, std::string(shapeName(*setup.tool->shape))};
     return -1;
 }
 
@@ -211,59 +178,36 @@ void listReview(const kvadrix::plot::Picture& picture, const std::string& input)
     }
 }
 
-// The machine's options go together: a stock with one tool, a tool with a stock.
+// The machine's options belong to the page; an explicit stock is there to be cut by a tool.
 int checkMachineOptions(const Options& options) {
-    bool machineOptions = !options.profile.empty() || options.stock || !options.toolName.empty() || options.toolDiameter ||
-                          options.shapeGiven;
-    if (!options.html && machineOptions) {
+    const kvadrix::machine::MachineOptions& machine = options.machineOptions;
+    if (!options.html && options.machineOptionGiven) {
         return usageError("--profile, --stock, --tool, --tool-diameter и --tool-shape - ключи --html");
     }
-    if (options.toolDiameter.has_value() != options.shapeGiven.has_value()) {
-        return usageError("--tool-diameter и --tool-shape задают инструмент вместе");
-    }
-    if (!options.toolName.empty() && options.toolDiameter) {
-        return usageError("--tool и --tool-diameter оба задают инструмент: нужен один");
-    }
-    bool tool = !options.toolName.empty() || options.toolDiameter;
-    if (options.stock && !tool) return usageError("--stock нужен инструмент: --tool или --tool-diameter с --tool-shape");
-    if (tool && !options.stock) return usageError("инструменту нужна заготовка: --stock X<от>:<до>,Y<от>:<до>,Z<от>:<до>");
+    bool tool = !machine.tool.empty() || machine.toolDiameter || machine.toolShape;
+    if (machine.stock && !tool) return usageError("--stock нужен инструмент: --tool или --tool-diameter с --tool-shape");
     return -1;
 }
 
 // Parses the command line; returns -1 to go on, or the exit status.
 int parseOptions(int argc, char** argv, Options& options) {
-    enum { kHtml = 256, kFix, kAgainst, kProfile, kStock, kTool, kToolDiameter, kToolShape };
+    enum { kHtml = 256, kFix, kAgainst };
     auto take = [&](int key, const char* value) {
         if (key == kHtml) options.html = true;
         if (key == kFix) options.fix = true;
         if (key == kAgainst) options.against = value;
-        if (key == kProfile) options.profile = value;
-        if (key == kTool) options.toolName = value;
-        if (key == kStock) {
-            kvadrix::machine::StockReading stock = kvadrix::machine::parseStock(value);
-            if (!stock.box) return usageError("--stock: " + stock.error);
-            options.stock = stock.box;
-        }
-        if (key == kToolDiameter) {
-            options.toolDiameter = positiveNumber(value);
-            if (!options.toolDiameter) return usageError(std::string("--tool-diameter: ") + value + " - не число больше нуля");
-        }
-        if (key == kToolShape) {
-            options.shapeGiven = toolShape(value);
-            if (!options.shapeGiven) {
-                return usageError(std::string("--tool-shape: ") + value + " - не форма: нужна flat, ball или corner:R");
-            }
+        if (kvadrix::machine::isMachineOption(key)) {
+            options.machineOptionGiven = true;
+            return kvadrix::machine::takeMachineOption(kProgram, key, value, options.machineOptions);
         }
         if (!kvadrix::check::isChoiceOption(key)) return -1;
         options.chosen = true;
         return kvadrix::check::takeChoiceOption(kProgram, key, value, options.choice);
     };
-    kvadrix::CompanionLine line{kProgram, kHelp, "output",
-                                {{"html", false, kHtml}, {"fix", false, kFix}, {"against", true, kAgainst},
-                                 {"profile", true, kProfile}, {"stock", true, kStock}, {"tool", true, kTool},
-                                 {"tool-diameter", true, kToolDiameter}, {"tool-shape", true, kToolShape}},
-                                take};
+    kvadrix::CompanionLine line{kProgram, kHelp.c_str(), "output",
+                                {{"html", false, kHtml}, {"fix", false, kFix}, {"against", true, kAgainst}}, take};
     kvadrix::check::addChoiceOptions(line.options);
+    kvadrix::machine::addMachineOptions(line.options);
     kvadrix::SharedOptions shared;
     std::vector<std::string> operands;
     if (int status = kvadrix::readCompanionLine(line, argc, argv, shared, operands); status >= 0) return status;
@@ -345,13 +289,15 @@ int drawPicture(const Options& options) {
 }
 
 // The path of the part program, its conversion watched block by block; with
-// `findings`, checked by the same conversion.
+// `findings`, checked by the same conversion, on the machine of `setup` as
+// kvadrix-check checks it.
 void recordPath(std::string& program, const Options& options, kvadrix::plot::PathRecorder& path,
                 std::vector<kvadrix::plot::Finding>* findings = nullptr, kvadrix::plot::MachineRecorder* machine = nullptr,
-                const kvadrix::check::MendTeller* mends = nullptr) {
+                const kvadrix::machine::MachineSetup* setup = nullptr, const kvadrix::check::MendTeller* mends = nullptr) {
     kvadrix::check::CheckJob check;
     check.machineNumber = options.machine;
     check.legacyEdition = options.legacy;
+    check.machine = setup;
     check.onFinding = [&](const kvadrix::check::Finding& finding) {
         if (!options.choice.shows(finding)) return;
         kvadrix::check::Finding told = finding;
@@ -455,24 +401,19 @@ int writePage(const Options& options) {
     kvadrix::plot::PageContent content;
     content.heading = {baseName(options.input), options.machine, options.legacy};
     // The machine's profile, when there is one, times the blocks; a tool cuts the stock.
-    kvadrix::machine::ProfileReading profile = kvadrix::machine::loadProfile(options.profile);
-    if (!profile.error.empty()) return failure("", profile.error);
-    const kvadrix::machine::Machine& machine = *profile.profile.machine(options.machine);
-    bool haveProfile = !profile.profile.fileName.empty();
-    if (!haveProfile && !options.toolName.empty()) {
-        std::string searched;
-        for (const std::string& name : profile.searched) searched += (searched.empty() ? "" : ", ") + name;
-        return failure("", kvadrix::filledText(kvadrix::texts::kProfileNoneFound, {searched}));
+    kvadrix::machine::MachineSetup setup;
+    if (int status = kvadrix::machine::loadMachineSetup(kProgram, options.machineOptions, options.machine, setup);
+        status >= 0) {
+        return status;
     }
     std::optional<kvadrix::plot::StockTool> tool;
-    if (options.stock) {
-        if (int status = stockTool(options, machine, tool); status >= 0) return status;
-    }
+    if (int status = stockTool(setup, tool); status >= 0) return status;
+    bool haveProfile = !setup.profile.fileName.empty();
     std::optional<kvadrix::plot::MachineRecorder> watch;
-    if (haveProfile || options.stock) {
-        watch.emplace(machine, options.stock, tool);
+    if (haveProfile || tool) {
+        watch.emplace(setup.machine, haveProfile, tool ? setup.stock : std::nullopt, tool);
         content.machine = &*watch;
-        if (haveProfile) content.profileName = baseName(profile.profile.fileName);
+        if (haveProfile) content.profileName = baseName(setup.profile.fileName);
     }
     // The mended copy first, so that the findings its mends left undone say so.
     std::optional<kvadrix::check::FixResult> fix;
@@ -481,10 +422,10 @@ int writePage(const Options& options) {
         fix = kvadrix::check::fixProgram(program, options.machine, options.legacy);
         mends.emplace(*fix);
     }
-    // One conversion draws the path, checks it, and times it.
-    recordPath(program, options, content.original.path, &content.original.findings, watch ? &*watch : nullptr,
+    // One conversion draws the path, checks it on the machine, and times it.
+    recordPath(program, options, content.original.path, &content.original.findings, watch ? &*watch : nullptr, &setup,
                mends ? &*mends : nullptr);
-    if (watch) watch->cutStock();
+    if (watch) watch->finishStock();
     if (fix) addMendedCopy(content, *fix, options);
     if (!options.against.empty()) {
         std::string copy;

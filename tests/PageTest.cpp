@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "Conversion.h"
 #include "LineDiff.h"
+#include "Message.h"
 #include "ObservedConversion.h"
 #include "Page.h"
 #include "Text.h"
@@ -413,7 +415,7 @@ machine::Machine knownMachine() {
 
 TEST(PageMachine, EachBlockHasItsTimeOrTheValuesItLacks) {
     machine::Machine m = knownMachine();
-    plot::MachineRecorder watch(m, std::nullopt, std::nullopt);
+    plot::MachineRecorder watch(m, true, std::nullopt, std::nullopt);
     convertForObserver("%\nG0 X100\nG1 X130 F600\nG0 Z5\nG1 X140\nG0 X160\nG0 X100 Z0\nM30\n", 1, false, watch);
     // %, the start (FROM/: the tool is there), 60 s/min * 30/600, Z without
     // its rate, 60 * 10/600, 60 * 20/6000, Z again, M30
@@ -452,9 +454,9 @@ TEST(PageMachine, APlungeCutsAHoleOfTheToolsDiameter) {
         double depthAtRim;  // below the top, a cell's width inside the rim
     } cases[] = {{"flat", {5, 0}, 4}, {"ball", {5, 5}, 0}};
     for (const Case& c : cases) {
-        plot::MachineRecorder watch(m, box, plot::StockTool{"T1", c.cutter, c.shape});
+        plot::MachineRecorder watch(m, false, box, plot::StockTool{"T1", c.cutter, c.shape});
         convertForObserver("%\nG0 X30 Y0 Z5\nG1 Z-4 F100\nG0 Z5\nM30\n", 1, false, watch);
-        watch.cutStock();
+        watch.finishStock();
         ASSERT_TRUE(watch.field) << c.shape;
         const machine::HeightField& field = *watch.field;
         EXPECT_LE(field.columns() * field.rows(), plot::kStockCellLimit);
@@ -485,22 +487,44 @@ TEST(PageMachine, APlungeCutsAHoleOfTheToolsDiameter) {
     }
 }
 
-// A long program gets a coarser grid, so that its sweep stays within its budget.
-TEST(PageMachine, ALongProgramGetsACoarserGrid) {
+// The grid comes from the stock box alone, however long the program, and
+// each move cuts it as it comes: the same heights as the field cut along
+// the program's moves one after the other.
+TEST(PageMachine, TheGridIsTheStocksAndEveryMoveCutsIt) {
     machine::Machine m = knownMachine();
     machine::Box box{{0, 0, -10}, {100, 100, 0}};
+    const machine::Cutter cutter{0.5, 0.5};
     std::string program = "%\nG0 X0 Y0 Z1\nG1 Z-1 F500\n";
-    for (int i = 0; i < 4000; ++i) program += i % 2 ? "G1 X0 Y" + std::to_string(i % 100) + "\n" : "G1 X100 Y" + std::to_string(i % 100) + "\n";
+    std::vector<Position> points = {{0, 0, 1}, {0, 0, -1}};
+    for (int i = 0; i < 200; ++i) {
+        double x = i % 2 ? 0 : 100, y = i % 100, z = -1 - (i % 7) * 0.5;
+        program += "G1 X" + shortestText(x) + " Y" + shortestText(y) + " Z" + shortestText(z) + "\n";
+        points.push_back({x, y, z});
+    }
     program += "M30\n";
-    auto stepOf = [&](const std::string& text) {
-        plot::MachineRecorder watch(m, box, plot::StockTool{"", {5, 0}, "flat"});
-        convertForObserver(text, 1, false, watch);
-        watch.cutStock();
-        return watch.field->step();
+    auto watched = [&](const std::string& text) {
+        auto watch = std::make_unique<plot::MachineRecorder>(m, false, box, plot::StockTool{"", cutter, "ball"});
+        convertForObserver(text, 1, false, *watch);
+        watch->finishStock();
+        return watch;
     };
-    double shortStep = stepOf("%\nG0 X0 Y0 Z1\nG1 Z-1 F500\nG1 X100\nM30\n"), longStep = stepOf(program);
-    EXPECT_EQ(0.1, shortStep);
-    EXPECT_GT(longStep, shortStep);
+    auto shortOne = watched("%\nG0 X0 Y0 Z1\nG1 Z-1 F500\nG1 X100\nM30\n");
+    auto longOne = watched(program);
+    EXPECT_EQ(0.1, shortOne->field->step());
+    EXPECT_EQ(0.1, longOne->field->step());
+
+    machine::HeightField field(box, plot::kStockCellLimit);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        machine::Move move;
+        move.path = {points[i - 1], points[i]};
+        field.cut(move, cutter);
+    }
+    std::size_t differing = 0;
+    for (std::size_t row = 0; row < field.rows(); ++row)
+        for (std::size_t column = 0; column < field.columns(); ++column)
+            differing += longOne->heights[row * field.columns() + column] != float(field.height(column, row));
+    EXPECT_EQ(0u, differing);
+    EXPECT_EQ(field.removedVolume(), longOne->field->removedVolume());
 }
 
 }  // namespace

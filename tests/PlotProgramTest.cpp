@@ -158,6 +158,53 @@ TEST_F(Plot, ThePageShowsTheFindingsChosen) {
     EXPECT_EQ(2, plot({"--severity=error", "p.up"}).status) << "only for the page";
 }
 
+// The page is checked on the machine as kvadrix-check checks it: the travel
+// and safe Z of the profile, the stock of --stock or of the profile.
+TEST_F(Plot, ThePageListsTheMachinesFindings) {
+    writeFile(work / "shop.toml",
+              "[machine.1]\nsafe_z = 5\ntravel = { x_min = 0, x_max = 500, y_min = 0, y_max = 100, z_min = -50, z_max = 30 }\n"
+              "stock = { x_min = 0, x_max = 50, y_min = 0, y_max = 50, z_min = -10, z_max = 0 }\n"
+              "[machine.1.tools.T1]\ndiameter = 6\nshape = \"flat\"\n");
+    writeFile(work / "empty.toml", "");
+    // Into the profile's stock, beyond the travel, below the safe Z, into the
+    // stock of --stock, below the profile's stock's bottom.
+    writeFile(work / "p.up", "G0 X25 Y25 Z20\nG0 Z-1\nG0 Z20\nG0 X-1\nG0 X80 Y25\nG0 Z4\nG0 X90\nG0 Z-1\nG0 Z20\nG0 X25\n"
+                             "G1 Z-10.5 F100\n");
+    struct Case {
+        std::vector<std::string> machine;
+        std::vector<std::string> codes;  // line:code of every machine finding on the page
+    } cases[] = {
+        {{"--profile", "shop.toml"}, {"2:rapid-into-stock", "4:out-of-travel", "7:rapid-below-safe-z", "11:cut-below-stock"}},
+        {{"--profile", "shop.toml", "--tool", "T1"},
+         {"2:rapid-into-stock", "4:out-of-travel", "7:rapid-below-safe-z", "11:cut-below-stock"}},
+        {{"--profile", "shop.toml", "--stock", "X60:100,Y0:50,Z-20:0", "--tool", "T1"},
+         {"4:out-of-travel", "7:rapid-below-safe-z", "8:rapid-into-stock"}},
+        {{"--profile", "empty.toml", "--stock", "X60:100,Y0:50,Z-20:0", "--tool-diameter", "6", "--tool-shape", "ball"},
+         {"8:rapid-into-stock"}},
+        {{"--profile", "empty.toml"}, {}},
+    };
+    const std::vector<std::string> machineCodes = {"out-of-travel", "rapid-into-stock", "rapid-below-safe-z", "cut-below-stock"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.machine));
+        std::vector<std::string> arguments = {"--html", "-m", "1", "-o", "p.html"};
+        arguments.insert(arguments.end(), c.machine.begin(), c.machine.end());
+        arguments.push_back("p.up");
+        RunResult run = plot(arguments);
+        ASSERT_EQ(0, run.status) << run.errors;
+        nlohmann::json data = pageData(readFile(work / "p.html"));
+        std::vector<std::string> shown;
+        for (const auto& finding : data["original"]["findings"]) {
+            std::string code = finding[1];
+            if (std::count(machineCodes.begin(), machineCodes.end(), code) > 0) {
+                shown.push_back(std::to_string(finding[0].get<long>()) + ":" + code);
+            }
+        }
+        EXPECT_EQ(c.codes, shown);
+        bool tool = std::count(c.machine.begin(), c.machine.end(), "--tool") + std::count(c.machine.begin(), c.machine.end(), "--tool-shape") > 0;
+        EXPECT_EQ(tool, !data["stock"].is_null()) << "the stock is cut when a tool is given";
+    }
+}
+
 TEST_F(Plot, KeepsAnyProgramTextInsideThePageData) {
     const std::pair<std::string, std::string> cases[] = {
         {"</script><b>\xd0\xa4\xe2\x80\xa8", "\\u003c/script\\u003e\\u003cb\\u003e\xd0\xa4\\u2028"},
@@ -321,6 +368,14 @@ TEST_F(Plot, ExplainsItselfAndRefusesAWrongCommandLine) {
         {{"--fix", "a_t.dat"}, "ключи --html"},
         {{"--against", "b.up", "a_t.dat"}, "ключи --html"},
         {{"--html", "--fix", "--against", "b.up", "-m", "1", "a.up"}, "нужен один"},
+        // The machine options, read by the core as kvadrix-check reads them.
+        {{"--html", "-m", "1", "--stock", "X0:10,Y0:10", "a.up"}, "заготовка X0:10,Y0:10: нет размеров по Z;"},
+        {{"--html", "-m", "1", "--tool-diameter", "-6", "a.up"}, "диаметр инструмента - число больше нуля, а не '-6'"},
+        {{"--html", "-m", "1", "--tool-shape", "cone", "a.up"}, "форма инструмента - flat, ball, corner или corner:R"},
+        {{"--html", "-m", "1", "--tool-diameter", "6", "--tool-shape", "corner:4", "a.up"},
+         "радиус на углу 4 больше половины диаметра инструмента 6"},
+        {{"--profile", "shop.toml", "a_t.dat"}, "ключи --html"},
+        {{"--html", "-m", "1", "--stock", "X0:10,Y0:10,Z-1:0", "a.up"}, "--stock нужен инструмент"},
     };
     for (const Wrong& wrong : wrongs) {
         RunResult run = plot(wrong.arguments);
