@@ -66,6 +66,7 @@ public:
     const Console* warnings = nullptr;  // where arc warnings go; none when null
     BlockObserver* observer = nullptr;  // told about every block when set
     double arcPointBudget = 0;          // most points an arc may get; 0 no limit (ConversionJob)
+    double arcPointsPerBlock = 0;       // what the arcs may get together grows by this a block; 0 no limit
 
     // --- block text: the block in hand, its copy, the look-ahead;
     // the block and the look-ahead trade buffers when the next block is taken
@@ -101,6 +102,8 @@ public:
     // --- the run's result
     int refusedArcs = 0;  // arcs refused with a warning
     double skippedArcPoints = 0;  // of the last arc: the points arcPointBudget kept it from getting
+    bool arcPointsSpent = false;  // of the last arc: skipped as the arcs before it took what was left
+    double arcPointsLeft = 0;     // what the arcs may still get together, with arcPointsPerBlock
 
     // Conversion loop: header, TOOLNO/, every block, FINI, and the output flushed.
     void run();
