@@ -160,8 +160,8 @@ void ArcFindings::checkArcReach(const BlockReport& block, const ArcCheck& arc) {
     }
     if (block.arcPointsSpent) {
         sink_.add(block, Code::kOutOfReach, {0, block.skippedArcPoints}, "дуга выводит ", Fixed{block.skippedArcPoints, 0},
-                  " точек, а дуги до нее взяли все точки проверки (", kPointsText, " и по ", kPointsPerBlockText,
-                  " на блок): ее путь не проверен");
+                  " точек, а проверка дает всем дугам файла вместе не больше ", kPointsAtStartText, " точек и по ",
+                  kPointsPerBlockText, " на блок: ее путь не проверен");
     } else if (block.skippedArcPoints > 0) {
         sink_.add(block, Code::kOutOfReach, {0, block.skippedArcPoints}, "дуга выводит ", Fixed{block.skippedArcPoints, 0},
                   " точек, больше ", Fixed{job_.arcPointBudget, 0}, ": ее путь не проверен");

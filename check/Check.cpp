@@ -65,6 +65,7 @@ CheckResult checkProgram(const CheckJob& job) {
     conversion.toolName = kTool;
     conversion.observer = &checker;
     conversion.arcPointBudget = job.arcPointBudget;
+    conversion.arcPointsAtStart = job.arcPointsAtStart;
     conversion.arcPointsPerBlock = job.arcPointsPerBlock;
     convert(conversion, job.legacyEdition);
     CheckResult result = checker.finish();

@@ -193,6 +193,7 @@ void convertTraced(std::string_view text, const ProofJob& job, Tracer& tracer) {
         conversion.machineNumber = job.machineNumber;
         conversion.observer = &tracer;
         conversion.arcPointBudget = kMendArcPoints;
+        conversion.arcPointsAtStart = kPointsAtStart;
         conversion.arcPointsPerBlock = kPointsPerBlock;
         convert(conversion, job.legacyEdition);
     }

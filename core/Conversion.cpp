@@ -19,6 +19,7 @@ ConversionOutcome convert(const ConversionJob& job) {
     decoder.warnings = job.warnings;
     decoder.observer = job.observer;
     decoder.arcPointBudget = job.arcPointBudget;
+    decoder.arcPointsAtStart = job.arcPointsAtStart;
     decoder.arcPointsPerBlock = job.arcPointsPerBlock;
     decoder.run();
     return {decoder.refusedArcs};

@@ -89,8 +89,8 @@ struct BlockReport {
     // Points the arc would have had but for the job's arcPointBudget (its
     // SURFACE/ and end point were written, nothing between); 0 when it was cut.
     double skippedArcPoints = 0;
-    // Skipped, within the arc's own budget, as the arcs before it took what
-    // the job's arcPointsPerBlock had given them.
+    // Skipped within the arc's own budget: the arcs may not get that many
+    // points together (the job's arcPointsAtStart and arcPointsPerBlock).
     bool arcPointsSpent = false;
     // The address words the conversion took: bit k is set when the letter
     // text[k] (X, Y, Z, I, J, F or G) began a word whose value was read.
@@ -181,9 +181,10 @@ struct ConversionJob {
     // points than this gets none: a program that only looks at the path (a
     // check, a drawing) stays bounded by its text, however large an arc.
     double arcPointBudget = 0;
-    // With a budget: the points all arcs may get together start at it and
-    // grow by this much a block, so that the points of a run stay within
-    // its blocks times this; 0: each arc is bounded alone.
+    // With a budget: the points all arcs may get together, before the first
+    // block and more a block, so that the points of a run stay within its
+    // blocks times a constant; arcPointsPerBlock 0: each arc is bounded alone.
+    double arcPointsAtStart = 0;
     double arcPointsPerBlock = 0;
 };
 

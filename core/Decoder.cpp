@@ -87,7 +87,7 @@ void Decoder::run() {
     echoLength = currentLength;
     int nextLength = readLine(blockBuffers[1], nextLine_);
     nextBlock = nextLength > 0 ? &blockBuffers[1] : nullptr;
-    arcPointsLeft = arcPointBudget;
+    arcPointsLeft = arcPointsAtStart;
 
     // A failed output ends the conversion early; the dialogue reports it.
     while (currentBlock != nullptr && !outputFailed_) {

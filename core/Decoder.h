@@ -66,7 +66,8 @@ public:
     const Console* warnings = nullptr;  // where arc warnings go; none when null
     BlockObserver* observer = nullptr;  // told about every block when set
     double arcPointBudget = 0;          // most points an arc may get; 0 no limit (ConversionJob)
-    double arcPointsPerBlock = 0;       // what the arcs may get together grows by this a block; 0 no limit
+    double arcPointsAtStart = 0;        // what the arcs may get together before the first block,
+    double arcPointsPerBlock = 0;       // and more a block; 0 no limit (ConversionJob)
 
     // --- block text: the block in hand, its copy, the look-ahead;
     // the block and the look-ahead trade buffers when the next block is taken

@@ -344,7 +344,7 @@ TEST(Check, AnArcBeyondThePointBudgetIsOutOfReach) {
 }
 
 // Arcs of a huge radius within a quadrant, each of 200000 points: a check
-// gives the arcs of a program kPointsLimit points and kPointsPerBlock more a
+// gives the arcs of a program kPointsAtStart points and kPointsPerBlock more a
 // block, so its work stays within the program's size. The arcs past that are
 // told so, never passed as measured.
 TEST(Check, HugeArcsShareTheCheckPoints) {
@@ -359,12 +359,12 @@ TEST(Check, HugeArcsShareTheCheckPoints) {
         if (arc.points > 0 && arc.deviationKnown) ++measured;
         if (!arc.deviationKnown) unmeasured.insert(arc.line);
     }
-    EXPECT_LE(points, check::kPointsLimit + check::kPointsPerBlock * blocks);
+    EXPECT_LE(points, check::kPointsAtStart + check::kPointsPerBlock * blocks);
     EXPECT_GT(measured, 0);
     EXPECT_GT(unmeasured.size(), checked.arcs.size() / 2);
     std::set<long> told;
     for (const Finding& f : checked.findings) {
-        if (f.text.find("взяли все точки проверки") != std::string::npos) told.insert(f.line);
+        if (f.text.find("дает всем дугам файла") != std::string::npos) told.insert(f.line);
         if (f.code == Code::kArcDeviation) {
             EXPECT_EQ(0u, unmeasured.count(f.line)) << f.text;
         }
