@@ -71,10 +71,11 @@ const std::string kOutOfConversions = "на проверку правки не �
 struct Mark {
     std::int32_t line = 0;
     std::int32_t arc = -1;  // in Checked::arcs
-    Code code = Code::kArcDeviation;
+    Code code : 8 = Code::kArcDeviation;  // every code fits a byte
     std::uint8_t column = 0;  // a block is shorter than 256 characters
 };
-static_assert(kBlockTextLimit < 256);
+static_assert(kBlockTextLimit < 256 && std::size(kCodes) < 256);
+static_assert(sizeof(Mark) == 12, "a program whose every line has findings holds a few marks a line");
 
 // In the plane: mending an arc takes no Z.
 struct ArcFigures {
@@ -122,6 +123,7 @@ struct Checked {
             }
         }
         if (!readByMending(f.code)) return;
+        if (f.code == Code::kRadiusMismatch || f.code == Code::kOutOfReach) forgetArc(f.line);
         Mark mark{std::int32_t(f.line), -1, f.code, std::uint8_t(f.column)};
         if (f.arc && (f.code == Code::kArcDeviation || f.code == Code::kArcRefused || f.code == Code::kCentreCarried)) {
             const ArcCheck& arc = *f.arc;
@@ -130,6 +132,18 @@ struct Checked {
             mark.arc = std::int32_t(arcs.size() - 1);
         }
         marks.push_back(mark);
+    }
+
+    // An arc whose radii differ or that lies out of reach is not mended:
+    // its figures, taken with the block's first findings, are let go.
+    void forgetArc(long line) {
+        auto first = marks.end();
+        std::int32_t arc = -1;
+        for (; first != marks.begin() && std::prev(first)->line == line; --first) arc = std::max(arc, std::prev(first)->arc);
+        if (arc < 0) return;
+        for (auto m = first; m != marks.end(); ++m) m->arc = -1;
+        bool shared = first != marks.begin() && std::prev(first)->arc == arc;  // a block before with the same figures
+        if (!shared && std::size_t(arc) + 1 == arcs.size()) arcs.pop_back();
     }
 
     bool has(long line, Code code) const {
