@@ -10,6 +10,7 @@
 #   comments       one line of a move and words in comments, (Y5) after (Y5)
 #   brackets       G1 X1, then as many ( as ), Y5 between them
 #   letters        a line each of a move with a word in its comment
+#   rapid-arc      G2 once, then a line each of a G0 move, converted as an arc
 set -eu
 build=${1:-build/default}
 sizes=${2:-"1 2 4 8"}
@@ -28,6 +29,7 @@ texts = {
     "comments": lambda: b"G1 X1" + b" (Y5)" * (n // 5) + b"\n",
     "brackets": lambda: b"G1 X1 " + b"(" * (n // 2) + b"Y5" + b")" * (n // 2) + b"\n",
     "letters": lambda: b"G1 X1 (Y5)\n" * (n // 11),
+    "rapid-arc": lambda: b"G2 X0 Y0 I1 J0\n" + b"G0 X1 Y2\nG0 X2 Y3\n" * (n // 18),
 }
 with open(name, "wb") as out:
     out.write(texts[case]())
@@ -35,7 +37,7 @@ EOF
 }
 
 printf '%-10s %5s %10s %9s %12s %7s\n' case size bytes seconds "peak KiB" growth
-for case in lone-cr comments brackets letters; do
+for case in lone-cr comments brackets letters rapid-arc; do
     previous=
     for size in $sizes; do
         program="$work/$case-$size.up"

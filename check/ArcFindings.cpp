@@ -158,7 +158,11 @@ void ArcFindings::checkArcReach(const BlockReport& block, const ArcCheck& arc) {
         double far = std::fabs(arc.centreX) > kReachLimit ? arc.centreX : arc.centreY;
         sink_.add(block, Code::kOutOfReach, {0, far}, "центр дуги ", Fixed{far}, " дальше ", kReachText);
     }
-    if (block.skippedArcPoints > 0) {
+    if (block.arcPointsSpent) {
+        sink_.add(block, Code::kOutOfReach, {0, block.skippedArcPoints}, "дуга выводит ", Fixed{block.skippedArcPoints, 0},
+                  " точек, а проверка дает всем дугам файла вместе не больше ", kPointsAtStartText, " точек и по ",
+                  kPointsPerBlockText, " на блок: ее путь не проверен");
+    } else if (block.skippedArcPoints > 0) {
         sink_.add(block, Code::kOutOfReach, {0, block.skippedArcPoints}, "дуга выводит ", Fixed{block.skippedArcPoints, 0},
                   " точек, больше ", Fixed{job_.arcPointBudget, 0}, ": ее путь не проверен");
     }

@@ -65,6 +65,8 @@ CheckResult checkProgram(const CheckJob& job) {
     conversion.toolName = kTool;
     conversion.observer = &checker;
     conversion.arcPointBudget = job.arcPointBudget;
+    conversion.arcPointsAtStart = job.arcPointsAtStart;
+    conversion.arcPointsPerBlock = job.arcPointsPerBlock;
     convert(conversion, job.legacyEdition);
     CheckResult result = checker.finish();
     result.readError = job.input != nullptr && std::ferror(job.input) != 0;

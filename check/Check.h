@@ -131,6 +131,8 @@ struct CheckJob {
     // An arc that calls for more points gets none and is out of reach; a
     // fuzzer takes fewer to stay quick.
     double arcPointBudget = kPointsLimit;
+    double arcPointsAtStart = kPointsAtStart;  // what the arcs get together (ConversionJob)
+    double arcPointsPerBlock = kPointsPerBlock;
     // The machine, stock and tool that the travel, stock and safe-Z findings
     // and the time take their values from; none: no value is set.
     const machine::MachineSetup* machine = nullptr;

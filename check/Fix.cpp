@@ -63,15 +63,20 @@ const std::string kOutOfConversions = "на проверку правки не �
 
 // ---- a check as mending reads it
 
-// Of a finding, what mending reads: where it is, the column of a word in a
-// comment and, for an arc, the arc as the machine read it.
+// Of a finding, what mending reads: where it is and the column of a word in
+// a comment; an arc's figures are kept beside the marks, by line.
 struct Mark {
     std::int32_t line = 0;
-    std::int32_t arc = -1;  // in Checked::arcs
-    Code code = Code::kArcDeviation;
+    Code code : 8 = Code::kArcDeviation;  // every code fits a byte
     std::uint8_t column = 0;  // a block is shorter than 256 characters
 };
-static_assert(kBlockTextLimit < 256);
+static_assert(kBlockTextLimit < 256 && std::size(kCodes) < 256);
+static_assert(sizeof(Mark) == 8, "a program whose every line has findings holds a few marks a line");
+
+// The findings that come with the arc as the machine read it.
+bool withArcFigures(Code code) {
+    return code == Code::kArcDeviation || code == Code::kArcRefused || code == Code::kCentreCarried;
+}
 
 // In the plane: mending an arc takes no Z.
 struct ArcFigures {
@@ -82,9 +87,16 @@ struct ArcFigures {
     bool operator==(const ArcFigures&) const = default;
 };
 
+// The arc of a line the mender may split or give its centre: a line whose
+// figures it reads is one block.
+struct LineArc {
+    std::int32_t line = 0;
+    ArcFigures figures;
+};
+
 // The marks of one line, of marks in line order.
 std::span<const Mark> marksOn(const std::vector<Mark>& marks, long line) {
-    auto [first, last] = std::equal_range(marks.begin(), marks.end(), Mark{std::int32_t(line), -1, Code::kArcDeviation, 0},
+    auto [first, last] = std::equal_range(marks.begin(), marks.end(), Mark{std::int32_t(line), Code::kArcDeviation, 0},
                                           [](const Mark& a, const Mark& b) { return a.line < b.line; });
     return {first, last};
 }
@@ -100,7 +112,7 @@ bool readByMending(Code code) {
 // few bytes a line.
 struct Checked {
     std::vector<Mark> marks;
-    std::vector<ArcFigures> arcs;
+    std::vector<LineArc> arcs;  // in line order, one a line
     std::vector<std::int32_t> unmeasured;  // lines with an arc whose path was not measured, in order
     std::vector<Finding> full;
     bool complete = true;  // `full` holds every finding
@@ -119,14 +131,24 @@ struct Checked {
             }
         }
         if (!readByMending(f.code)) return;
-        Mark mark{std::int32_t(f.line), -1, f.code, std::uint8_t(f.column)};
-        if (f.arc && (f.code == Code::kArcDeviation || f.code == Code::kArcRefused || f.code == Code::kCentreCarried)) {
+        if (f.code == Code::kRadiusMismatch || f.code == Code::kOutOfReach) forgetArc(f.line);
+        if (f.arc && withArcFigures(f.code) && (arcs.empty() || arcs.back().line != f.line)) {
             const ArcCheck& arc = *f.arc;
-            ArcFigures figures{arc.start.x, arc.start.y, arc.end.x, arc.end.y, arc.centreX, arc.centreY, arc.clockwise, arc.refused};
-            if (arcs.empty() || !(arcs.back() == figures)) arcs.push_back(figures);  // a block's findings share them
-            mark.arc = std::int32_t(arcs.size() - 1);
+            arcs.push_back({std::int32_t(f.line), {arc.start.x, arc.start.y, arc.end.x, arc.end.y, arc.centreX, arc.centreY,
+                                                   arc.clockwise, arc.refused}});
         }
-        marks.push_back(mark);
+        marks.push_back(Mark{std::int32_t(f.line), f.code, std::uint8_t(f.column)});
+    }
+
+    // An arc whose radii differ or that lies out of reach is not mended:
+    // its figures, taken with the block's first findings, are let go.
+    void forgetArc(long line) {
+        if (!arcs.empty() && arcs.back().line == line) arcs.pop_back();
+    }
+
+    const ArcFigures* arcOn(long line) const {
+        auto found = std::lower_bound(arcs.begin(), arcs.end(), line, [](const LineArc& a, long l) { return a.line < l; });
+        return found != arcs.end() && found->line == line ? &found->figures : nullptr;
     }
 
     bool has(long line, Code code) const {
@@ -154,7 +176,7 @@ struct Open {
         return nullptr;
     }
     const ArcFigures* arcOf(const Mark* mark) const {
-        return mark != nullptr && mark->arc >= 0 ? &checked.arcs[std::size_t(mark->arc)] : nullptr;
+        return mark != nullptr && withArcFigures(mark->code) ? checked.arcOn(mark->line) : nullptr;
     }
     // An arc the check gave too few points to measure: whether its path strays
     // is not known, and is taken as if it did.
@@ -228,7 +250,8 @@ bool rewriteLines(Attempt& attempt, Mend&& mend) {
         std::vector<std::string> texts = mend(line, long(i) + 1);
         if (!changed && texts.size() == 1 && texts[0] == line.text) continue;
         if (!changed) {
-            lines.reserve(program.lines.size());
+            // Room for a few lines split besides: growing would hold the lines twice over.
+            lines.reserve(program.lines.size() + program.lines.size() / 16 + 16);
             lines.assign(program.lines.begin(), program.lines.begin() + long(i));
             changed = true;
         }
@@ -481,6 +504,9 @@ Checked Fixer::check(const Program& program, Points points) {
     auto byLine = [](const Mark& a, const Mark& b) { return a.line < b.line; };
     if (!std::is_sorted(checked.marks.begin(), checked.marks.end(), byLine))
         std::stable_sort(checked.marks.begin(), checked.marks.end(), byLine);
+    auto arcByLine = [](const LineArc& a, const LineArc& b) { return a.line < b.line; };
+    if (!std::is_sorted(checked.arcs.begin(), checked.arcs.end(), arcByLine))
+        std::stable_sort(checked.arcs.begin(), checked.arcs.end(), arcByLine);
     checked.marks.shrink_to_fit();
     checked.arcs.shrink_to_fit();
     return checked;

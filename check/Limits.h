@@ -17,6 +17,13 @@ inline constexpr double kDeviationLimit = 0.021;  // chord tolerance 0.02 plus t
 inline constexpr double kRadiusLimit = kOffCircleLimit;
 inline constexpr double kReachLimit = 10000;
 inline constexpr long kPointsLimit = 1000000;
+// What a check gives the arcs of a program together: this many, and
+// kPointsPerBlock more a block, so that its work stays within the program's
+// size times a constant. An arc within kReachLimit never gets more points
+// than kPointsPerBlock, so only arcs already out of reach can find the
+// points spent.
+inline constexpr long kPointsAtStart = 1L << 18;
+inline constexpr long kPointsPerBlock = 2048;
 inline constexpr double kSmallestRadius = 0.01;
 inline constexpr double kPointlessRadius = 1;
 
@@ -80,5 +87,7 @@ inline constexpr NumberText kRadiusText = fixedText(kRadiusLimit, 2);
 inline constexpr NumberText kSmallestRadiusText = fixedText(kSmallestRadius, 2);
 inline constexpr NumberText kReachText = fixedText(kReachLimit, 0);
 inline constexpr NumberText kPointsText = wholeText(kPointsLimit);
+inline constexpr NumberText kPointsAtStartText = wholeText(kPointsAtStart);
+inline constexpr NumberText kPointsPerBlockText = wholeText(kPointsPerBlock);
 
 }  // namespace kvadrix::check

@@ -193,6 +193,8 @@ void convertTraced(std::string_view text, const ProofJob& job, Tracer& tracer) {
         conversion.machineNumber = job.machineNumber;
         conversion.observer = &tracer;
         conversion.arcPointBudget = kMendArcPoints;
+        conversion.arcPointsAtStart = kPointsAtStart;
+        conversion.arcPointsPerBlock = kPointsPerBlock;
         convert(conversion, job.legacyEdition);
     }
     tracer.finish();
@@ -206,16 +208,18 @@ std::uint64_t endsAndFeeds(const LineTrace& trace) {
     return hashValues(trace.feeds, {s.x + 0.0, s.y + 0.0, s.z + 0.0, e.x + 0.0, e.y + 0.0, e.z + 0.0});
 }
 
-// What a line whose move was mended was meant to do, from the reference;
-// the arc, for a split arc's line only.
+// What a line whose move was mended was meant to do, from the reference:
+// where it starts and ends and its feeds (endsAndFeeds, in place of the
+// line's hash, which such a line is not held to) and whether it is one
+// move, one arc (bits of the line's sets, beside what it sets for the
+// lines after it); the arc, for a split arc's line only.
 struct MeantMove {
-    std::int32_t origin = 0;
-    std::int32_t arc = -1;  // in the meant arcs
-    std::uint64_t ends = kHashStart;  // endsAndFeeds
+    std::uint64_t ends = kHashStart;
     bool oneMove = false, oneArc = false;
 };
 
 struct MeantArc {
+    std::int32_t origin = 0;
     ProgrammedArc arc;  // the line's first arc
     double endZ = 0;    // where its points are written
 };
@@ -242,8 +246,9 @@ bool straightHolds(const MeantMove& meant, const LineTrace& mended) {
 // alone change nothing: the reference holds them too.) Beside it, the
 // nearest mended line before each line.
 // `sets` has, for each line of the reference, bit 1 when it sets its own
-// motion, bit 2 its own centre.
+// motion, bit 2 its own centre; the bits of a mended move above them.
 constexpr std::uint8_t kSetsMotion = 1, kSetsCentre = 2;
+constexpr std::uint8_t kMeantMove = 4, kOneMove = 8, kOneArc = 16;
 
 struct MendsBefore {
     std::vector<std::int32_t> context, nearest;  // by line
@@ -302,15 +307,11 @@ std::set<long> unprovenMends(const ProofJob& job) {
     auto movesMended = [&](long origin) { return (kinds.of(origin) & (kSplitArc | kLinearMode)) != 0; };
 
     // 1. The reference: each line as it is meant, with the figures of the lines whose move was mended.
+    // The hash of each line's records; of a mended move, its endsAndFeeds.
     std::vector<std::uint64_t> meantHashes(lines, kHashStart);
-    std::vector<MeantMove> meantMoves;  // in line order
-    std::vector<MeantArc> meantArcs;
-    std::size_t moves = 0, arcs = 0;
-    kinds.forEach([&](long, unsigned kind) {
-        moves += (kind & (kSplitArc | kLinearMode)) ? 1 : 0;
-        arcs += (kind & kSplitArc) ? 1 : 0;
-    });
-    meantMoves.reserve(moves);
+    std::vector<MeantArc> meantArcs;  // in line order
+    std::size_t arcs = 0;
+    kinds.forEach([&](long, unsigned kind) { arcs += (kind & kSplitArc) ? 1 : 0; });
     meantArcs.reserve(arcs);
     std::vector<std::uint8_t> meantSets(lines, 0);  // what each line sets for the lines after it
     std::vector<std::uint64_t> meantEntries(lines, 0);  // where each line starts, hashed
@@ -318,18 +319,19 @@ std::set<long> unprovenMends(const ProofJob& job) {
         Reference meant = reference(*job.original, kinds);
         Tracer tracer(meant.lines);
         tracer.onFinish = [&](long origin, LineTrace& trace) {
-            meantHashes[std::size_t(origin)] = trace.hash;
-            if (movesMended(origin)) {
-                MeantMove move{std::int32_t(origin), -1, endsAndFeeds(trace), trace.movingBlocks == 1,
-                               trace.movingBlocks == 1 && trace.arcs == 1};
-                if ((kinds.of(origin) & kSplitArc) && trace.arcs > 0) {
-                    move.arc = std::int32_t(meantArcs.size());
-                    meantArcs.push_back({trace.arc, trace.endZ});
-                }
-                meantMoves.push_back(move);
+            std::size_t at = std::size_t(origin);
+            std::uint8_t move = meantSets[at] & (kMeantMove | kOneMove | kOneArc);
+            if (!movesMended(origin)) {
+                meantHashes[at] = trace.hash;
+            } else if (move == 0) {  // the first trace of the line is the one it is held to
+                meantHashes[at] = endsAndFeeds(trace);
+                move = kMeantMove | (trace.movingBlocks == 1 ? kOneMove : 0) |
+                       (trace.movingBlocks == 1 && trace.arcs == 1 ? kOneArc : 0);
+                if ((kinds.of(origin) & kSplitArc) && trace.arcs > 0)
+                    meantArcs.push_back({std::int32_t(origin), trace.arc, trace.endZ});
             }
-            meantSets[std::size_t(origin)] = (trace.setsMotion ? kSetsMotion : 0) | (trace.setsCentre ? kSetsCentre : 0);
-            meantEntries[std::size_t(origin)] = entryHash(trace.entry);
+            meantSets[at] = move | (trace.setsMotion ? kSetsMotion : 0) | (trace.setsCentre ? kSetsCentre : 0);
+            meantEntries[at] = entryHash(trace.entry);
         };
         convertTraced(meant.text, job, tracer);
     }
@@ -342,15 +344,14 @@ std::set<long> unprovenMends(const ProofJob& job) {
     Tracer tracer(copyLines);
     ArcDistance distance;
     double heightDistance = 0;
-    const MeantMove* meant = nullptr;
     const MeantArc* meantArc = nullptr;  // of a split arc's line
-    auto nextMeant = meantMoves.begin();
+    auto nextArc = meantArcs.begin();
     unsigned kind = 0;
     tracer.onStart = [&](long origin, LineTrace&) {
         kind = kinds.of(origin);
-        while (nextMeant != meantMoves.end() && nextMeant->origin < origin) ++nextMeant;
-        meant = nextMeant != meantMoves.end() && nextMeant->origin == origin ? &*nextMeant : nullptr;
-        meantArc = (kind & kSplitArc) && meant != nullptr && meant->arc >= 0 ? &meantArcs[std::size_t(meant->arc)] : nullptr;
+        while (nextArc != meantArcs.end() && nextArc->origin < origin) ++nextArc;
+        bool arcMeant = nextArc != meantArcs.end() && nextArc->origin == origin;
+        meantArc = (kind & kSplitArc) && arcMeant ? &*nextArc : nullptr;
         heightDistance = 0;
         if (meantArc != nullptr) distance.begin(meantArc->arc);
     };
@@ -367,9 +368,11 @@ std::set<long> unprovenMends(const ProofJob& job) {
             if (trace.hash != meantHashes[at] || startMoved[at]) failed.push_back(origin);
             return;
         }
-        bool holds = meant != nullptr &&
-                     ((kind & kSplitArc) ? meantArc != nullptr && arcHolds(*meant, trace, distance.finish(), heightDistance)
-                                         : straightHolds(*meant, trace));
+        std::uint8_t sets = meantSets[at];
+        MeantMove meant{meantHashes[at], (sets & kOneMove) != 0, (sets & kOneArc) != 0};
+        bool holds = (sets & kMeantMove) &&
+                     ((kind & kSplitArc) ? meantArc != nullptr && arcHolds(meant, trace, distance.finish(), heightDistance)
+                                         : straightHolds(meant, trace));
         if (!holds) failed.push_back(origin);
     };
     convertTraced(joinLines(*job.mended), job, tracer);

@@ -98,11 +98,20 @@ void Decoder::sweepArc(double centreX, double centreY, double radius, double sta
     // running angle would never move: such an arc gets no points either.
     if (startAngle + angleStep == startAngle || endAngle + angleStep == endAngle) remaining = 0;
 
-    // An arc past the point budget gets no points at all.
+    // An arc past the point budget, its own or what the arcs before it left
+    // of the run's, gets no points at all.
     skippedArcPoints = 0;
-    if (arcPointBudget > 0 && remaining > 0 && remaining / std::fabs(angleStep) > arcPointBudget) {
-        skippedArcPoints = std::ceil(remaining / std::fabs(angleStep)) - 1;
-        remaining = 0;
+    arcPointsSpent = false;
+    if (arcPointBudget > 0 && remaining > 0) {
+        double steps = remaining / std::fabs(angleStep);
+        bool pooled = arcPointsPerBlock > 0;
+        if (steps > arcPointBudget || (pooled && steps > arcPointsLeft)) {
+            skippedArcPoints = std::ceil(steps) - 1;
+            arcPointsSpent = steps <= arcPointBudget;
+            remaining = 0;
+        } else if (pooled && steps > 0) {  // a NaN step writes nothing
+            arcPointsLeft -= steps;
+        }
     }
 
     // 4. Points strictly short of the end angle; a NaN angle writes none.

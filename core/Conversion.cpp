@@ -26,6 +26,8 @@ ConversionOutcome convert(const ConversionJob& job) {
         threads = std::make_unique<ArcThreads>(job.threads, *job.sink);
     }
     decoder.arcThreads = threads.get();
+    decoder.arcPointsAtStart = job.arcPointsAtStart;
+    decoder.arcPointsPerBlock = job.arcPointsPerBlock;
     decoder.run();
     return {decoder.refusedArcs};
 }

@@ -89,6 +89,9 @@ struct BlockReport {
     // Points the arc would have had but for the job's arcPointBudget (its
     // SURFACE/ and end point were written, nothing between); 0 when it was cut.
     double skippedArcPoints = 0;
+    // Skipped within the arc's own budget: the arcs may not get that many
+    // points together (the job's arcPointsAtStart and arcPointsPerBlock).
+    bool arcPointsSpent = false;
     // The address words the conversion took: bit k is set when the letter
     // text[k] (X, Y, Z, I, J, F or G) began a word whose value was read.
     std::bitset<128> wordsTaken;
@@ -188,6 +191,11 @@ struct ConversionJob {
     // caller's thread alone. A program without arcs, or whose output fits
     // 256 KiB, starts no thread.
     unsigned threads = 1;
+    // With a budget: the points all arcs may get together, before the first
+    // block and more a block, so that the points of a run stay within its
+    // blocks times a constant; arcPointsPerBlock 0: each arc is bounded alone.
+    double arcPointsAtStart = 0;
+    double arcPointsPerBlock = 0;
 };
 
 struct ConversionOutcome {

@@ -91,10 +91,12 @@ void Decoder::run() {
     echoLength = currentLength;
     int nextLength = readLine(blockBuffers[1], nextLine_);
     nextBlock = nextLength > 0 ? &blockBuffers[1] : nullptr;
+    arcPointsLeft = arcPointsAtStart;
 
     // A failed output ends the conversion early; the dialogue reports it.
     while (currentBlock != nullptr && !outputFailed_) {
         interpretBlock(*currentBlock);
+        arcPointsLeft += arcPointsPerBlock;
         if (observer == nullptr) {
             dispatchMotion();
         } else {
@@ -151,9 +153,11 @@ void Decoder::observeBlock() {
     composeText_ = outputFile != nullptr || outputSink != nullptr || observer->wantsRecordText();
     int refusedBefore = refusedArcs;
     skippedArcPoints = 0;
+    arcPointsSpent = false;
     dispatchMotion();
     report.arcRefused = refusedArcs != refusedBefore;
     report.skippedArcPoints = report.arc ? skippedArcPoints : 0;
+    report.arcPointsSpent = report.arc && arcPointsSpent;
     report.outputEnd = bytesWritten_;
     observer->blockConverted(report);
 }

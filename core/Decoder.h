@@ -72,6 +72,8 @@ public:
     // When set, the records are composed into its batches and the points of the arcs are left to its
     // threads, which write outputSink (ConversionJob::threads); never with an observer.
     ArcThreads* arcThreads = nullptr;
+    double arcPointsAtStart = 0;        // what the arcs may get together before the first block,
+    double arcPointsPerBlock = 0;       // and more a block; 0 no limit (ConversionJob)
 
     // --- block text: the block in hand, its copy, the look-ahead;
     // the block and the look-ahead trade buffers when the next block is taken
@@ -107,6 +109,8 @@ public:
     // --- the run's result
     int refusedArcs = 0;  // arcs refused with a warning
     double skippedArcPoints = 0;  // of the last arc: the points arcPointBudget kept it from getting
+    bool arcPointsSpent = false;  // of the last arc: skipped as the arcs before it took what was left
+    double arcPointsLeft = 0;     // what the arcs may still get together, with arcPointsPerBlock
 
     // Conversion loop: header, TOOLNO/, every block, FINI, and the output flushed.
     void run();

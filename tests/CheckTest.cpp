@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <numbers>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,35 @@ TEST(Check, AnArcBeyondThePointBudgetIsOutOfReach) {
     EXPECT_GT(found->value, 1e6);
     EXPECT_EQ(0, found->arc->points);
     for (const Finding& f : checked.findings) EXPECT_NE(Code::kArcDeviation, f.code) << "its path is not measured";
+}
+
+// Arcs of a huge radius within a quadrant, each of 200000 points: a check
+// gives the arcs of a program kPointsAtStart points and kPointsPerBlock more a
+// block, so its work stays within the program's size. The arcs past that are
+// told so, never passed as measured.
+TEST(Check, HugeArcsShareTheCheckPoints) {
+    std::string program = "G1X10000000000Y0F1\n";
+    long blocks = 1;
+    for (; program.size() < 4000; ++blocks) program += blocks % 2 == 1 ? "G3X6967067093Y7173560909I0J0\n" : "G2X10000000000Y0I0J0\n";
+    Checked checked = checkText(program, 1);
+    long points = 0, measured = 0;
+    std::set<long> unmeasured;
+    for (const check::ArcCheck& arc : checked.arcs) {
+        points += arc.points;
+        if (arc.points > 0 && arc.deviationKnown) ++measured;
+        if (!arc.deviationKnown) unmeasured.insert(arc.line);
+    }
+    EXPECT_LE(points, check::kPointsAtStart + check::kPointsPerBlock * blocks);
+    EXPECT_GT(measured, 0);
+    EXPECT_GT(unmeasured.size(), checked.arcs.size() / 2);
+    std::set<long> told;
+    for (const Finding& f : checked.findings) {
+        if (f.text.find("дает всем дугам файла") != std::string::npos) told.insert(f.line);
+        if (f.code == Code::kArcDeviation) {
+            EXPECT_EQ(0u, unmeasured.count(f.line)) << f.text;
+        }
+    }
+    EXPECT_EQ(unmeasured, told) << listed(checked.findings);
 }
 
 TEST(Check, StatsOfThePathAsWritten) {
