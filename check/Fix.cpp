@@ -59,7 +59,8 @@ bool namesItsCircle(std::string_view text) {
 }
 
 const std::string kOutOfConversions = "на проверку правки не хватило переводов копии (на файл их не больше " +
-                                      std::to_string(kMostConversions) + "): строка оставлена как есть";
+                                      std::to_string(kMostConversions) +
+                                      "): строка оставлена такой, какой ее подтвердил последний перевод";
 
 // ---- a check as mending reads it
 
@@ -413,15 +414,17 @@ Round mendRound(Attempt& attempt, const Checked& checked, const MendKinds& keptA
 
 // Mends that did not do what they claim: their finding is still there in
 // the copy, or the line's text has a finding it did not have (a line made
-// longer than a block by the words put in, say).
-std::set<long> unfinishedMends(const Attempt& attempt, const Checked& findings, const Checked& before) {
+// longer than a block by the words put in, say). When the rounds were cut
+// off before they mended all they could, a finding still there is left to
+// the next pass, which goes on from this copy.
+std::set<long> unfinishedMends(const Attempt& attempt, const Checked& findings, const Checked& before, bool roundsCut) {
     LineMap lines(attempt.copy());
     std::set<long> unfinished;
     for (const Mark& m : findings.marks) {
         long origin = lines(m.line);
         unsigned kind = attempt.kinds.of(origin);
         if (kind == 0) continue;
-        bool claimed = (kind & codeRow(m.code).mend) != 0;
+        bool claimed = !roundsCut && (kind & codeRow(m.code).mend) != 0;
         if (claimed || (aboutTheText(m.code) && !before.has(origin, m.code))) unfinished.insert(origin);
     }
     return unfinished;
@@ -533,6 +536,7 @@ StageResult Fixer::mendStage(const Program& base, const Checked& baseFindings, S
         Checked fresh;
         bool checked = true;   // `findings` are the copy's, not those of a copy it reads as
         bool stopped = false;  // no round more could be paid for
+        bool roundsCut = false;  // the rounds ended before one mended nothing
         // An attempt's rounds check the copy at most with half of what is
         // left, so that one whose proof fails can be made again without them.
         int checks = std::max(1, (kMostConversions - 1 - fix_.conversions) / 2);
@@ -543,6 +547,7 @@ StageResult Fixer::mendStage(const Program& base, const Checked& baseFindings, S
             // next pass goes on from its copy.
             if (round > 1 && (checks == 0 || !afford(3))) {
                 stopped = checks > 0;
+                roundsCut = true;
                 break;
             }
             Round done = mendRound(attempt, *findings, unproven, machineNumber_, stage);
@@ -561,7 +566,7 @@ StageResult Fixer::mendStage(const Program& base, const Checked& baseFindings, S
                 findings = &fresh;
             }
             failed = prove(base, attempt.copy(), attempt.kinds);
-            if (failed.empty()) failed = unfinishedMends(attempt, *findings, baseFindings);
+            if (failed.empty()) failed = unfinishedMends(attempt, *findings, baseFindings, roundsCut);
         }
         if (failed.empty()) {
             StageResult result;
