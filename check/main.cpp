@@ -214,37 +214,41 @@ bool checkFile(const Options& options, const kvadrix::machine::MachineSetup& set
                bool& firstJson) {
     bool standardInput = name == "-";
     // JSON and SARIF tell what --fix would do about each finding: a file is
-    // read whole and fixed beside the check. Standard input, a FIFO or a
-    // device is only checked, as it streams (a second read could not see it
-    // again), and so is a file past the limit of a whole file.
+    // read whole, and fixed beside the check at its first finding that has a
+    // mend. Standard input, a FIFO or a device is only checked, as it streams
+    // (a second read could not see it again), and so is a file past the
+    // limit of a whole file.
     std::string whole;
-    std::optional<kvadrix::check::FixResult> fix;
+    bool haveWhole = false;
     bool fixBeside = options.format != Format::kGnu && !standardInput &&
                      kvadrix::platform::kindOf(name) == kvadrix::platform::FileKind::kRegular;
     if (fixBeside) {
-        if (kvadrix::readWholeFile(name, whole, kvadrix::kWholeFileLimit)) {
-            fix = kvadrix::check::fixProgram(whole, options.machine, options.legacy);
-        } else if (errno != EFBIG) {
+        haveWhole = kvadrix::readWholeFile(name, whole, kvadrix::kWholeFileLimit);
+        if (!haveWhole && errno != EFBIG) {
             failure = kvadrix::failureText(errno);
             return false;
         }
     }
     // A folder is refused with EISDIR, as a named file or as standard input.
-    std::FILE* input = fix ? nullptr : standardInput ? stdin : kvadrix::openPartProgram(name);
-    if (!fix && standardInput && kvadrix::platform::kindOf(stdin) == kvadrix::platform::FileKind::kFolder) {
+    std::FILE* input = haveWhole ? nullptr : standardInput ? stdin : kvadrix::openPartProgram(name);
+    if (!haveWhole && standardInput && kvadrix::platform::kindOf(stdin) == kvadrix::platform::FileKind::kFolder) {
         input = nullptr;
         errno = EISDIR;
     }
-    if (input == nullptr && !fix) {
+    if (input == nullptr && !haveWhole) {
         failure = kvadrix::failureText(errno);
         return false;
     }
+    std::optional<kvadrix::check::FixResult> fix;
     std::optional<kvadrix::check::MendTeller> mends;
-    if (fix) mends.emplace(*fix);
+    auto mendsBeside = [&]() -> const kvadrix::check::MendTeller& {
+        if (!mends) mends.emplace(fix.emplace(kvadrix::check::fixProgram(whole, options.machine, options.legacy)));
+        return *mends;
+    };
     const std::string shownName = kvadrix::encoding::escapedName(name);
     kvadrix::check::CheckJob job;
     job.input = input;
-    if (fix) job.inputText = whole;
+    if (haveWhole) job.inputText = whole;
     job.machineNumber = options.machine;
     job.legacyEdition = options.legacy;
     job.machine = &setup;
@@ -267,9 +271,9 @@ bool checkFile(const Options& options, const kvadrix::machine::MachineSetup& set
     job.onFinding = [&](const kvadrix::check::Finding& finding) {
         if (!options.choice.shows(finding) || accepted.accepts(name, finding)) return;
         if (!options.newBaseline.empty()) return written.add(name, finding);
-        if (mends && kvadrix::check::mendable(finding.code)) {
+        if (haveWhole && kvadrix::check::mendable(finding.code)) {
             kvadrix::check::Finding told = finding;
-            mends->tell(told);
+            mendsBeside().tell(told);
             return folder.add(told);
         }
         if (finding.code != kvadrix::check::Code::kRadiusMismatch) return folder.add(finding);
