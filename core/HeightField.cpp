@@ -143,10 +143,19 @@ HeightField::HeightField(const Box& stock, std::size_t cellBudget) : stock_(stoc
     }
     columns_ = cellsAlong(width, step_);
     rows_ = cellsAlong(depth, step_);
-    perStep_ = 1 / step_;
     heights_.assign(columns_ * rows_, stock.top());
+    layOut();
+}
+
+// What follows from the step and the cell counts: the tiles' tops taken
+// from the heights, and the cells' centres.
+void HeightField::layOut() {
+    perStep_ = 1 / step_;
     tilesPerRow_ = (columns_ + kTileCells - 1) / kTileCells;
-    tileTops_.assign(tilesPerRow_ * ((rows_ + kTileCells - 1) / kTileCells), stock.top());
+    std::size_t tileRows = (rows_ + kTileCells - 1) / kTileCells;
+    tileTops_.resize(tilesPerRow_ * tileRows);
+    for (std::size_t tileRow = 0; tileRow < tileRows; ++tileRow)
+        for (std::size_t tile = 0; tile < tilesPerRow_; ++tile) tileTops_[tileRow * tilesPerRow_ + tile] = tileTop(tileRow, tile);
     centresX_.resize(columns_);
     centresY_.resize(rows_);
     for (std::size_t column = 0; column < columns_; ++column) {
@@ -155,6 +164,27 @@ HeightField::HeightField(const Box& stock, std::size_t cellBudget) : stock_(stoc
     for (std::size_t row = 0; row < rows_; ++row) {
         centresY_[row] = stock_.min[kY] + double(row) * step_ + cellWidth(row, stock_.min[kY], stock_.max[kY]) / 2;
     }
+}
+
+// Twice the step each way: each new cell covers 2 by 2 of the old ones (or
+// fewer at the last column and row, still cut to the box) and takes the
+// lowest of them, so nothing cut is lost; later pieces cut it at its centre.
+void HeightField::coarsen() {
+    std::size_t columns = (columns_ + 1) / 2, rows = (rows_ + 1) / 2;
+    std::vector<double> heights(columns * rows);
+    for (std::size_t row = 0; row < rows; ++row) {
+        for (std::size_t column = 0; column < columns; ++column) {
+            double low = height(2 * column, 2 * row);
+            for (std::size_t r = 2 * row; r < std::min(rows_, 2 * row + 2); ++r)
+                for (std::size_t c = 2 * column; c < std::min(columns_, 2 * column + 2); ++c) low = std::min(low, height(c, r));
+            heights[row * columns + column] = low;
+        }
+    }
+    heights_ = std::move(heights);
+    columns_ = columns, rows_ = rows, step_ *= 2;
+    layOut();
+    ++coarsenings_;
+    gridVisits_ = gridPieces_ = 0;
 }
 
 double HeightField::cellWidth(std::size_t index, double from, double to) const {
@@ -190,12 +220,15 @@ void HeightField::cutPiece(const Position& a, const Position& b, const Cutter& c
     double floor = std::max(std::min(a.z, b.z), stock_.bottom());  // no cell goes below this
     IndexRange rows = indicesWithin(std::min(a.y, b.y) - band.reach, std::max(a.y, b.y) + band.reach, stock_.min[kY],
                                     perStep_, rows_);
+    std::size_t visits = 0;
     for (std::size_t tileRow = rows.first / kTileCells; tileRow <= rows.last / kTileCells; ++tileRow) {
+        ++visits;
         std::size_t firstRow = std::max(rows.first, tileRow * kTileCells);
         std::size_t lastRow = std::min(rows.last, tileRow * kTileCells + kTileCells - 1);
         std::optional<IndexRange> across = columnsWithin(band, centresY_[firstRow], centresY_[lastRow]);
         if (!across) continue;
         for (std::size_t tile = across->first / kTileCells; tile <= across->last / kTileCells; ++tile) {
+            ++visits;
             double& top = tileTops_[tileRow * tilesPerRow_ + tile];
             if (top <= floor) continue;  // cut as deep already: the tool's surface is nowhere lower
             std::size_t firstColumn = tile * kTileCells, lastColumn = std::min(columns_, firstColumn + kTileCells) - 1;
@@ -204,8 +237,9 @@ void HeightField::cutPiece(const Position& a, const Position& b, const Cutter& c
                 std::optional<IndexRange> cells = columnsWithin(band, centresY_[row], centresY_[row]);
                 if (!cells) continue;
                 double* heights = &heights_[row * columns_];
-                for (std::size_t column = std::max(cells->first, firstColumn); column <= std::min(cells->last, lastColumn);
-                     ++column) {
+                std::size_t first = std::max(cells->first, firstColumn), last = std::min(cells->last, lastColumn);
+                if (first <= last) visits += last - first + 1;
+                for (std::size_t column = first; column <= last; ++column) {
                     if (heights[column] <= floor) continue;
                     std::optional<double> lowest = piece.lowestAbove(centresX_[column], centresY_[row]);
                     if (lowest && *lowest < heights[column]) {
@@ -217,6 +251,8 @@ void HeightField::cutPiece(const Position& a, const Position& b, const Cutter& c
             if (lowered) top = tileTop(tileRow, tile);
         }
     }
+    visits_ += visits;
+    gridVisits_ += visits;
 }
 
 // The columns whose centres may lie within reach of the piece for a centre
@@ -248,8 +284,14 @@ double HeightField::tileTop(std::size_t tileRow, std::size_t tile) const {
 }
 
 void HeightField::cut(const Move& move, const Cutter& cutter) {
-    if (move.path.size() == 1) cutPiece(move.path[0], move.path[0], cutter);
-    for (std::size_t i = 1; i < move.path.size(); ++i) cutPiece(move.path[i - 1], move.path[i], cutter);
+    auto piece = [&](const Position& a, const Position& b) {
+        cutPiece(a, b, cutter);
+        ++pieces_, ++gridPieces_;
+        bool overBudget = gridVisits_ > kVisitsPerCell * columns_ * rows_ + kVisitsPerPiece * gridPieces_;
+        if (overBudget && columns_ * rows_ > 1) coarsen();
+    };
+    if (move.path.size() == 1) piece(move.path[0], move.path[0]);
+    for (std::size_t i = 1; i < move.path.size(); ++i) piece(move.path[i - 1], move.path[i]);
 }
 
 double HeightField::removedVolume() const {

@@ -7,19 +7,46 @@
 // removed volume is the sum over the cells of what was taken off them.
 //
 // The grid's step is the smallest of 1, 2 and 5 times a power of ten that
-// keeps the grid within the cell budget given; the last column and row are
-// cut to the box. A cell's height is the exact lowest point of the swept
-// tool above its centre, so what is finer than the step is not seen.
+// keeps the grid within the cell budget given (a power of two times that
+// once the grid is made coarser, below); the last column and row are cut
+// to the box. A cell's height is the exact lowest point of the swept tool
+// above its centre (or lower, the lowest of the cells a coarsening joined
+// into it), so what is finer than the step is not seen.
 //
-// The work is bounded: a straight piece visits the cells of a band about its
-// XY path, as wide as the tool and a cell more on either side, at most every
-// cell of the grid, so a move of n pieces costs at most n times the cell
-// budget visits. Most cost a comparison: the cells are kept in tiles of 8 by
-// 8 with the highest of each, and a tile, or a cell, no higher than the
-// piece's lowest point is passed over, since the tool cannot take it lower.
-// A cell the tool may lower costs a few operations (a corner-radius tool on
-// a piece that climbs or descends: a search of 64 steps). Moves are cut as
-// they come: the field keeps nothing of them.
+// A straight piece visits the cells of a band about its XY path, as wide as
+// the tool and a cell more on either side, at most every cell of the grid.
+// Most cost a comparison: the cells are kept in tiles of 8 by 8 with the
+// highest of each, and a tile, or a cell, no higher than the piece's lowest
+// point is passed over, since the tool cannot take it lower. A cell the tool
+// may lower costs a few operations (a corner-radius tool on a piece that
+// climbs or descends: a search of 64 steps). Moves are cut as they come: the
+// field keeps nothing of them.
+//
+// The work is bounded whatever the tool and the program: the field counts
+// its visits (each tile row, tile and cell a piece looks at), and once those
+// on the grid in hand pass 64 a cell plus 1024 a piece cut on it, the grid
+// is made coarser, twice the step each way, each new cell the lowest of the
+// 2 by 2 it covers (so nothing cut is lost), and the count starts again. A
+// tool wider than the stock visits every cell on every piece: the grid falls
+// until a piece visits fewer than 1024. On each grid the count stops within
+// one piece, at most 3 visits a cell, past its budget, so in all the visits
+// are at most 1024 a piece plus 67 a cell of every grid the field has had.
+// Each grid has a quarter of the cells of the one before, or half for a
+// grid one cell deep, so the cells of them all are at most 4/3 of the first
+// (twice for one cell deep) and a few more for the cut last column and row:
+// about 90 visits a cell of the first grid, and each coarsening is one pass
+// over its grid.
+//
+// Why these shares. A piece of a tool w cells across visits about w + 2
+// cells of each row it crosses: a short piece, as an arc's chords or a
+// finishing pass have them, visits the square about it, 1024 cells for a
+// tool of 30 cells (1/32 of a square stock at the page's 2^20 cells); a
+// long one visits many rows, but machining the whole stock once that way
+// visits about 3 times its cells, and 64 a cell is the stock machined some
+// 20 times over by long pieces alone. A 10 mm ball on a stock of 6 m (10 mm
+// cells) visits some 10 cells a piece on a generated program of arcs and
+// long moves: its grid and step stay those the box gives.
+
 #pragma once
 
 #include <cstddef>
@@ -66,9 +93,18 @@ public:
     double centreY(std::size_t row) const { return centresY_[row]; }
     double area(std::size_t column, std::size_t row) const;
 
-    // Lowers the field along the move's path by the cutter.
+    // Lowers the field along the move's path by the cutter, making the grid
+    // coarser when the visits pass their budget.
     void cut(const Move& move, const Cutter& cutter);
     double removedVolume() const;
+
+    // The budget of visits on a grid: this many a cell plus this many a piece cut on it.
+    static constexpr std::size_t kVisitsPerCell = 64;
+    static constexpr std::size_t kVisitsPerPiece = 1024;
+    // The visits and pieces of every grid so far, and how many times the grid was made coarser.
+    std::size_t visits() const { return visits_; }
+    std::size_t pieces() const { return pieces_; }
+    std::size_t coarsenings() const { return coarsenings_; }
 
 private:
     static constexpr std::size_t kTileCells = 8;  // a tile's columns and rows
@@ -82,7 +118,9 @@ private:
     };
 
     static IndexRange indicesWithin(double from, double to, double origin, double perStep, std::size_t count);
+    void layOut();
     void cutPiece(const Position& a, const Position& b, const Cutter& cutter);
+    void coarsen();
     std::optional<IndexRange> columnsWithin(const Band& band, double from, double to) const;
     double tileTop(std::size_t tileRow, std::size_t tile) const;
     double cellWidth(std::size_t index, double from, double to) const;
@@ -94,6 +132,8 @@ private:
     std::vector<double> centresX_, centresY_;  // each column's and row's centre
     std::size_t tilesPerRow_ = 0;
     std::vector<double> tileTops_;  // each tile's highest cell (kTileCells square), row by row
+    std::size_t visits_ = 0, pieces_ = 0, coarsenings_ = 0;
+    std::size_t gridVisits_ = 0, gridPieces_ = 0;  // on the grid in hand
 };
 
 // The lowest point of the cutter above (x, y) as its tip goes straight from

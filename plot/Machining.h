@@ -21,7 +21,9 @@ namespace kvadrix::plot {
 // data as a 4-byte float (about 5.3 bytes of base 64), and the page shades
 // each one. The grid is chosen from the stock box and this limit before the
 // first move, and every move lowers it as it comes: nothing of the path is
-// kept for it.
+// kept for it. Only a sweep whose work passes its bound (a tool as wide
+// as much of the stock, on many pieces) makes the grid coarser on the way;
+// the page takes the grid as it ends: its step, columns, rows and heights.
 inline constexpr std::size_t kStockCellLimit = std::size_t(1) << 20;
 
 // The tool that cuts the stock, as the page names and draws it.
@@ -52,7 +54,7 @@ public:
     std::vector<std::string> gapTexts;  // UTF-8, the values a time lacks, as the profile's key names them
     std::optional<machine::Box> stock;
     std::optional<StockTool> tool;
-    std::optional<machine::HeightField> field;  // with a stock and a tool: the finest grid within kStockCellLimit
+    std::optional<machine::HeightField> field;  // with a stock and a tool: at first the finest grid within kStockCellLimit
     std::vector<float> heights;                 // after finishStock: row by row, X fastest
 
 private:

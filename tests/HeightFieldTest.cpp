@@ -1,12 +1,15 @@
 // The stock as the tool cuts it: the grid within its cell budget, the
 // sweep of flat, ball and corner-radius tools along straight moves and arcs
-// against an independent sweep made here, the hole a plunge cuts, and the
-// tool's values the sweep needs.
+// against an independent sweep made here, the hole a plunge cuts, the grid
+// made coarser when the sweep's visits pass their budget (and kept for an
+// ordinary program), and the tool's values the sweep needs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,6 +213,119 @@ TEST(HeightField, APlungeCutsAHoleOfTheToolsDiameter) {
         }
         EXPECT_EQ(2 * c.tool.radius, double(acrossCentre) * field.step()) << c.name;
         EXPECT_DOUBLE_EQ(volume, field.removedVolume()) << c.name;
+    }
+}
+
+// The visits the field may make: on each grid it has had, the budget and one
+// piece more (at most every tile row, tile and cell), and the pieces' share.
+std::size_t visitBound(std::size_t columns, std::size_t rows, std::size_t coarsenings, std::size_t pieces) {
+    std::size_t bound = HeightField::kVisitsPerPiece * pieces;
+    for (std::size_t grid = 0; grid <= coarsenings; ++grid) {
+        bound += (HeightField::kVisitsPerCell + 3) * columns * rows;
+        columns = (columns + 1) / 2, rows = (rows + 1) / 2;
+    }
+    return bound;
+}
+
+// A hole plunged on the fine grid, then a ball far wider than the stock
+// across it, piece after piece: each would visit every cell; the grid is
+// made coarser until a piece visits fewer cells than its share, and keeps
+// what was cut (the hole, in the coarse cell over it).
+TEST(HeightField, AToolWiderThanTheStockMakesTheGridCoarserWithinTheBound) {
+    const Box stock{{0, 0, -10}, {100, 70, 0}};
+    const Cutter ball{1000, 1000};
+    HeightField field(stock, 7000);
+    ASSERT_EQ(1, field.step());
+    field.cut(straight({50.5, 35.5, 1}, {50.5, 35.5, -8}), Cutter{0.4, 0});
+    const std::size_t pieces = 3000;
+    std::vector<Move> moves;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        moves.push_back(straight({i % 2 ? 100.0 : 0.0, double(i % 70), -1}, {i % 2 ? 0.0 : 100.0, double((i * 7) % 70), -1}));
+        field.cut(moves.back(), ball);
+    }
+    EXPECT_EQ(pieces + 1, field.pieces());
+    EXPECT_GE(field.coarsenings(), 1u);
+    EXPECT_LE(field.visits(), visitBound(100, 70, field.coarsenings(), pieces + 1));
+    EXPECT_LT(field.visits(), pieces * 100 * 70 / 8) << "far fewer than every cell on every piece";
+    // The coarser grid still covers the box, its last column and row cut to it.
+    EXPECT_EQ(double(std::size_t(1) << field.coarsenings()), field.step());
+    EXPECT_EQ(std::ceil(100 / field.step()), double(field.columns()));
+    EXPECT_EQ(std::ceil(70 / field.step()), double(field.rows()));
+    double area = 0;
+    std::size_t holes = 0;
+    for (std::size_t row = 0; row < field.rows(); ++row) {
+        for (std::size_t column = 0; column < field.columns(); ++column) {
+            area += field.area(column, row);
+            double height = field.height(column, row);
+            bool underHole = column == std::size_t(50.5 / field.step()) && row == std::size_t(35.5 / field.step());
+            if (underHole) {
+                EXPECT_EQ(-8, height) << "the hole is kept";
+                ++holes;
+                continue;
+            }
+            // No higher than the lowest the ball came over the cell's centre
+            // (its cells before a coarsening may have been cut lower).
+            double lowest = stock.top();
+            for (const Move& move : moves) {
+                std::optional<double> z = lowestAbove(field.centreX(column), field.centreY(row), move.path[0], move.path[1], ball);
+                if (z) lowest = std::min(lowest, *z);
+            }
+            EXPECT_LE(height, lowest + 1e-12) << "column " << column << ", row " << row;
+            EXPECT_GE(height, -1) << "column " << column << ", row " << row;
+        }
+    }
+    EXPECT_EQ(1u, holes);
+    EXPECT_NEAR(100 * 70, area, 1e-9);
+}
+
+// Programs of many blocks on a grid of 120 by 120 cells of 5 mm: random
+// long moves and arcs with a 10 mm ball, as a roughing program has them, and
+// a 100 mm ball, 20 cells across, finishing a wavy surface along 1 mm chords.
+// Each visits far more than the grid's share, but within the pieces' share:
+// the grid and its step stay those of the box.
+TEST(HeightField, AnOrdinaryProgramKeepsItsGrid) {
+    const Box stock{{-300, -300, -60}, {300, 300, 0}};
+    std::uint32_t seed = 1;
+    auto random = [&](double from, double to) {
+        seed = seed * 1664525u + 1013904223u;
+        return from + (to - from) * double(seed >> 8) / double(1u << 24);
+    };
+    std::vector<Move> roughing;
+    Position at{0, 0, 0};
+    for (int block = 0; block < 20000; ++block) {
+        Position to{random(-200, 200), random(-200, 200), block % 4 ? at.z : random(-50, 0)};
+        if (block % 3) {
+            roughing.push_back(straight(at, to));
+        } else {  // an arc of 20 chords, 1 to 10 mm long
+            roughing.push_back(arc(random(3, 30), random(0, 360), random(0, 360), 20, at.z, at.z));
+            for (Position& point : roughing.back().path) point.x += at.x - 30, point.y += at.y - 20;
+        }
+        at = to;
+    }
+    std::vector<Move> finishing;
+    for (int line = 0; line < 80; ++line) {
+        Move move;
+        double y = -100 + 2.5 * line;
+        for (int i = 0; i <= 200; ++i) {
+            double x = line % 2 ? 100.0 - i : -100.0 + i;
+            move.path.push_back({x, y, -20 + 5 * std::sin(x / 50) * std::cos(y / 50)});
+        }
+        finishing.push_back(move);
+    }
+    struct Case {
+        const char* name;
+        Cutter cutter;
+        const std::vector<Move>& moves;
+    };
+    const Case cases[] = {{"roughing, a 10 mm ball", {5, 5}, roughing}, {"finishing, a 100 mm ball", {50, 50}, finishing}};
+    for (const Case& c : cases) {
+        HeightField field(stock, std::size_t(1) << 14);
+        ASSERT_EQ(5, field.step());
+        for (const Move& move : c.moves) field.cut(move, c.cutter);
+        EXPECT_GT(field.visits(), HeightField::kVisitsPerCell * field.columns() * field.rows()) << c.name;
+        EXPECT_EQ(0u, field.coarsenings()) << c.name;
+        EXPECT_EQ(5, field.step()) << c.name;
+        EXPECT_EQ(120u, field.columns()) << c.name;
     }
 }
 

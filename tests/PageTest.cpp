@@ -527,5 +527,38 @@ TEST(PageMachine, TheGridIsTheStocksAndEveryMoveCutsIt) {
     EXPECT_EQ(field.removedVolume(), longOne->field->removedVolume());
 }
 
+// A ball far wider than the stock, each move a little deeper: the sweep's
+// work passes its bound and the grid is made coarser; the page states the
+// grid it ends with, its heights that grid's.
+TEST(PageMachine, AToolWiderThanTheStockLeavesTheCoarserGridOnThePage) {
+    machine::Machine m = knownMachine();
+    machine::Box box{{0, 0, -10}, {205, 205, 0}};  // 410 by 410 cells of 0.5
+    std::string program = "%\nG0 X0 Y0 Z1\n";
+    for (int i = 0; i < 400; ++i) {
+        program += "G1 X" + std::string(i % 2 ? "0" : "205") + " Y" + std::to_string(i % 205) + " Z-" + shortestText(0.01 * (i + 1)) +
+                   " F500\n";
+    }
+    program += "M30\n";
+    plot::MachineRecorder watch(m, false, box, plot::StockTool{"", {1000, 1000}, "ball"});
+    convertForObserver(program, 1, false, watch);
+    watch.finishStock();
+    const machine::HeightField& field = *watch.field;
+    ASSERT_GE(field.coarsenings(), 1u);
+    EXPECT_DOUBLE_EQ(0.5 * double(std::size_t(1) << field.coarsenings()), field.step());
+    ASSERT_EQ(field.columns() * field.rows(), watch.heights.size());
+    for (std::size_t row = 0; row < field.rows(); ++row)
+        for (std::size_t column = 0; column < field.columns(); ++column)
+            ASSERT_EQ(float(field.height(column, row)), watch.heights[row * field.columns() + column]);
+
+    plot::PageContent content = pageOf("G1 X1\n");
+    content.machine = &watch;
+    nlohmann::json stock = writtenData(content)["stock"];
+    EXPECT_EQ(field.step(), stock["step"]);
+    EXPECT_EQ(field.columns(), stock["columns"]);
+    EXPECT_EQ(field.rows(), stock["rows"]);
+    EXPECT_EQ((field.columns() * field.rows() * 4 + 2) / 3 * 4, stock["heights"].get<std::string>().size());
+    EXPECT_NEAR(field.removedVolume(), stock["removed"].get<double>(), 1e-9);
+}
+
 }  // namespace
 }  // namespace kvadrix::test
