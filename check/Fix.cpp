@@ -530,6 +530,9 @@ void Fixer::noteMends(std::vector<MendNote>& notes, const MendKinds& kinds, std:
 
 StageResult Fixer::mendStage(const Program& base, const Checked& baseFindings, Stage stage) {
     MendKinds unproven;  // by line: the mends that did not hold
+    // An attempt whose rounds were cut off failed: what it left undone the
+    // rounds might have finished, had the conversions been there.
+    bool cutAttemptFailed = false;
     for (;;) {
         Attempt attempt(base, *reasons_);
         const Checked* findings = &baseFindings;
@@ -576,12 +579,13 @@ StageResult Fixer::mendStage(const Program& base, const Checked& baseFindings, S
                 result.kinds = std::move(attempt.kinds);
                 result.findings = std::move(fresh);
             }
-            result.cutShort = stopped;
+            result.cutShort = stopped || cutAttemptFailed;
             noteMends(result.refusals, unproven, kUnproven);
             settle(result.refusals);
             return result;
         }
         for (long origin : failed) unproven.add(origin, attempt.kinds.of(origin));
+        cutAttemptFailed = cutAttemptFailed || roundsCut;
     }
 }
 

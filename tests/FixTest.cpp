@@ -149,7 +149,7 @@ TEST(Fix, CostsAtMostItsConversions) {
     const Case cases[] = {
         // The rounds of a pass end at half of what is left; the next pass goes on from their copy.
         {"capitals in a comment, each read once the one before is lowered", 1, chain, "G1 Y1 F100 (x x", true},
-        {"the same beside a lone CR", 1, "G1 X1\rG1 X2 F100\n" + chain, "G1 X1\nG1 X2 F100\nG1 Y1 F100 (X X", false},
+        {"the same beside a lone CR", 1, "G1 X1\rG1 X2 F100\n" + chain, "G1 X1\nG1 X2 F100\nG1 Y1 F100 (X X", true},
         {"arcs of half a million points each and a G1 that never holds", 3, farArcs, farArcs.substr(0, 100), false},
         {"a proof that fails the last mend left, again and again", 3, blamed, blamed.substr(0, 10), true},
     };

@@ -5,6 +5,7 @@ None when chromium, chromedriver or selenium is missing, so a caller can skip.
 """
 import os
 import shutil
+import time
 import struct
 import tempfile
 import zlib
@@ -48,6 +49,17 @@ class Browser:
 
     def run(self, script, *arguments):
         return self.driver.execute_script(script, *arguments)
+
+    def settled(self, script, holds, seconds=20):
+        """The script's value once `holds` says it is what an event leads to,
+        or its last value after `seconds`: events are handled when the
+        browser gets to them, later on a loaded machine."""
+        deadline = time.monotonic() + seconds
+        value = self.run(script)
+        while not holds(value) and time.monotonic() < deadline:
+            time.sleep(0.05)
+            value = self.run(script)
+        return value
 
     def close(self):
         self.driver.quit()

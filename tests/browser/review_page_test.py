@@ -218,7 +218,7 @@ def main():
             body = b.driver.find_element("tag name", "body")
             ActionChains(b.driver).move_to_element_with_offset(
                 body, int(at["x"] - body.rect["width"] / 2), int(at["y"] - body.rect["height"] / 2)).perform()
-            selected = b.run(page_api + ".selectedLines()")
+            selected = b.settled(page_api + ".selectedLines()", lambda lines: lines == [owner[k]])
             check(selected == [owner[k]], "pointing at move %d (line %d) selects %s" % (k, owner[k], selected))
             status = b.run("return document.getElementById('status').textContent")
             check("строка %d" % owner[k] in status, "the status under the pointer says %r" % status)
@@ -231,8 +231,7 @@ def main():
         ActionChains(b.driver).scroll_to_element(view).scroll_from_origin(
             __import__("selenium.webdriver.common.actions.wheel_input", fromlist=["ScrollOrigin"])
             .ScrollOrigin.from_element(view), 0, -300).perform()
-        b.run("return new Promise(r => setTimeout(r, 300))")
-        wheel = b.run(page_api + ".view().scale")
+        wheel = b.settled(page_api + ".view().scale", lambda scale: scale > before * 1.5)
         check(wheel > before * 1.5, "the wheel zoomed from %s to %s" % (before, wheel))
         b.run("document.dispatchEvent(new KeyboardEvent('keydown', {key: '-', bubbles: true}))")
         check(b.run(page_api + ".view().scale") < wheel, "the key - did not zoom out")
