@@ -158,6 +158,10 @@ public:
             trace_.arcPointsSkipped = true;
             trace_.hash = hashValues(trace_.hash, {block.start.x, block.start.y, block.start.z, block.end.x, block.end.y,
                                                    block.end.z, block.centreI, block.centreJ, double(block.motionMode)});
+        } else if (block.arc) {
+            // An arc cut as its chord writes its end alone: the centre it was
+            // read with, carried from the lines before, is held to as well.
+            trace_.hash = hashValues(trace_.hash, {block.centreI + 0.0, block.centreJ + 0.0});
         }
     }
 
