@@ -68,8 +68,10 @@ const std::string kOutOfConversions = "на проверку правки не �
 // a comment; an arc's figures are kept beside the marks, by line.
 struct Mark {
     std::int32_t line = 0;
+    // Bit-fields of one size, so that Windows' layout packs them as well.
     Code code : 8 = Code::kArcDeviation;  // every code fits a byte
-    std::uint8_t column = 0;  // a block is shorter than 256 characters
+    std::uint32_t column : 8 = 0;         // a block is shorter than 256 characters
+    static_assert(sizeof(Code) == sizeof(std::uint32_t));
 };
 static_assert(kBlockTextLimit < 256 && std::size(kCodes) < 256);
 static_assert(sizeof(Mark) == 8, "a program whose every line has findings holds a few marks a line");
