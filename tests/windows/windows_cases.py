@@ -240,6 +240,17 @@ def console_code_pages(work):
         os.remove(os.path.join(work, "Деталь_t.dat"))
 
 
+def conversion_under_way(work, known, seconds=60):
+    """Waits until the output's temporary file is there beside `known`: the
+    conversion has begun and not yet ended (on every processor it is quick)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if set(files(work)) - set(known):
+            return True
+        time.sleep(0.005)
+    return False
+
+
 def ended_half_way(work):
     _, program, _ = linux("kvadrix-generate", ["1", "1", "1000000", "90"])
     write(os.path.join(work, "BIG.up"), program)
@@ -249,7 +260,7 @@ def ended_half_way(work):
     console.answer("символов", "BIG.up")
     console.answer("станка =", "1")
     console.answer("инструмента:", "T1")
-    console.read(0.5)
+    check(conversion_under_way(work, ["BIG.up", "BIG_t.dat"]), "Ctrl+C: the conversion did not begin")
     console.type(b"\x03")
     console.read(10)
     console.end()
@@ -259,7 +270,7 @@ def ended_half_way(work):
                            env=ENV, start_new_session=True)
     run.stdin.write(b"BIG.up 1 T1\n")
     run.stdin.flush()
-    time.sleep(1.5)
+    check(conversion_under_way(work, ["BIG.up", "BIG_t.dat"]), "killed: the conversion did not begin")
     os.killpg(run.pid, signal.SIGKILL)
     run.wait()
     subprocess.run(["wineserver", "-w"], env=ENV, timeout=60)
